@@ -1,0 +1,38 @@
+// The headless host: no window, no pacing; writes what it was asked to.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "frontend/options.h"
+#include "platform/host.h"
+
+namespace vk {
+
+class HeadlessHost : public Host {
+ public:
+  // Opens every output first; throws HostError when one cannot be made.
+  explicit HeadlessHost(const Options& options);
+  ~HeadlessHost() override;
+
+  void OnPicture(const Picture& picture) override;
+  void OnAudio(const int16_t* samples, size_t frames, uint32_t rate_hz) override;
+  void OnConsole(uint8_t character) override;
+  bool WaitForKey(Machine& machine) override;
+  // Completes the files (the WAV header's sizes).
+  void Finish();
+
+ private:
+  void WriteTraceHeader(const Machine& machine);
+
+  Options options_;
+  FILE* trace_ = nullptr;
+  bool trace_header_written_ = false;
+  FILE* wav_ = nullptr;
+  uint64_t wav_frames_ = 0;
+  std::vector<uint8_t> rgb_;
+  std::string line_;
+};
+
+}  // namespace vk

@@ -1,0 +1,36 @@
+// Command-line options of both hosts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/keyboard.h"
+
+namespace vk {
+
+struct Options {
+  bool headless = false;
+  std::string type_keys;           // --type
+  std::vector<KeyEvent> input;     // --input
+  std::string trace_path;          // --trace
+  std::string frames_dir;          // --frames
+  std::string wav_path;            // --wav
+  std::string gus_trace_path;      // --gus-trace
+  std::optional<uint16_t> gus_port = 0x220;  // --gus-port HEX|none
+  uint32_t memory_kb = 640;        // --memory
+  int64_t frame_copy_us = 14'000;  // --frame-cost-us
+  int scale = 3;                   // --scale (window)
+  bool verbose = false;
+  bool help = false;
+};
+
+// Parses argv; on a bad option returns nothing and sets `error` to one line.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+// Parses one --input list: KEY:down@SECONDS,KEY:up@SECONDS,...
+bool ParseInputEvents(const std::string& text, std::vector<KeyEvent>& out, std::string& error);
+
+extern const char kUsage[];
+
+}  // namespace vk

@@ -1,0 +1,73 @@
+#include "frontend/render.h"
+
+namespace vk {
+
+namespace {
+
+const uint8_t kConsoleFont[256][16] = {
+#include "data/console_font.inc"
+};
+
+template <typename Put>
+void Render(const Picture& p, Put put) {
+  uint8_t colours[256][3];
+  for (int i = 0; i < 256; ++i)
+    for (int c = 0; c < 3; ++c) colours[i][c] = DacTo8(p.dac[i * 3 + c]);
+  if (p.mode == VideoMode::kGraphics320x200) {
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x) put(x, y, colours[p.pixels[y * kScreenWidth + x]]);
+    return;
+  }
+  // Text: each cell's attribute names a foreground (low nibble) and a
+  // background (bits 6..4) DAC entry.
+  for (int row = 0; row < kTextRows; ++row) {
+    for (int col = 0; col < kTextColumns; ++col) {
+      const uint8_t ch = p.pixels[(row * kTextColumns + col) * 2];
+      const uint8_t attr = p.pixels[(row * kTextColumns + col) * 2 + 1];
+      const uint8_t* fg = colours[attr & 0x0F];
+      const uint8_t* bg = colours[(attr >> 4) & 0x07];
+      for (int y = 0; y < kTextCellHeight; ++y) {
+        const uint8_t bits = kConsoleFont[ch][y];
+        for (int x = 0; x < kTextCellWidth; ++x)
+          put(col * kTextCellWidth + x, row * kTextCellHeight + y, (bits & (0x80 >> x)) ? fg : bg);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int PictureWidth(const Picture& p) {
+  return p.mode == VideoMode::kGraphics320x200 ? kScreenWidth : kTextColumns * kTextCellWidth;
+}
+
+int PictureHeight(const Picture& p) {
+  return p.mode == VideoMode::kGraphics320x200 ? kScreenHeight : kTextRows * kTextCellHeight;
+}
+
+void RenderRgb(const Picture& p, std::vector<uint8_t>& rgb) {
+  const int w = PictureWidth(p);
+  rgb.resize(static_cast<size_t>(w) * PictureHeight(p) * 3);
+  Render(p, [&](int x, int y, const uint8_t* c) {
+    uint8_t* d = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+    d[0] = c[0], d[1] = c[1], d[2] = c[2];
+  });
+}
+
+void RenderArgb(const Picture& p, uint32_t* out, int pitch) {
+  Render(p, [&](int x, int y, const uint8_t* c) {
+    out[y * pitch + x] = 0xFF000000u | (uint32_t{c[0]} << 16) | (uint32_t{c[1]} << 8) | c[2];
+  });
+}
+
+uint64_t PictureHash(const Picture& p) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  auto add = [&](const uint8_t* data, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ data[i]) * 0x100000001B3ull;
+  };
+  add(p.pixels, p.mode == VideoMode::kGraphics320x200 ? kScreenBytes : kTextColumns * kTextRows * 2);
+  add(p.dac, kDacBytes);
+  return h;
+}
+
+}  // namespace vk

@@ -1,0 +1,32 @@
+// Turns a displayed picture into colours, the same way for every output.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace vk {
+
+// The one rule from the DAC's 6 bits to 8: the bits repeated, (v << 2) | (v >> 4),
+// so 0 stays 0 and 63 becomes 255.
+constexpr uint8_t DacTo8(uint8_t v) {
+  v &= 0x3F;
+  return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
+
+inline constexpr int kTextCellWidth = 8;
+inline constexpr int kTextCellHeight = 16;
+
+// The picture's size in host pixels: 320 x 200 in mode 13h, 640 x 400 in text mode.
+int PictureWidth(const Picture& p);
+int PictureHeight(const Picture& p);
+// RGB, 3 bytes a pixel, rows top to bottom.
+void RenderRgb(const Picture& p, std::vector<uint8_t>& rgb);
+// 0xAARRGGBB, for a window's texture; `pitch` in pixels.
+void RenderArgb(const Picture& p, uint32_t* out, int pitch);
+
+// 64-bit FNV-1a over the screen bytes, then the 768 DAC bytes.
+uint64_t PictureHash(const Picture& p);
+
+}  // namespace vk

@@ -1,0 +1,34 @@
+// One run of the show on a fresh machine, for either host.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "frontend/options.h"
+#include "platform/machine.h"
+
+namespace vk {
+
+// A failure of the host itself (an output it cannot write): one line, non-zero exit.
+struct HostError {
+  std::string message;
+};
+
+class Session {
+ public:
+  explicit Session(const Options& options);
+  ~Session();
+  Machine& machine() { return *machine_; }
+
+  // Runs the program to its end on `host`. Returns the program's exit code;
+  // throws HostError for host-level failures.
+  int Run(Host& host);
+
+ private:
+  Options options_;
+  std::unique_ptr<Machine> machine_;
+};
+
+MachineConfig ConfigFor(const Options& options);
+
+}  // namespace vk

@@ -1,0 +1,16 @@
+// 16-bit little-endian stereo PCM WAV; the sizes are filled in at the end.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace vk {
+
+inline constexpr uint32_t kWavRateHz = 44100;
+
+void WriteWavHeader(FILE* f, uint64_t frames, uint32_t rate_hz);
+bool WriteWavSamples(FILE* f, const int16_t* interleaved, size_t frames);
+// Rewrites the header with the final sizes.
+bool FinishWav(FILE* f, uint64_t frames, uint32_t rate_hz);
+
+}  // namespace vk

@@ -1,0 +1,61 @@
+// The screen, the five work buffers and the palettes.
+//
+// Every picture is drawn off screen into a work buffer and shown with one
+// 64 000-byte copy made right after vertical retrace begins.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace show {
+
+inline constexpr int kFrameWidth = 320;
+inline constexpr int kFrameHeight = 200;
+inline constexpr int kFrameBytes = kFrameWidth * kFrameHeight;  // 64 000
+inline constexpr int kWorkBufferBytes = 65536;
+
+// A work buffer: one frame in its first 64 000 bytes, then 1 536 bytes of
+// slack that no frame shows. Offsets are 16 bits and wrap inside the buffer.
+using WorkBuffer = std::array<uint8_t, kWorkBufferBytes>;
+
+// One after another in memory after the program, each on its own 64 KB step.
+// Not cleared at program start: each user clears or overwrites what it reads.
+struct WorkBufferBlock {
+  WorkBuffer buffers[5];
+};
+extern WorkBufferBlock WorkBuffers;
+inline WorkBuffer& WorkBuffer0 = WorkBuffers.buffers[0];  // tunnel depths, then morph, track, closing
+inline WorkBuffer& WorkBuffer1 = WorkBuffers.buffers[1];  // text screens; morph
+inline WorkBuffer& WorkBuffer2 = WorkBuffers.buffers[2];  // tunnel frames; morph; track display
+inline WorkBuffer& WorkBuffer3 = WorkBuffers.buffers[3];  // tunnel angles; morph
+inline WorkBuffer& WorkBuffer4 = WorkBuffers.buffers[4];  // morph texture
+
+// 256 entries of red, green, blue; the DAC shows the low 6 bits of each byte.
+using Palette = std::array<uint8_t, 768>;
+
+extern const Palette TextPalette;     // black, a grey ramp, then white
+extern const Palette TunnelPalette;   // dark blue-grey rising to pale yellow-grey
+extern const Palette TrackPalette;    // black to green to pale green
+extern const Palette ClosingPalette;  // dark red ramps to white, last entry yellow
+
+// Returns at the start of a vertical retrace (always the next one).
+void WaitRetrace();
+// Uploads all 768 bytes to the DAC from entry 0, without waiting.
+void SetPalette(const Palette& palette);
+// Shows a frame: the copy of its 64 000 bytes into screen memory.
+void ShowFrame(const WorkBuffer& frame);
+// 16 000 32-bit zero stores over the frame's 64 000 bytes.
+void ClearFrame(WorkBuffer& frame);
+
+// The VGA ports the show uses.
+inline constexpr uint16_t kDacWriteIndex = 0x3C8;
+inline constexpr uint16_t kDacData = 0x3C9;
+inline constexpr uint16_t kInputStatus1 = 0x3DA;
+inline constexpr uint8_t kVerticalRetrace = 0x08;
+inline constexpr uint16_t kKeyboardData = 0x60;
+inline constexpr uint8_t kEscMakeCode = 0x01;
+
+// True when the keyboard controller's data port reads the Esc make code.
+bool EscHeld();
+
+}  // namespace show

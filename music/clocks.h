@@ -1,0 +1,32 @@
+// The clocks and flags shared by the timer interrupt and the main flow.
+//
+// The interrupt writes them; the main flow reads them and writes only the
+// resets the running order, the closing fade and the morphing part make.
+// Each is read or written in one access the interrupt cannot split. A load
+// in a waiting loop goes through pc::SharedLoad (or pc::WaitUntil), which is
+// where the machine lets time pass.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/pc.h"
+
+namespace show {
+
+extern uint32_t TickCounter;   // ~1000 a second since the part began
+extern uint16_t TickFraction;  // fraction below TickCounter; never reset
+extern uint16_t FreeTicks;     // +1 every interrupt, wraps; preset by the morphing part
+extern uint16_t PartClock;     // pattern rows since the part began
+extern uint16_t MasterVolume;  // 0..64, scales every channel volume
+extern uint8_t SoundFlags;     // bit 0: mute, no card access anywhere
+
+inline constexpr uint8_t kSoundMute = 0x01;
+inline bool Muted() { return (SoundFlags & kSoundMute) != 0; }
+
+// One load of PartClock by the main flow.
+inline uint16_t LoadPartClock() {
+  pc::SharedLoad();
+  return PartClock;
+}
+
+}  // namespace show

@@ -1,0 +1,50 @@
+// What the emulated PC hands to the program that hosts it (a window, or the
+// headless renderer), and what it asks of it. The machine calls these on the
+// emulation's own thread, at the virtual time the thing happens.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/clock.h"
+
+namespace vk {
+
+class Machine;
+
+enum class VideoMode : uint8_t { kText80x25 = 0x03, kGraphics320x200 = 0x13 };
+
+inline constexpr int kScreenWidth = 320;
+inline constexpr int kScreenHeight = 200;
+inline constexpr int kScreenBytes = kScreenWidth * kScreenHeight;  // 64 000
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 25;
+inline constexpr int kTextBytes = kTextColumns * kTextRows * 2;  // character, attribute
+inline constexpr int kDacBytes = 256 * 3;
+
+// One displayed picture: what the VGA shows at the start of a vertical retrace.
+struct Picture {
+  uint64_t number = 0;  // 0 for the first retrace after power-on
+  Nanos time = 0;
+  VideoMode mode = VideoMode::kText80x25;
+  const uint8_t* pixels = nullptr;  // kScreenBytes in mode 13h, kTextBytes in text mode
+  const uint8_t* dac = nullptr;     // 256 colours, red, green, blue, 6 bits each
+  uint8_t cursor_row = 0;
+  uint8_t cursor_column = 0;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  virtual void OnPicture(const Picture& /*picture*/) {}
+  // Interleaved stereo, left first.
+  virtual void OnAudio(const int16_t* /*samples*/, size_t /*frames*/, uint32_t /*rate_hz*/) {}
+  // Every character DOS writes to its console (the text screen shows it too).
+  virtual void OnConsole(uint8_t /*character*/) {}
+  // DOS wants a key and none is waiting. The host types one (Machine::TypeKey),
+  // lets virtual time pass while it waits, or returns false when no key will
+  // ever come.
+  virtual bool WaitForKey(Machine& machine) = 0;
+};
+
+}  // namespace vk

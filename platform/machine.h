@@ -1,0 +1,230 @@
+// The emulated PC: one deterministic virtual clock, the port bus and the
+// devices on it, the real-mode memory, the interrupt vector table, and the
+// DOS and BIOS services a DOS program calls. Single-threaded: the program's
+// main flow runs on the caller's thread and interrupt handlers are called on
+// that same thread whenever virtual time passes with interrupts enabled.
+//
+// Virtual time passes only at defined points: a port access (bus time), a
+// load of a variable shared with an interrupt handler (poll time) and a frame
+// copy into screen memory (frame time). Nothing else costs time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/pic.h"
+#include "platform/pit.h"
+#include "platform/port_bus.h"
+#include "platform/vga.h"
+
+namespace vk {
+
+// A real-mode address, segment:offset.
+struct FarPtr {
+  uint16_t offset = 0;
+  uint16_t segment = 0;
+  constexpr uint32_t Linear() const { return (uint32_t{segment} << 4) + offset; }
+  friend constexpr bool operator==(FarPtr, FarPtr) = default;
+};
+
+using Handler = void (*)();
+
+// A device that produces sound as time passes (the sound card). The machine
+// asks it to catch up at every retrace and when the program ends.
+class AudioDevice {
+ public:
+  virtual ~AudioDevice() = default;
+  virtual void RenderUntil(Nanos now) = 0;
+};
+
+// The program ended through DOS function 4Ch; thrown out of the program's
+// main flow back to whoever started it.
+struct ProgramExit {
+  uint8_t code = 0;
+};
+
+// DOS wanted a key and the host said none will ever come.
+struct NoKeyAvailable {};
+
+struct MachineConfig {
+  uint32_t memory_kb = 640;        // conventional memory
+  Nanos bus_access_ns = 1'000;     // one ISA port access
+  Nanos shared_poll_ns = 1'000;    // one load of a variable an interrupt handler writes
+  Nanos frame_copy_ns = 14'000'000;  // one 64 000-byte copy into screen memory
+  // The DOS environment strings, NAME=value each, in order (see BuildEnvironment).
+  std::vector<std::string> environment;
+};
+
+// The environment a DOS PC with this machine's devices would have: a command
+// interpreter and a path, then ULTRASND: the host's value when it has one,
+// else one describing the machine's own card (none when there is no card).
+std::vector<std::string> BuildEnvironment(const std::optional<std::string>& host_ultrasnd,
+                                          std::optional<uint16_t> gus_port);
+
+class Machine {
+ public:
+  explicit Machine(MachineConfig config = {});
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  void set_host(Host* host) { host_ = host; }
+  Host* host() const { return host_; }
+  const MachineConfig& config() const { return config_; }
+
+  // ---- time
+  Nanos now() const { return now_; }
+  // Let `ns` of virtual time pass: devices fire their events in order and,
+  // with interrupts enabled, pending interrupts are taken as they arise.
+  void Advance(Nanos ns);
+  // The earliest time at which any device changes anything.
+  Nanos NextEvent() const;
+  // A busy loop whose every turn costs `cost` and whose condition cannot
+  // change before the next event: move time on by whole turns, to the last
+  // turn before that event. The next turn then sees the event.
+  void SkipIdleTurns(Nanos cost);
+
+  // ---- ports (each access costs bus time first)
+  uint8_t In8(uint16_t port);
+  void Out8(uint16_t port, uint8_t value);
+  uint16_t In16(uint16_t port);
+  void Out16(uint16_t port, uint16_t value);
+  PortBus& bus() { return bus_; }
+  // Called on every port access with the time, after it is done (a trace).
+  using PortObserver = std::function<void(Nanos, uint16_t port, bool write, int bits, uint16_t value)>;
+  void ObservePorts(uint16_t first, uint16_t count, PortObserver observer);
+
+  // ---- CPU
+  void DisableInterrupts() { interrupts_enabled_ = false; }
+  void EnableInterrupts();
+  bool interrupts_enabled() const { return interrupts_enabled_; }
+  bool in_interrupt() const { return interrupt_depth_ > 0; }
+  // Gives a routine of the running program a code address, so that it can
+  // stand in an interrupt vector.
+  FarPtr AddressOf(Handler handler);
+  // Transfers control to the code at `target` as the hardware would enter it.
+  void Call(FarPtr target);
+
+  // ---- memory (1 MB real-mode address space)
+  uint8_t* memory() { return memory_.data(); }
+  uint8_t Peek8(uint32_t linear) const { return memory_[linear & kAddressMask]; }
+  uint16_t Peek16(uint32_t linear) const;
+  void Poke8(uint32_t linear, uint8_t v) { memory_[linear & kAddressMask] = v; }
+  void Poke16(uint32_t linear, uint16_t v);
+  FarPtr Vector(uint8_t n) const;
+  void SetVector(uint8_t n, FarPtr target);
+  uint8_t* screen() { return memory_.data() + kGraphicsSegment * 16; }
+  uint8_t* text_screen() { return memory_.data() + kTextSegment * 16; }
+
+  // ---- DOS (INT 21h)
+  uint16_t psp_segment() const { return kPspSegment; }
+  // Function 4Ah for the program's own block: true when granted.
+  bool DosResizeBlock(uint16_t paragraphs);
+  uint16_t block_paragraphs() const { return block_paragraphs_; }
+  // Function 09h: the string up to (not including) the first '$'.
+  void DosPrint(const char* text);
+  // Function 01h: waits for a key, echoes it, returns its character.
+  uint8_t DosReadKeyWithEcho();
+  // Function 4Ch: ends the program (throws ProgramExit).
+  [[noreturn]] void DosExit(uint8_t code);
+  // Writes one character to the console (text screen at the cursor).
+  void ConsoleWrite(uint8_t character);
+  uint8_t cursor_row() const { return cursor_row_; }
+  uint8_t cursor_column() const { return cursor_column_; }
+
+  // ---- BIOS
+  // INT 10h function 00h: modes 03h and 13h; clears the screen.
+  void BiosSetMode(uint8_t mode);
+  uint32_t bios_ticks() const;  // the BIOS tick count at 0040:006C
+  // Puts a character (and the scan code of its key) into the BIOS keyboard
+  // buffer as the keyboard interrupt would; false when the buffer is full.
+  bool BiosBufferKey(uint8_t character, uint8_t scan_code);
+  bool BiosKeyWaiting() const;
+
+  // ---- keyboard input from the host
+  // Characters typed at once; they enter the BIOS buffer as it has room.
+  void TypeKeys(const std::string& characters);
+  bool HasTypedKeys() const { return typed_next_ < typed_.size(); }
+  // A key goes down or up now (live input).
+  void KeyNow(uint8_t scan_code, bool down, uint8_t character = 0);
+  // A key goes down or up at a virtual time (scripted input).
+  void ScheduleKey(const KeyEvent& event) { keyboard_.Schedule(event); }
+
+  // ---- devices
+  Pic& pic() { return pic_; }
+  Pit& pit() { return pit_; }
+  Vga& vga() { return vga_; }
+  Keyboard& keyboard() { return keyboard_; }
+  void AttachAudio(AudioDevice* device) { audio_.push_back(device); }
+  // Every device that produces sound catches up with the present.
+  void FlushAudio();
+
+  // ---- the watch list: the program names variables the host may print
+  struct Watch {
+    std::string name;
+    const void* address;
+    int bytes;
+    bool is_signed;
+  };
+  void AddWatch(std::string name, const void* address, int bytes, bool is_signed);
+  const std::vector<Watch>& watches() const { return watches_; }
+  static int64_t ReadWatch(const Watch& w);
+
+  // ---- picture
+  Picture CurrentPicture() const;
+  uint64_t pictures() const { return vga_.retraces(); }
+
+  static constexpr uint32_t kAddressMask = 0xFFFFF;
+  static constexpr uint16_t kGraphicsSegment = 0xA000;
+  static constexpr uint16_t kTextSegment = 0xB800;
+  static constexpr uint16_t kPspSegment = 0x1000;
+  static constexpr uint16_t kEnvironmentSegment = 0x0F00;
+  static constexpr uint16_t kProgramCodeSegment = 0x1010;
+  static constexpr FarPtr kBiosTimerHandler{0xFEA5, 0xF000};
+
+ private:
+  void FireDueEvents();
+  void TakeInterrupts();
+  void AfterAccess(uint16_t port, bool write, int bits, uint16_t value);
+  void BuildEnvironmentBlock();
+  void FeedTypedKeys();
+  void Scroll();
+  static void BiosTimerInterrupt();
+
+  MachineConfig config_;
+  Host* host_ = nullptr;
+  Nanos now_ = 0;
+  std::array<uint8_t, kAddressMask + 1> memory_{};
+  PortBus bus_;
+  Pic pic_;
+  Pit pit_;
+  Vga vga_;
+  Keyboard keyboard_;
+  std::vector<AudioDevice*> audio_;
+  std::vector<std::pair<FarPtr, Handler>> handlers_;
+  std::vector<std::pair<std::pair<uint16_t, uint16_t>, PortObserver>> observers_;
+  std::vector<uint8_t> observed_;  // per port: 1 when an observer covers it
+  std::vector<Watch> watches_;
+  bool interrupts_enabled_ = true;
+  int interrupt_depth_ = 0;
+  bool taking_interrupts_ = false;
+  uint16_t block_paragraphs_ = 0;
+  uint8_t cursor_row_ = 0;
+  uint8_t cursor_column_ = 0;
+  std::string typed_;
+  size_t typed_next_ = 0;
+};
+
+// The machine the running program talks to (see platform/pc.h).
+Machine& CurrentMachine();
+void BindMachine(Machine* machine);
+
+}  // namespace vk

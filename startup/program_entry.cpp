@@ -1,0 +1,137 @@
+#include "startup/program_entry.h"
+
+#include "effects/track_curve.h"
+#include "effects/tunnel_tables.h"
+#include "gfx/shade.h"
+#include "music/clocks.h"
+#include "music/gus.h"
+#include "music/replay.h"
+#include "music/timer.h"
+#include "platform/pc.h"
+#include "startup/running_order.h"
+
+namespace show {
+
+namespace {
+
+constexpr uint8_t kModeGraphics = 0x13;
+constexpr uint8_t kModeText = 0x03;
+constexpr uint16_t kEnvironmentPointer = 0x2C;  // in the PSP
+constexpr char kUltrasnd[] = "ULTRASND";
+constexpr int kFoundMessagePortDigit = 42;  // the middle digit of "220h"
+
+const char Banner[] = "Startup-sequence initiated..\r\n$";
+const char Question[] = "Should I use it? (Yes/No/Change) $";
+const char Apology[] =
+    "\r\nI\x60m sorry, but that\x60s not an option.. Let\x60s try it again..\r\n$";
+const char PortPrompt[] =
+    "\r\n\nPlease enter the middle digit of your GUS-port or \"0\" for mute: $";
+
+void RegisterWatches() {
+  pc::Watch("entry", RunningEntry);
+  pc::Watch("PartClock", PartClock);
+  pc::Watch("TickCounter", TickCounter);
+  pc::Watch("FreeTicks", FreeTicks);
+  pc::Watch("MasterVolume", MasterVolume);
+}
+
+void PortPromptDialogue() {
+  pc::DosPrint(PortPrompt);
+  const uint8_t key = pc::DosReadKeyWithEcho();
+  if (static_cast<int8_t>(key) <= static_cast<int8_t>('0')) {
+    SoundFlags |= kSoundMute;
+    return;
+  }
+  GusBase = static_cast<uint16_t>(0x200 + 16 * ((key - 0x30) % 16));
+  GusInit();
+}
+
+}  // namespace
+
+char FoundMessage[] = "\nWOW! I have found an Ultrasound at port 220h.\r\n$";
+const char ClosingText[] = "\r\nVornalisk is over. The Quiet Lattice thank you for watching.\r\n\n$";
+
+bool FindGusPort() {
+  const uint16_t segment = pc::PeekWord(pc::ProgramSegmentPrefix(), kEnvironmentPointer);
+  uint16_t at = 0;
+  for (;;) {
+    if (pc::PeekByte(segment, at) == 0) return false;  // the empty string ends the block
+    bool match = true;
+    for (int i = 0; i < 8 && match; ++i)
+      match = pc::PeekByte(segment, static_cast<uint16_t>(at + i)) == static_cast<uint8_t>(kUltrasnd[i]);
+    if (match) {
+      at = static_cast<uint16_t>(at + 9);  // the name and the one character after it, unseen
+      while (pc::PeekByte(segment, at) == ' ') ++at;
+      const uint8_t c1 = pc::PeekByte(segment, at);
+      const uint8_t c2 = pc::PeekByte(segment, static_cast<uint16_t>(at + 1));
+      const uint8_t c3 = pc::PeekByte(segment, static_cast<uint16_t>(at + 2));
+      const uint8_t d1 = static_cast<uint8_t>(c1 - 0x30);
+      const uint8_t d2 = static_cast<uint8_t>(c2 - 0x30);
+      const uint8_t d3 = static_cast<uint8_t>(c3 - 0x30);
+      GusBase = static_cast<uint16_t>(d1 * 256 + (static_cast<uint8_t>(d2 * 16) ^ d3));
+      FoundMessage[kFoundMessagePortDigit] = static_cast<char>(c2);
+      return true;
+    }
+    while (pc::PeekByte(segment, at) != 0) ++at;
+    ++at;
+  }
+}
+
+void AskSoundCard(bool found) {
+  if (found) {
+    for (;;) {
+      pc::DosPrint(Question);
+      const uint8_t key = pc::DosReadKeyWithEcho() | 0x20;
+      if (key == 'y') {
+        GusInit();
+        return;
+      }
+      if (key == 'n') {
+        SoundFlags |= kSoundMute;
+        return;
+      }
+      if (key == 'c') break;
+      pc::DosPrint(Apology);
+    }
+  }
+  PortPromptDialogue();
+}
+
+void ProgramEntry() {
+  RegisterWatches();
+  if (!pc::DosResizeBlock(kProgramParagraphs)) {
+    // Not enough memory: straight out, with no music and no timer to undo.
+    pc::BiosSetMode(kModeText);
+    pc::DosPrint(ClosingText);
+    pc::DosExit(0);
+  }
+  pc::DosPrint(Banner);
+  const bool found = FindGusPort();
+  if (found) pc::DosPrint(FoundMessage);
+  AskSoundCard(found);
+
+  ResetReplay();
+  LoadModule();  // stops after the header and order list when mute
+  pc::BiosSetMode(kModeGraphics);
+  BuildShadeTable();
+  BuildTunnelTables();
+  BuildTrackCurve();
+  InstallTimer();
+  RunShow();
+  Shutdown();
+}
+
+void Shutdown() {
+  pc::BiosSetMode(kModeText);
+  pc::DosPrint(ClosingText);
+  // The fade: 64 steps of 10 timer ticks while the music plays on.
+  while (MasterVolume != 0) {
+    TickCounter &= 0xFFFF0000u;  // one 16-bit store to the low word
+    pc::WaitUntil([] { return static_cast<uint16_t>(TickCounter) >= 10; });
+    --MasterVolume;
+  }
+  RemoveTimer();
+  pc::DosExit(0);
+}
+
+}  // namespace show

@@ -1,0 +1,22 @@
+// Program entry, the sound-card dialogue and the shutdown.
+#pragma once
+
+#include <cstdint>
+
+namespace show {
+
+// Where the program starts under DOS; ends the process through Shutdown.
+[[noreturn]] void ProgramEntry();
+// Looks for ULTRASND in the environment; sets GusBase when found.
+bool FindGusPort();
+// The dialogue: ends with GusBase chosen and GusInit done, or mute set.
+void AskSoundCard(bool found);
+[[noreturn]] void Shutdown();
+
+// The memory the show claims: code, data, song, work buffers and stack.
+inline constexpr uint16_t kProgramParagraphs = 0x8800;
+
+extern char FoundMessage[];  // its port digit is filled in by FindGusPort
+extern const char ClosingText[];
+
+}  // namespace show

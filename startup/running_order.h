@@ -1,0 +1,44 @@
+// The show's schedule: the running order and the frame-routine contract.
+#pragma once
+
+#include <cstdint>
+
+#include "gfx/screen.h"
+
+namespace show {
+
+struct TextScript;  // the text overlay's script
+
+using Routine = void (*)();
+
+// One part of the show. Empty fields stand for "none".
+struct PartEntry {
+  int16_t EndRow;  // PartClock value at which the part ends; negative ends the table
+  Routine PartInit;
+  const TextScript* PartScript;
+  const Palette* PartPalette;
+  Routine PartFrame;
+};
+
+extern const PartEntry RunningOrder[8];  // seven parts and the terminator
+extern uint16_t PartEnd;                 // the running entry's EndRow
+extern const TextScript* CurrentScript;  // the running part's script, or none
+extern uint16_t RunningEntry;            // 1..7 while a frame routine runs, else 0
+
+// Walks RunningOrder once; returns at its terminator.
+void RunShow();
+// Runs an order of the caller's (the same rules; for tests).
+void RunOrder(const PartEntry* order);
+
+// The end test every frame routine makes after showing a frame.
+inline bool PartOver();
+
+}  // namespace show
+
+#include "music/clocks.h"
+
+namespace show {
+
+inline bool PartOver() { return LoadPartClock() >= PartEnd; }
+
+}  // namespace show
