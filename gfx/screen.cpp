@@ -7,6 +7,7 @@
 namespace show {
 
 WorkBufferBlock WorkBuffers;
+WorkBuffer* FrameBuffer = &WorkBuffers.buffers[0];
 
 void WaitRetrace() {
   // Out of any retrace in progress first, so a call during one waits for the next.

@@ -30,6 +30,10 @@ inline WorkBuffer& WorkBuffer2 = WorkBuffers.buffers[2];  // tunnel frames; morp
 inline WorkBuffer& WorkBuffer3 = WorkBuffers.buffers[3];  // tunnel angles; morph
 inline WorkBuffer& WorkBuffer4 = WorkBuffers.buffers[4];  // morph texture
 
+// The buffer the running frame routine is building: the text overlay, the
+// noise and the line drawing write into it (the DOS program's ES segment).
+extern WorkBuffer* FrameBuffer;
+
 // 256 entries of red, green, blue; the DAC shows the low 6 bits of each byte.
 using Palette = std::array<uint8_t, 768>;
 

@@ -1,0 +1,86 @@
+#include "music/gus.h"
+
+#include "platform/pc.h"
+
+namespace show {
+
+uint16_t GusBase = 0x220;
+uint16_t FrequencyTable[kFrequencyTableSize];
+
+namespace {
+
+constexpr int kLowestPeriod = 108;
+constexpr uint32_t kPeriodClock = 3'579'264;  // period p plays at 3 579 264 / p Hz
+
+uint16_t Port(uint16_t offset) { return static_cast<uint16_t>(GusBase + offset); }
+
+}  // namespace
+
+void GusSelectVoice(uint8_t voice) { pc::Out8(Port(GusVoiceSelect), voice); }
+
+void GusWrite8(uint8_t reg, uint8_t value) {
+  pc::Out8(Port(GusRegSelect), reg);
+  pc::Out8(Port(GusDataHigh), value);
+}
+
+void GusWrite16(uint8_t reg, uint16_t value) {
+  pc::Out8(Port(GusRegSelect), reg);
+  pc::Out16(Port(GusDataLow), value);
+}
+
+uint8_t GusRead8(uint8_t reg) {
+  pc::Out8(Port(GusRegSelect), reg);
+  return pc::In8(Port(GusDataHigh));
+}
+
+uint16_t GusRead16(uint8_t reg) {
+  pc::Out8(Port(GusRegSelect), reg);
+  return pc::In16(Port(GusDataLow));
+}
+
+void GusDelay() {
+  for (int i = 0; i < 6; ++i) pc::In8(Port(GusMixControl));
+}
+
+void GusInit() {
+  // q / 43 rounded half up: close to the step q * 1024 / 44 100 of a card running 14 voices.
+  for (int p = kLowestPeriod; p < kFrequencyTableSize; ++p) {
+    const uint32_t q = kPeriodClock / static_cast<uint32_t>(p);
+    FrequencyTable[p] = static_cast<uint16_t>((100 * q + 2150) / 4300);
+  }
+  GusWrite8(GusRegReset, 0);
+  GusDelay();
+  GusWrite8(GusRegReset, 1);
+  GusDelay();
+  GusWrite8(GusRegDmaControl, 0);
+  GusWrite8(GusRegTimerControl, 0);
+  GusWrite8(GusRegSamplingControl, 0);
+  GusWrite8(GusRegActiveVoices, (GusActiveVoices - 1) | 0xC0);
+  pc::In8(Port(GusIrqStatus));
+  GusRead8(GusRegDmaControl);
+  GusRead8(GusRegSamplingControl);
+  GusRead8(GusRegReadIrqStatus);
+  for (int voice = 31; voice >= 0; --voice) {
+    GusSelectVoice(static_cast<uint8_t>(voice));
+    GusWrite8(GusRegVoiceControl, 3);
+    GusWrite8(GusRegRampControl, 3);
+  }
+  GusRead8(GusRegDmaControl);
+  GusRead8(GusRegSamplingControl);
+  GusRead8(GusRegReadIrqStatus);
+  GusWrite8(GusRegReset, 7);
+  for (int voice = 0; voice < GusActiveVoices; ++voice) {
+    GusSelectVoice(static_cast<uint8_t>(voice));
+    GusWrite8(GusRegRampRate, 0x3F);
+    GusWrite16(GusRegVolume, GusSilence);
+  }
+}
+
+uint32_t GusPoke(uint32_t address, uint8_t value) {
+  GusWrite16(GusRegDramAddressLow, static_cast<uint16_t>(address));
+  GusWrite8(GusRegDramAddressHigh, static_cast<uint8_t>(address >> 16));
+  pc::Out8(Port(GusDramData), value);
+  return (address + 1) & 0xFFFFFF;
+}
+
+}  // namespace show
