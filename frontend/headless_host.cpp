@@ -86,6 +86,7 @@ bool HeadlessHost::WaitForKey(Machine& machine) {
 
 void HeadlessHost::Finish() {
   std::fflush(stdout);
+  if (trace_ && !trace_header_written_) WriteTraceHeader(CurrentMachine());
   if (trace_ && std::fflush(trace_) != 0)
     throw HostError{"cannot write " + options_.trace_path + ": " + std::strerror(errno)};
   if (wav_) {

@@ -181,6 +181,7 @@ void Machine::Out8(uint16_t port, uint8_t value) {
   Advance(config_.bus_access_ns);
   bus_.Out8(port, value);
   AfterAccess(port, true, 8, value);
+  TakeInterrupts();  // an end-of-interrupt may let a waiting request in
 }
 
 uint16_t Machine::In16(uint16_t port) {
@@ -194,6 +195,7 @@ void Machine::Out16(uint16_t port, uint16_t value) {
   Advance(config_.bus_access_ns);
   bus_.Out16(port, value);
   AfterAccess(port, true, 16, value);
+  TakeInterrupts();
 }
 
 // ---------------------------------------------------------------- CPU
@@ -209,7 +211,11 @@ FarPtr Machine::AddressOf(Handler handler) {
 void Machine::Call(FarPtr target) {
   for (const auto& [address, h] : handlers_) {
     if (address == target) {
+      // The code runs on this machine, whichever one the caller last bound.
+      Machine* const caller = g_machine;
+      g_machine = this;
       h();
+      g_machine = caller;
       return;
     }
   }
