@@ -16,8 +16,10 @@ struct Outcome {
 };
 
 Outcome RunProgram(const std::string& args, const std::string& stdin_text = "") {
-  const std::string dir = ::testing::TempDir();
-  const std::string in = dir + "/vk_stdin", err = dir + "/vk_stderr";
+  // Tests run in parallel processes: each keeps its own files.
+  const std::string dir = ::testing::TempDir() + "/vk_" +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const std::string in = dir + "_stdin", err = dir + "_stderr";
   std::ofstream(in) << stdin_text;
   const std::string command = std::string(VK_BINARY) + " --headless " + args + " <" + in + " 2>" + err;
   Outcome r;
@@ -40,7 +42,7 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 }
 
 TEST(HeadlessRun, BannerDialogueAndClosingTextInOrder) {
-  const std::string trace = ::testing::TempDir() + "/vk_trace.tsv";
+  const std::string trace = ::testing::TempDir() + "/vk_banner_trace.tsv";
   const Outcome r = RunProgram("--type y --trace " + trace);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind(kBanner, 0), 0u) << r.out;
