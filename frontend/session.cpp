@@ -21,7 +21,9 @@ Session::Session(const Options& options)
   for (const KeyEvent& e : options_.input) machine_->ScheduleKey(e);
 }
 
-Session::~Session() { BindMachine(nullptr); }
+Session::~Session() {
+  BindMachine(nullptr);
+}
 
 int Session::Run(Host& host) {
   machine_->set_host(&host);
