@@ -1,11 +1,11 @@
 // The card's output and trace as the headless program writes them.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -25,6 +25,15 @@ uint32_t Le32(const std::string& s, size_t at) {
   uint32_t v = 0;
   for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(s[at + i]);
   return v;
+}
+
+// A trace line: seconds with nine decimals, then the access, the port and the value.
+bool IsTraceLine(const std::string& line, const std::string& access) {
+  const size_t dot = line.find('.'), tab = line.find('\t');
+  if (dot == std::string::npos || tab != dot + 10 || dot == 0) return false;
+  for (size_t i = 0; i < tab; ++i)
+    if (i != dot && !std::isdigit(static_cast<unsigned char>(line[i]))) return false;
+  return line.substr(tab) == "\t" + access;
 }
 
 int RunHeadless(const std::string& args) {
@@ -67,9 +76,9 @@ TEST(Capture, TheTraceListsEveryCardAccessAndNoneWhenMute) {
   std::string first, line;
   std::getline(lines, first);
   // GusInit begins: register select 4Ch, then 0 to the 8-bit data port.
-  EXPECT_TRUE(std::regex_match(first, std::regex(R"(\d+\.\d{9}\tout8\t343\t4C)"))) << first;
+  EXPECT_TRUE(IsTraceLine(first, "out8\t343\t4C")) << first;
   std::getline(lines, line);
-  EXPECT_TRUE(std::regex_match(line, std::regex(R"(\d+\.\d{9}\tout8\t345\t00)"))) << line;
+  EXPECT_TRUE(IsTraceLine(line, "out8\t345\t00")) << line;
   int wide = 0;
   while (std::getline(lines, line)) wide += line.find("\tout16\t344\t4E20") != std::string::npos;
   EXPECT_EQ(wide, 14) << "the floor volume of each active voice";
