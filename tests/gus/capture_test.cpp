@@ -79,9 +79,16 @@ TEST(Capture, TheTraceListsEveryCardAccessAndNoneWhenMute) {
   EXPECT_TRUE(IsTraceLine(first, "out8\t343\t4C")) << first;
   std::getline(lines, line);
   EXPECT_TRUE(IsTraceLine(line, "out8\t345\t00")) << line;
-  int wide = 0;
-  while (std::getline(lines, line)) wide += line.find("\tout16\t344\t4E20") != std::string::npos;
-  EXPECT_EQ(wide, 14) << "the floor volume of each active voice";
+  // Until the line output is turned on, GusInit (and the upload) put the
+  // floor volume into each of the 14 active voices once.
+  int floor = 0;
+  bool output_on = false;
+  while (!output_on && std::getline(lines, line)) {
+    floor += line.find("\tout16\t344\t4E20") != std::string::npos;
+    output_on = line.find("\tout8\t240\t01") != std::string::npos;
+  }
+  EXPECT_TRUE(output_on);
+  EXPECT_EQ(floor, 14);
 }
 
 }  // namespace
