@@ -1,7 +1,8 @@
 // The effect commands' numbers.
+#include "music/effects.h"
+
 #include <gtest/gtest.h>
 
-#include "music/effects.h"
 #include "music/periods.h"
 #include "music_fixture.h"
 
@@ -66,7 +67,8 @@ TEST_F(Effects, VibratoClampsToTheFinetuneRange) {
 }
 
 TEST_F(Effects, TonePortamentoSlidesToTheTargetAndStopsThere) {
-  const auto t = Run({{1, 428, 0, 0}, {0, 214, 0x3, 0x10}, {0, 0, 0x3, 0x00}, {0, 0, 0x3, 0x00}}, 24);
+  const auto t =
+      Run({{1, 428, 0, 0}, {0, 214, 0x3, 0x10}, {0, 0, 0x3, 0x00}, {0, 0, 0x3, 0x00}}, 24);
   EXPECT_EQ(t[6].Period, 428);  // the note only sets the target
   EXPECT_EQ(t[7].Period, 412);
   EXPECT_EQ(t[12].Param, 0x10);  // 300 uses the last speed
@@ -87,7 +89,7 @@ TEST_F(Effects, PortamentosStopAtTheChannelsNoteRange) {
     uint16_t after_tick1, after_tick2;
   };
   for (const Case& c : {Case{202, 0x1, 0xFF, 113, 113}, Case{428, 0x1, 0x10, 412, 396},
-                       Case{428, 0x2, 0xFF, 683, 856}, Case{808, 0x2, 0x20, 840, 856}}) {
+                        Case{428, 0x2, 0xFF, 683, 856}, Case{808, 0x2, 0x20, 840, 856}}) {
     const auto t = Run({{1, c.note, c.effect, c.param}}, 3);
     EXPECT_EQ(t[1].Period, c.after_tick1) << int{c.effect} << " " << int{c.param};
     EXPECT_EQ(t[2].Period, c.after_tick2);
@@ -101,14 +103,14 @@ TEST_F(Effects, VolumeCommands) {
     int ticks;
     uint16_t volume;
   };
-  for (const Case& c : {Case{{1, 428, 0xA, 0x21}, 6, 42},  // x wins
-                       Case{{1, 428, 0xA, 0x02}, 6, 22}, Case{{1, 428, 0xA, 0xF0}, 6, 63},
-                       Case{{1, 428, 0xA, 0x0F}, 6, 0},
-                       Case{{1, 428, 0x5, 0x21}, 6, 37},  // both count: 2 - 1
-                       Case{{1, 428, 0x6, 0x12}, 6, 27}, Case{{1, 428, 0xC, 0x40}, 1, 63},
-                       Case{{1, 428, 0xC, 0x7F}, 1, 63}, Case{{1, 428, 0xC, 0x05}, 1, 5},
-                       Case{{1, 428, 0xE, 0xA5}, 6, 37}, Case{{1, 428, 0xE, 0xBF}, 6, 17},
-                       Case{{0, 0, 0xE, 0xAF}, 1, 15}}) {
+  for (const Case& c :
+       {Case{{1, 428, 0xA, 0x21}, 6, 42},  // x wins
+        Case{{1, 428, 0xA, 0x02}, 6, 22}, Case{{1, 428, 0xA, 0xF0}, 6, 63},
+        Case{{1, 428, 0xA, 0x0F}, 6, 0}, Case{{1, 428, 0x5, 0x21}, 6, 37},  // both count: 2 - 1
+        Case{{1, 428, 0x6, 0x12}, 6, 27}, Case{{1, 428, 0xC, 0x40}, 1, 63},
+        Case{{1, 428, 0xC, 0x7F}, 1, 63}, Case{{1, 428, 0xC, 0x05}, 1, 5},
+        Case{{1, 428, 0xE, 0xA5}, 6, 37}, Case{{1, 428, 0xE, 0xBF}, 6, 17},
+        Case{{0, 0, 0xE, 0xAF}, 1, 15}}) {
     const auto t = Run({c.cell}, c.ticks);
     EXPECT_EQ(t.back().Volume, c.volume) << int{c.cell.effect} << " " << int{c.cell.param};
   }
@@ -120,9 +122,9 @@ TEST_F(Effects, SetSpeedAndTempo) {
     uint16_t speed;
     uint32_t ticks_per_second;
   };
-  for (const Case& c : {Case{0x03, 3, 50}, Case{0x1F, 31, 50}, Case{0x00, 6, 50}, Case{0x20, 6, 12},
-                       Case{0x7D, 6, 50}, Case{0x7E, 6, 50}, Case{0x7F, 6, 50},
-                       Case{0x80, 6, 51}}) {
+  for (const Case& c :
+       {Case{0x03, 3, 50}, Case{0x1F, 31, 50}, Case{0x00, 6, 50}, Case{0x20, 6, 12},
+        Case{0x7D, 6, 50}, Case{0x7E, 6, 50}, Case{0x7F, 6, 50}, Case{0x80, 6, 51}}) {
     SetTempo(125);
     Run({{0, 0, 0xF, c.param}}, 1);
     EXPECT_EQ(Speed, c.speed) << int{c.param};
@@ -137,9 +139,9 @@ TEST_F(Effects, TimedExtendedCommandsFireOnTheirTick) {
     std::vector<int> starts;  // ticks of the row with ActionStart
     int cut_from;             // first tick with Frequency 0, or -1
   };
-  for (const Case& c : {Case{0x92, {0, 2, 4}, -1}, Case{0x93, {0, 3}, -1}, Case{0x90, {0}, -1},
-                       Case{0xC3, {0}, 3}, Case{0xC0, {0}, -1}, Case{0xD2, {2}, -1},
-                       Case{0xD0, {0}, -1}, Case{0xD7, {}, -1}}) {
+  for (const Case& c :
+       {Case{0x92, {0, 2, 4}, -1}, Case{0x93, {0, 3}, -1}, Case{0x90, {0}, -1}, Case{0xC3, {0}, 3},
+        Case{0xC0, {0}, -1}, Case{0xD2, {2}, -1}, Case{0xD0, {0}, -1}, Case{0xD7, {}, -1}}) {
     const auto t = Run({{1, 428, 0xE, c.param}}, 6);
     std::vector<int> starts;
     int cut_from = -1;
@@ -169,7 +171,8 @@ TEST_F(Effects, NoteDelayStartsTheNoteLaterOrNever) {
 }
 
 TEST_F(Effects, FineSlidesRetuneOnTheirOwnRow) {
-  const auto t = Run({{1, 428, 0, 0}, {0, 0, 0xE, 0x13}, {0, 0, 0xE, 0x2F}, {0, 113, 0xE, 0x1F}}, 19);
+  const auto t =
+      Run({{1, 428, 0, 0}, {0, 0, 0xE, 0x13}, {0, 0, 0xE, 0x2F}, {0, 113, 0xE, 0x1F}}, 19);
   EXPECT_EQ(t[6].Period, 425);
   EXPECT_EQ(t[6].Frequency, F(425));
   EXPECT_EQ(t[12].Period, 440);
@@ -182,8 +185,8 @@ TEST_F(Effects, SampleOffsetIsKeptBelowTheEnd) {
     uint16_t offset;
   };
   for (const Case& c : {Case{{1, 428, 0x9, 0x01}, 256}, Case{{1, 428, 0x9, 0x0F}, 3840},
-                       Case{{1, 428, 0x9, 0x10}, 3999}, Case{{1, 428, 0x9, 0xFF}, 3999},
-                       Case{{0, 0, 0x9, 0x02}, 0}}) {  // no sample yet: EndOffset 0
+                        Case{{1, 428, 0x9, 0x10}, 3999}, Case{{1, 428, 0x9, 0xFF}, 3999},
+                        Case{{0, 0, 0x9, 0x02}, 0}}) {  // no sample yet: EndOffset 0
     const auto t = Run({c.cell}, 1);
     EXPECT_EQ(t[0].StartOffset, c.offset) << int{c.cell.param};
   }

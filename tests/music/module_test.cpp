@@ -16,7 +16,7 @@ TEST(Delta, ExamplesAndClamping) {
     uint8_t first, second;
   };
   for (const Case& c : {Case{0, 0x21, 1, 3}, Case{100, 0x77, 127, 127}, Case{0, 0x88, 3, 6},
-                       Case{-100, 0x99, 0x80, 0x80}, Case{5, 0xF0, 5, 4}}) {
+                        Case{-100, 0x99, 0x80, 0x80}, Case{5, 0xF0, 5, 4}}) {
     int v = c.from;
     EXPECT_EQ(DecodeDelta(v, c.packed & 15u), c.first) << int{c.packed};
     EXPECT_EQ(DecodeDelta(v, c.packed >> 4), c.second) << int{c.packed};
@@ -75,7 +75,7 @@ TEST_F(Loader, TagsGiveTheChannelCountAndTheLayout) {
     uint16_t patterns_at;
   };
   for (const Case& c : {Case{"M.K.", 4, 1084}, Case{"FLT4", 4, 1084}, Case{"6CHN", 6, 1084},
-                       Case{"8CHN", 8, 1084}, Case{"OCTA", 8, 1084}, Case{"", 4, 600}}) {
+                        Case{"8CHN", 8, 1084}, Case{"OCTA", 8, 1084}, Case{"", 4, 600}}) {
     ModuleBuilder b;
     b.tag = c.tag;
     b.channels = c.channels;
@@ -117,9 +117,8 @@ TEST_F(Loader, MuteReadsTheHeaderAndTouchesNoPort) {
   b.song_length = 2;
   b.AddSample(100, 64);
   int port_accesses = 0;
-  machine_->ObservePorts(0, 0xFFFF, [&](vk::Nanos, uint16_t, bool, int, uint16_t) {
-    ++port_accesses;
-  });
+  machine_->ObservePorts(0, 0xFFFF,
+                         [&](vk::Nanos, uint16_t, bool, int, uint16_t) { ++port_accesses; });
   Load(b, /*mute=*/true);
   EXPECT_EQ(port_accesses, 0);
   EXPECT_TRUE(card_.dram.empty());

@@ -30,8 +30,8 @@ struct SampleHeader {
   uint16_t words = 0;
   uint8_t finetune = 0;
   uint8_t volume = 0;
-  uint16_t loop_start = 0;   // words (as stored, in the 15-sample form)
-  uint16_t loop_length = 1;  // 1: no loop
+  uint16_t loop_start = 0;      // words (as stored, in the 15-sample form)
+  uint16_t loop_length = 1;     // 1: no loop
   std::vector<uint8_t> packed;  // `words` bytes when words > 2
 };
 

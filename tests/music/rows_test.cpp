@@ -51,8 +51,8 @@ TEST(PeriodTables, ValuesOfTheTables) {
     int note;
   };
   for (const Case& c : {Case{856, 0}, Case{809, 0}, Case{808, 1}, Case{763, 1}, Case{762, 2},
-                       Case{429, 11}, Case{428, 12}, Case{114, 34}, Case{113, 35}, Case{1, 35},
-                       Case{0, 35}, Case{857, 0}, Case{907, 0}, Case{4095, 0}})
+                        Case{429, 11}, Case{428, 12}, Case{114, 34}, Case{113, 35}, Case{1, 35},
+                        Case{0, 35}, Case{857, 0}, Case{907, 0}, Case{4095, 0}})
     EXPECT_EQ(NoteOfPeriod(c.period), c.note) << c.period;
   for (int i = 0; i < 32; ++i)
     EXPECT_EQ(VibratoTable[i], std::lround(255 * std::sin(3.14159265358979 * i / 32))) << i;
@@ -96,10 +96,11 @@ TEST_F(Rows, JumpsAndBreaks) {
     uint8_t effect, param;
     std::pair<int, int> next;  // pattern (here the order entry) and row that come next
   };
-  for (const Case& c : {Case{0xB, 2, {2, 0}}, Case{0xB, 9, {3, 0}},  // past the song: restart 3
-                       Case{0xB, 200, {3, 0}},                     // past the order list too
-                       Case{0xD, 0x16, {1, 16}}, Case{0xD, 0x32, {1, 32}}, Case{0xD, 0x99, {1, 63}},
-                       Case{0xD, 0x64, {1, 63}}, Case{0xD, 0x5F, {1, 0}}, Case{0xD, 0x00, {1, 0}}}) {
+  for (const Case& c :
+       {Case{0xB, 2, {2, 0}}, Case{0xB, 9, {3, 0}},  // past the song: restart 3
+        Case{0xB, 200, {3, 0}},                      // past the order list too
+        Case{0xD, 0x16, {1, 16}}, Case{0xD, 0x32, {1, 32}}, Case{0xD, 0x99, {1, 63}},
+        Case{0xD, 0x64, {1, 63}}, Case{0xD, 0x5F, {1, 0}}, Case{0xD, 0x00, {1, 0}}}) {
     ModuleBuilder b;
     b.song_length = 4;
     b.restart = 3;
@@ -214,8 +215,8 @@ TEST_F(Rows, CommandsFrom7ResetTheFrequencyAfterVibratoAndTheEmptyCommandDoesNot
     bool reset;
   };
   for (const Case& c : {Case{0, 0, false}, Case{6, 0, false}, Case{7, 0, true}, Case{0xC, 20, true},
-                       Case{0xF, 0, true}, Case{0xE, 0xC5, false}, Case{0xE, 0xD5, false},
-                       Case{0xE, 0xA1, true}}) {
+                        Case{0xF, 0, true}, Case{0xE, 0xC5, false}, Case{0xE, 0xD5, false},
+                        Case{0xE, 0xA1, true}}) {
     ModuleBuilder b;
     b.AddSample(100, 30);
     b.At(0, 0, 0) = {1, 428, 0x4, 0x48};
@@ -237,12 +238,12 @@ TEST_F(Rows, HostileModulePlaysWithoutLeavingItsTables) {
   b.AddSample(40, 200).finetune = 0xF7;  // volume and finetune out of range
   b.samples.back().loop_start = 0xFFFF;
   b.samples.back().loop_length = 0xFFFF;
-  b.At(0, 0, 0) = {0xFF, 0xFFF, 0, 0x37};   // sample 255, period 4095
-  b.At(0, 1, 1) = {1, 0xFFF, 0x0, 0xFF};     // arpeggio off the end of the notes
+  b.At(0, 0, 0) = {0xFF, 0xFFF, 0, 0x37};  // sample 255, period 4095
+  b.At(0, 1, 1) = {1, 0xFFF, 0x0, 0xFF};   // arpeggio off the end of the notes
   b.At(0, 2, 2) = {1, 900, 0x4, 0xFF};
-  b.At(0, 3, 3) = {31, 113, 0x9, 0xFF};      // an unloaded sample with an offset
+  b.At(0, 3, 3) = {31, 113, 0x9, 0xFF};  // an unloaded sample with an offset
   b.At(0, 4, 4) = {1, 113, 0x2, 0xFF};
-  b.At(0, 5, 5) = {0, 0, 0xB, 0x7F};         // into the zeros of the order list
+  b.At(0, 5, 5) = {0, 0, 0xB, 0x7F};  // into the zeros of the order list
   std::vector<uint8_t> bytes = b.Build();
   bytes[950 + 2 + 1] = 200;  // an order entry naming a pattern far past the data
   LoadBytes(bytes);

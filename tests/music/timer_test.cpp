@@ -1,7 +1,8 @@
 // The timer interrupt's clock rules.
+#include "music/timer.h"
+
 #include <gtest/gtest.h>
 
-#include "music/timer.h"
 #include "music_fixture.h"
 
 namespace music_test {
@@ -93,12 +94,11 @@ TEST_F(Timer, TempoTableGivesWholeTicksPerSecond) {
     int ticks_per_second;
   };
   for (const Case& c : {Case{32, 12}, Case{125, 50}, Case{126, 50}, Case{127, 50}, Case{128, 51},
-                       Case{150, 60}, Case{255, 102}}) {
+                        Case{150, 60}, Case{255, 102}}) {
     show::SetTempo(c.bpm);
-    EXPECT_EQ(show::TempoStep, static_cast<uint32_t>((uint64_t{static_cast<uint32_t>(
-                                                          c.ticks_per_second)}
-                                                      << 32) /
-                                                     1000))
+    EXPECT_EQ(
+        show::TempoStep,
+        static_cast<uint32_t>((uint64_t{static_cast<uint32_t>(c.ticks_per_second)} << 32) / 1000))
         << int{c.bpm};
   }
   show::SetTempo(125);
