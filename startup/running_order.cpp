@@ -1,5 +1,7 @@
 #include "startup/running_order.h"
 
+#include "effects/text_screens.h"
+#include "gfx/text.h"
 #include "music/clocks.h"
 
 namespace show {
@@ -11,13 +13,13 @@ uint16_t RunningEntry = 0;
 // Parts whose routines are not yet part of the program have empty fields and
 // are passed over at once.
 const PartEntry RunningOrder[8] = {
-    {124, nullptr, nullptr, &TextPalette, nullptr},     // opening text screen
+    {124, nullptr, &OpeningScript, &TextPalette, &TextScreenFrame},  // opening text screen
     {64, nullptr, nullptr, &TunnelPalette, nullptr},    // tunnel, swirling
-    {68, nullptr, nullptr, &TextPalette, nullptr},      // interlude text screen
+    {68, nullptr, &SceneScript, &TextPalette, &TextScreenFrame},  // interlude text screen
     {120, nullptr, nullptr, &TunnelPalette, nullptr},   // tunnel, by depth
     {256, nullptr, nullptr, &TunnelPalette, nullptr},   // morphing object
     {192, nullptr, nullptr, &TrackPalette, nullptr},    // track flight with credits
-    {256, nullptr, nullptr, &ClosingPalette, nullptr},  // closing greetings
+    {256, nullptr, &GreetingsScript, &ClosingPalette, &ClosingTextFrame},  // closing greetings
     {-1, nullptr, nullptr, nullptr, nullptr},
 };
 
