@@ -1,5 +1,7 @@
 #include "startup/running_order.h"
 
+#include "effects/track.h"
+#include "effects/tunnel.h"
 #include "music/clocks.h"
 
 namespace show {
@@ -12,11 +14,11 @@ uint16_t RunningEntry = 0;
 // are passed over at once.
 const PartEntry RunningOrder[8] = {
     {124, nullptr, nullptr, &TextPalette, nullptr},     // opening text screen
-    {64, nullptr, nullptr, &TunnelPalette, nullptr},    // tunnel, swirling
+    {64, &TunnelInitSwirl, nullptr, &TunnelPalette, &TunnelFrame},  // tunnel, swirling
     {68, nullptr, nullptr, &TextPalette, nullptr},      // interlude text screen
-    {120, nullptr, nullptr, &TunnelPalette, nullptr},   // tunnel, by depth
+    {120, &TunnelInitDepth, nullptr, &TunnelPalette, &TunnelFrame},  // tunnel, by depth
     {256, nullptr, nullptr, &TunnelPalette, nullptr},   // morphing object
-    {192, nullptr, nullptr, &TrackPalette, nullptr},    // track flight with credits
+    {192, nullptr, nullptr, &TrackPalette, &TrackFrame},  // track flight with credits
     {256, nullptr, nullptr, &ClosingPalette, nullptr},  // closing greetings
     {-1, nullptr, nullptr, nullptr, nullptr},
 };
