@@ -36,6 +36,15 @@ uint16_t FaceCountAt(uint16_t free_ticks, uint16_t previous) {
   return static_cast<uint16_t>(count <= 0 ? 1 : count);
 }
 
+void PositionObject(uint16_t free_ticks) {
+  MorphDataBlock& d = MorphData;
+  const uint16_t phase = static_cast<uint16_t>(free_ticks >> 3);
+  d.Phase = phase;
+  // A Lissajous path about the screen's middle, 127..192 across, 67..132 down.
+  d.ObjectCentreX = static_cast<int16_t>(160 + (CosStep(static_cast<uint16_t>(8 * phase)) >> 10));
+  d.ObjectCentreY = static_cast<int16_t>(100 + (CosStep(static_cast<uint16_t>(3 * phase)) >> 10));
+}
+
 void MorphInit() {
   MorphDataBlock& d = MorphData;
   d.VertexCount = kGridVertices;
@@ -59,10 +68,7 @@ void MorphFrame() {
     // Each quantity takes its own reading of the clock.
     d.FaceCount = FaceCountAt(LoadFreeTicks(), d.FaceCount);
 
-    const uint16_t phase = static_cast<uint16_t>(LoadFreeTicks() >> 3);
-    d.Phase = phase;
-    d.ObjectCentreX = static_cast<int16_t>(160 + (CosStep(static_cast<uint16_t>(8 * phase)) >> 10));
-    d.ObjectCentreY = static_cast<int16_t>(100 + (CosStep(static_cast<uint16_t>(3 * phase)) >> 10));
+    PositionObject(LoadFreeTicks());
     DrawObject();
 
     const uint16_t warp = static_cast<uint16_t>(LoadFreeTicks() & ~7u);

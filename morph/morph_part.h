@@ -14,4 +14,7 @@ void MorphFrame();
 // The face count for a reading of FreeTicks, given the count before it.
 uint16_t FaceCountAt(uint16_t free_ticks, uint16_t previous);
 
+// Phase and the object's centre from a reading of FreeTicks.
+void PositionObject(uint16_t free_ticks);
+
 }  // namespace show

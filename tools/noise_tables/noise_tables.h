@@ -18,7 +18,10 @@ inline constexpr uint8_t kValuesOpening[8] = {30, 204, 53, 74, 206, 105, 48, 63}
 inline constexpr int kHashDistinct = 242;
 inline constexpr int kValueLow = 28;
 inline constexpr int kValueHigh = 226;
-inline constexpr uint32_t kSeed = 0x5EED0B1Du;
+// The first seed from 0x5EED0B1D on for which every cubic of the texture
+// stays inside 0..255 and the highlight never carries a texel past 255
+// (tests/morph checks both on the committed tables).
+inline constexpr uint32_t kSeed = 0x5EED0B24u;
 
 // xorshift32.
 struct Sequence {
