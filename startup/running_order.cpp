@@ -1,5 +1,6 @@
 #include "startup/running_order.h"
 
+#include "morph/morph_part.h"
 #include "music/clocks.h"
 
 namespace show {
@@ -15,7 +16,7 @@ const PartEntry RunningOrder[8] = {
     {64, nullptr, nullptr, &TunnelPalette, nullptr},    // tunnel, swirling
     {68, nullptr, nullptr, &TextPalette, nullptr},      // interlude text screen
     {120, nullptr, nullptr, &TunnelPalette, nullptr},   // tunnel, by depth
-    {256, nullptr, nullptr, &TunnelPalette, nullptr},   // morphing object
+    {256, MorphInit, nullptr, &TunnelPalette, MorphFrame},  // morphing object
     {192, nullptr, nullptr, &TrackPalette, nullptr},    // track flight with credits
     {256, nullptr, nullptr, &ClosingPalette, nullptr},  // closing greetings
     {-1, nullptr, nullptr, nullptr, nullptr},

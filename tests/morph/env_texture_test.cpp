@@ -1,8 +1,9 @@
+#include "morph/env_texture.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "morph/env_texture.h"
 #include "morph/shapes.h"
 #include "tests/morph/morph_fixture.h"
 #include "tools/noise_tables/noise_tables.h"
@@ -52,12 +53,12 @@ struct CubicCase {
 
 TEST(CatmullRomTest, Identities) {
   const CubicCase cases[] = {
-      {{0, 77, 255, 9}, 0, 77},       // t = 0 gives p1 whatever the rest
-      {{255, 0, 0, 255}, 0, 0},       //
-      {{10, 10, 10, 10}, 0, 10},      // a constant stays constant
-      {{10, 10, 10, 10}, 128, 10},    //
-      {{10, 10, 10, 10}, 240, 10},    //
-      {{0, 0, 128, 128}, 128, 64},    // halfway up a symmetric step
+      {{0, 77, 255, 9}, 0, 77},        // t = 0 gives p1 whatever the rest
+      {{255, 0, 0, 255}, 0, 0},        //
+      {{10, 10, 10, 10}, 0, 10},       // a constant stays constant
+      {{10, 10, 10, 10}, 128, 10},     //
+      {{10, 10, 10, 10}, 240, 10},     //
+      {{0, 0, 128, 128}, 128, 64},     // halfway up a symmetric step
       {{28, 226, 226, 28}, 128, 250},  // the cubic overshoots between peaks
   };
   for (const CubicCase& c : cases)
@@ -73,8 +74,9 @@ TEST_F(EnvTextureTest, MirroredLatticeCorners) {
   const auto texel = [](int cx, int cy, int f) {
     uint8_t rows[4];
     for (int r = 0; r < 4; ++r)
-      rows[r] = CatmullRom(show::LatticeValue(cx, cy + r), show::LatticeValue(cx + 1, cy + r),
-                           show::LatticeValue(cx + 2, cy + r), show::LatticeValue(cx + 3, cy + r), f);
+      rows[r] =
+          CatmullRom(show::LatticeValue(cx, cy + r), show::LatticeValue(cx + 1, cy + r),
+                     show::LatticeValue(cx + 2, cy + r), show::LatticeValue(cx + 3, cy + r), f);
     return CatmullRom(rows[0], rows[1], rows[2], rows[3], f);
   };
   EXPECT_EQ(EnvTexture[255 * 256 + 255], texel(0, 0, 16));
@@ -92,9 +94,9 @@ TEST_F(EnvTextureTest, NoiseNeverWraps) {
       const int cx = x >> 4, fx = (x & 15) * 16, cy = y >> 4, fy = (y & 15) * 16;
       uint8_t rows[4];
       for (int r = 0; r < 4; ++r) {
-        const int32_t sum =
-            show::CatmullRomSum(show::LatticeValue(cx, cy + r), show::LatticeValue(cx + 1, cy + r),
-                                show::LatticeValue(cx + 2, cy + r), show::LatticeValue(cx + 3, cy + r), fx);
+        const int32_t sum = show::CatmullRomSum(
+            show::LatticeValue(cx, cy + r), show::LatticeValue(cx + 1, cy + r),
+            show::LatticeValue(cx + 2, cy + r), show::LatticeValue(cx + 3, cy + r), fx);
         ASSERT_GE(sum, 0);
         ASSERT_LE(sum, 255);
         rows[r] = static_cast<uint8_t>(sum);

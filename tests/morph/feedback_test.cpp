@@ -1,8 +1,9 @@
+#include "morph/feedback.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "morph/feedback.h"
 #include "platform/pc.h"
 #include "tests/morph/morph_fixture.h"
 

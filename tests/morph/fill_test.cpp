@@ -1,3 +1,5 @@
+#include "morph/fill.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <numeric>
 #include <vector>
 
-#include "morph/fill.h"
 #include "tests/morph/morph_fixture.h"
 
 namespace {
@@ -40,7 +41,8 @@ class Fill : public morph_test::MorphSetUp {
   }
   static int Lit(int y) {
     int n = 0;
-    for (int x = 0; x < show::kFrameWidth; ++x) n += WorkBuffer0[y * show::kFrameWidth + x] != kMarker;
+    for (int x = 0; x < show::kFrameWidth; ++x)
+      n += WorkBuffer0[y * show::kFrameWidth + x] != kMarker;
     return n;
   }
   static int LitTotal() {
@@ -62,15 +64,14 @@ TEST_F(Fill, SortIsByKeyAndStableOnTies) {
     show::SortFaces();
     std::vector<int> want(count);
     std::iota(want.begin(), want.end(), 0);
-    std::stable_sort(want.begin(), want.end(), [](int a, int b) {
-      return MorphData.DepthKeys[a] < MorphData.DepthKeys[b];
-    });
+    std::stable_sort(want.begin(), want.end(),
+                     [](int a, int b) { return MorphData.DepthKeys[a] < MorphData.DepthKeys[b]; });
     for (int i = 0; i < count; ++i) ASSERT_EQ(MorphData.FaceOrder[i], want[i]) << count << " " << i;
   }
   // The key is the three depths' sum over 4.
   const uint16_t* c = MorphData.FaceList[0].corner;
-  const int sum = MorphData.ViewBuffer[c[0]].z + MorphData.ViewBuffer[c[1]].z +
-                  MorphData.ViewBuffer[c[2]].z;
+  const int sum =
+      MorphData.ViewBuffer[c[0]].z + MorphData.ViewBuffer[c[1]].z + MorphData.ViewBuffer[c[2]].z;
   EXPECT_EQ(MorphData.DepthKeys[0], sum >> 2);
 }
 

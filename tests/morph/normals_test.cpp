@@ -1,8 +1,9 @@
+#include "morph/normals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "morph/normals.h"
 #include "tests/morph/morph_fixture.h"
 
 namespace {
@@ -13,7 +14,9 @@ using show::MorphData;
 
 class Normals : public morph_test::MorphSetUp {};
 
-double Length(const show::Vec3& v) { return std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z); }
+double Length(const show::Vec3& v) {
+  return std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
+}
 
 // SqrtFine runs low, so a large face's normal comes out near 8224, not 8192.
 TEST_F(Normals, LargeFacesComeOutSlightlyLong) {

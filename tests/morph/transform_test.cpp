@@ -1,9 +1,10 @@
+#include "morph/transform.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "morph/transform.h"
 #include "tests/morph/morph_fixture.h"
 
 namespace {
@@ -31,8 +32,8 @@ TEST_F(Transform, MatrixStaysOrthonormal) {
     const auto& m = MorphData.Matrix;
     for (int a = 0; a < 3; ++a)
       for (int b = 0; b < 3; ++b) {
-        const int64_t dot = int64_t{m[a][0]} * m[b][0] + int64_t{m[a][1]} * m[b][1] +
-                            int64_t{m[a][2]} * m[b][2];
+        const int64_t dot =
+            int64_t{m[a][0]} * m[b][0] + int64_t{m[a][1]} * m[b][1] + int64_t{m[a][2]} * m[b][2];
         const int64_t want = a == b ? int64_t{1} << 30 : 0;
         EXPECT_NEAR(static_cast<double>(dot - want), 0, 1 << 25) << phase << " " << a << b;
       }
