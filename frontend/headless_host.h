@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ class HeadlessHost : public Host {
   void OnAudio(const int16_t* samples, size_t frames, uint32_t rate_hz) override;
   void OnConsole(uint8_t character) override;
   bool WaitForKey(Machine& machine) override;
+  void OnTable(const TableInfo& table) override;
+  // True when the console's last character did not end a line.
+  bool mid_line() const { return mid_line_; }
   // Completes the files (the WAV header's sizes).
   void Finish();
 
@@ -32,7 +36,9 @@ class HeadlessHost : public Host {
   FILE* wav_ = nullptr;
   uint64_t wav_frames_ = 0;
   std::vector<uint8_t> rgb_;
-  std::string line_;
+  FILE* tables_tsv_ = nullptr;
+  std::set<std::string> tables_written_;
+  bool mid_line_ = false;
 };
 
 }  // namespace vk

@@ -1,5 +1,6 @@
 // vornalisk: the show on an emulated PC, in a window or headless.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,24 +29,31 @@ int main(int argc, char** argv) {
 #ifdef VK_HAVE_SDL2
       return vk::RunWindow(*options);
 #else
-      std::fprintf(stderr, "vornalisk: this build has no window host (SDL2 was missing); use --headless\n");
+      std::fprintf(stderr,
+                   "vornalisk: this build has no window host (SDL2 was missing); use --headless\n");
       return 2;
 #endif
     }
-    vk::HeadlessHost host(*options);
-    vk::Session session(*options);
-    const int code = session.Run(host);
-    host.Finish();
-    return code;
+    std::unique_ptr<vk::HeadlessHost> host;
+    std::string failure;
+    try {
+      host = std::make_unique<vk::HeadlessHost>(*options);
+      vk::Session session(*options);
+      const int code = session.Run(*host);
+      host->Finish();
+      return code;
+    } catch (const vk::NoKeyAvailable&) {
+      failure =
+          "the dialogue is waiting for a key and the input has ended "
+          "(answer it with --type, e.g. --type y)";
+    } catch (const vk::HostError& e) {
+      failure = e.message;
+    }
+    std::fflush(stdout);
+    if (host && host->mid_line()) std::fputc('\n', stderr);  // below the dialogue's last line
+    throw vk::HostError{failure};
   } catch (const vk::HostError& e) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "\nvornalisk: %s\n", e.message.c_str());
-    return 2;
-  } catch (const vk::NoKeyAvailable&) {
-    std::fflush(stdout);
-    std::fprintf(stderr,
-                 "\nvornalisk: the dialogue is waiting for a key and the input has ended "
-                 "(answer it with --type, e.g. --type y)\n");
+    std::fprintf(stderr, "vornalisk: %s\n", e.message.c_str());
     return 2;
   }
 }

@@ -12,16 +12,17 @@ namespace vk {
 
 struct Options {
   bool headless = false;
-  std::string type_keys;           // --type
-  std::vector<KeyEvent> input;     // --input
-  std::string trace_path;          // --trace
-  std::string frames_dir;          // --frames
-  std::string wav_path;            // --wav
-  std::string gus_trace_path;      // --gus-trace
+  std::string type_keys;                     // --type
+  std::vector<KeyEvent> input;               // --input
+  std::string trace_path;                    // --trace
+  std::string frames_dir;                    // --frames
+  std::string wav_path;                      // --wav
+  std::string gus_trace_path;                // --gus-trace
+  std::string dump_tables_dir;               // --dump-tables
   std::optional<uint16_t> gus_port = 0x220;  // --gus-port HEX|none
-  uint32_t memory_kb = 640;        // --memory
-  int64_t frame_copy_us = 14'000;  // --frame-cost-us
-  int scale = 3;                   // --scale (window)
+  uint32_t memory_kb = 640;                  // --memory
+  int64_t frame_copy_us = 14'000;            // --frame-cost-us
+  int scale = 3;                             // --scale (window)
   bool verbose = false;
   bool help = false;
 };

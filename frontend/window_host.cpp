@@ -35,7 +35,8 @@ class WindowHost final : public Host {
                                320 * options.scale, 240 * options.scale,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) throw HostError{std::string("cannot open a window: ") + SDL_GetError()};
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    renderer_ =
+        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) throw HostError{std::string("cannot draw in the window: ") + SDL_GetError()};
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
@@ -92,7 +93,8 @@ class WindowHost final : public Host {
     const int w = PictureWidth(picture), h = PictureHeight(picture);
     SDL_Texture*& texture = textures_[text ? 1 : 0];
     if (!texture) {
-      texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+      texture =
+          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
       if (!texture) throw HostError{std::string("cannot make a texture: ") + SDL_GetError()};
     }
     void* pixels = nullptr;

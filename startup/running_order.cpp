@@ -38,6 +38,8 @@ void RunOrder(const PartEntry* order) {
   }
 }
 
-void RunShow() { RunOrder(RunningOrder); }
+void RunShow() {
+  RunOrder(RunningOrder);
+}
 
 }  // namespace show

@@ -1,0 +1,135 @@
+// The whole program, run headless as a person would run it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunProgram(const std::string& args, const std::string& stdin_text = "") {
+  // Tests run in parallel processes: each keeps its own files.
+  const std::string dir = ::testing::TempDir() + "/vk_" +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const std::string in = dir + "_stdin", err = dir + "_stderr";
+  std::ofstream(in) << stdin_text;
+  const std::string command =
+      std::string(VK_BINARY) + " --headless " + args + " <" + in + " 2>" + err;
+  Outcome r;
+  FILE* p = popen(command.c_str(), "r");
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int status = pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::stringstream e;
+  e << std::ifstream(err).rdbuf();
+  r.err = e.str();
+  return r;
+}
+
+const char kBanner[] = "Startup-sequence initiated..\r\n";
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST(HeadlessRun, BannerDialogueAndClosingTextInOrder) {
+  const std::string trace = ::testing::TempDir() + "/vk_banner_trace.tsv";
+  const Outcome r = RunProgram("--type y --trace " + trace);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind(kBanner, 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("Should I use it? (Yes/No/Change) y"), std::string::npos);
+  EXPECT_TRUE(EndsWith(r.out, ".\r\n\n")) << r.out;
+  std::ifstream t(trace);
+  std::string header;
+  std::getline(t, header);
+  EXPECT_EQ(header.rfind("frame\ttime\tmode\thash\tentry\tPartClock\tTickCounter\tFreeTicks", 0),
+            0u)
+      << header;
+}
+
+TEST(HeadlessRun, AnswersMayComeFromStandardInput) {
+  const Outcome r = RunProgram("", "n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("(Yes/No/Change) n"), std::string::npos);
+}
+
+TEST(HeadlessRun, RefusedMemoryPrintsOnlyTheClosingText) {
+  const Outcome r = RunProgram("--memory 600 --type y");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("\r\n", 0), 0u);
+  EXPECT_EQ(r.out.find(kBanner), std::string::npos);
+  EXPECT_EQ(r.out.find("Should I"), std::string::npos);
+  EXPECT_TRUE(EndsWith(r.out, ".\r\n\n")) << r.out;
+}
+
+TEST(HeadlessRun, HostFailuresGiveOneLineAndANonZeroStatus) {
+  struct Case {
+    const char* args;
+    const char* says;
+  };
+  for (const Case c :
+       {Case{"--bogus", "unknown option"},
+        Case{"--type y --trace /nonexistent-dir/t.tsv", "cannot write"},
+        Case{"--memory lots", "--memory"}, Case{"--gus-port 2x0", "--gus-port"},
+        Case{"--input esc:sideways@0", "--input"},
+        Case{"--type y --dump-tables /proc/no-such-place", "table dump directory"}}) {
+    const Outcome r = RunProgram(c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.args;  // nothing started
+  }
+}
+
+std::string ReadFile(const std::string& path) {
+  std::stringstream s;
+  s << std::ifstream(path, std::ios::binary).rdbuf();
+  return s.str();
+}
+
+TEST(HeadlessRun, DumpedTablesAreTheTablesInMemory) {
+  const std::string dir = ::testing::TempDir() + "/vk_dump";
+  const Outcome r = RunProgram("--type y --dump-tables " + dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string frequency = ReadFile(dir + "/FrequencyTable.bin");
+  ASSERT_EQ(frequency.size(), 908u * 2);
+  auto entry = [&](int p) {
+    return static_cast<uint8_t>(frequency[p * 2]) |
+           (static_cast<uint8_t>(frequency[p * 2 + 1]) << 8);
+  };
+  EXPECT_EQ(entry(107), 0);
+  EXPECT_EQ(entry(108), 771);
+  EXPECT_EQ(entry(428), 194);
+  EXPECT_EQ(entry(907), 92);
+  const std::string tunnel = ReadFile(dir + "/TunnelPalette.bin");
+  ASSERT_EQ(tunnel.size(), 768u);
+  EXPECT_EQ(static_cast<uint8_t>(tunnel[255 * 3]), 64);  // as stored, before the DAC masks it
+  const std::string tsv = ReadFile(dir + "/tables.tsv");
+  EXPECT_NE(tsv.find("\nFrequencyTable.bin\tu16\t908\t"), std::string::npos) << tsv;
+  EXPECT_NE(tsv.find("\nTunnelPalette.bin\tu8\t768\t"), std::string::npos) << tsv;
+}
+
+TEST(HeadlessRun, MuteBuildsNoFrequencyTable) {
+  const std::string dir = ::testing::TempDir() + "/vk_dump_mute";
+  const Outcome r = RunProgram("--type n --dump-tables " + dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(dir + "/FrequencyTable.bin"), "");
+  EXPECT_EQ(ReadFile(dir + "/TrackPalette.bin").size(), 768u);
+}
+
+TEST(HeadlessRun, EndOfInputAtTheDialogueStopsWithAClearError) {
+  const Outcome r = RunProgram("");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("waiting for a key"), std::string::npos) << r.err;
+}
+
+}  // namespace
