@@ -27,6 +27,22 @@ uint16_t LoadFreeTicks() {
   return FreeTicks;
 }
 
+// The finished tables, for the host's table dump.
+void PublishTables() {
+  const MorphDataBlock& d = MorphData;
+  pc::PublishTable("NoiseHash", d.NoiseHash, "texture noise: lattice hash");
+  pc::PublishTable("NoiseValues", d.NoiseValues, "texture noise: lattice heights 28..226");
+  pc::PublishTable("CosTable", d.CosTable, "2^24 cos(2 pi n / 1024) by recurrence, with its drift");
+  pc::PublishTable("SqrtTable", d.SqrtTable, "2 isqrt(n 2^22); entry 256 is 65535");
+  pc::PublishTable("EnvTexture", EnvTexture, "256 x 256 reflection map, TunnelPalette colours");
+  pc::PublishTable("FaceList", d.FaceList, sizeof d.FaceList, "u16", 3 * kFaceTotal,
+                   "corners of the 704 triangles, in winding order");
+  static constexpr const char* kShapeNames[] = {"Shape1", "Shape2", "Shape3"};
+  for (int k = 0; k < 3; ++k)
+    pc::PublishTable(kShapeNames[k], d.Shapes[k].records, sizeof d.Shapes[k], "i16",
+                     3 * kShapeRecords, "x, y, z of 384 vertices, then of their 384 normals");
+}
+
 }  // namespace
 
 uint16_t FaceCountAt(uint16_t free_ticks, uint16_t previous) {
@@ -59,6 +75,7 @@ void MorphInit() {
   BuildFaceList();
   for (int kind = 1; kind <= 3; ++kind) BuildShape(kind, d.Shapes[kind - 1]);
   for (ShapeBlock& shape : d.Shapes) BuildNormals(shape);
+  PublishTables();
 }
 
 void MorphFrame() {

@@ -14,7 +14,10 @@ class MorphSetUp : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     static bool done = false;
-    if (!done) show::MorphInit();
+    if (done) return;
+    static vk::Machine machine;  // the set-up offers its tables to the machine's host
+    vk::BindMachine(&machine);
+    show::MorphInit();
     done = true;
   }
 };
