@@ -1,0 +1,35 @@
+#include "frontend/layout.h"
+
+#include <algorithm>
+
+namespace vk {
+
+Area FitArea(int output_width, int output_height, Aspect aspect) {
+  const Shape s = ShapeFor(aspect);
+  Area a;
+  // Widest first; if that is too tall, the height decides.
+  a.width = output_width;
+  a.height = static_cast<int>(int64_t{output_width} * s.down / s.across);
+  if (a.height > output_height) {
+    a.height = output_height;
+    a.width = static_cast<int>(int64_t{output_height} * s.across / s.down);
+  }
+  a.width = std::max(a.width, 1);
+  a.height = std::max(a.height, 1);
+  a.x = (output_width - a.width) / 2;
+  a.y = (output_height - a.height) / 2;
+  return a;
+}
+
+void WindowSize(int scale, Aspect aspect, int& width, int& height) {
+  const Shape s = ShapeFor(aspect);
+  width = 320 * scale;
+  height = width * s.down / s.across;
+}
+
+void SharpSize(int source_width, int source_height, const Area& area, int& width, int& height) {
+  width = source_width * std::max(1, area.width / source_width);
+  height = source_height * std::max(1, area.height / source_height);
+}
+
+}  // namespace vk
