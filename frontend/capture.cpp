@@ -18,7 +18,9 @@ namespace {
 
 std::atomic<bool> g_interrupt{false};
 
-void OnInterruptSignal(int) { g_interrupt = true; }
+void OnInterruptSignal(int) {
+  g_interrupt = true;
+}
 
 }  // namespace
 
@@ -30,7 +32,9 @@ void CatchInterrupts() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-bool InterruptRequested() { return g_interrupt; }
+bool InterruptRequested() {
+  return g_interrupt;
+}
 
 void Upscale4x3(const Picture& picture, std::vector<uint8_t>& rgb) {
   std::vector<uint8_t> source;

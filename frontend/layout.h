@@ -14,7 +14,9 @@ struct Area {
 struct Shape {
   int across = 4, down = 3;
 };
-constexpr Shape ShapeFor(Aspect aspect) { return aspect == Aspect::k4x3 ? Shape{4, 3} : Shape{8, 5}; }
+constexpr Shape ShapeFor(Aspect aspect) {
+  return aspect == Aspect::k4x3 ? Shape{4, 3} : Shape{8, 5};
+}
 
 // The largest area of the picture's shape that the output holds, centred
 // (black bars fill the rest).

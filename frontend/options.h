@@ -30,11 +30,11 @@ struct Options {
   std::string video_path;                    // --video
   int start_entry = 0;                       // --start-entry (0: from the beginning)
   // The window host only.
-  int scale = 3;                             // --scale
-  Aspect aspect = Aspect::k4x3;              // --aspect
-  Filter filter = Filter::kSharp;            // --filter
-  bool fullscreen = false;                   // --fullscreen
-  int volume_percent = 100;                  // --volume
+  int scale = 3;                   // --scale
+  Aspect aspect = Aspect::k4x3;    // --aspect
+  Filter filter = Filter::kSharp;  // --filter
+  bool fullscreen = false;         // --fullscreen
+  int volume_percent = 100;        // --volume
   bool verbose = false;
   bool help = false;
   bool version = false;

@@ -32,8 +32,7 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, in
   else
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
@@ -98,12 +97,13 @@ VideoWriter::VideoWriter(const std::string& path)
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw HostError{"cannot make a pipe to ffmpeg"};
   const std::string size = std::to_string(kVideoWidth) + "x" + std::to_string(kVideoHeight);
-  encoder_ = Spawn(ffmpeg_,
-                   {"-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pixel_format",
-                    "rgb24", "-video_size", size, "-framerate", kVideoFrameRate, "-i", "-",
-                    "-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-pix_fmt",
-                    "yuv420p", "-f", "mp4", video_part_},
-                   fds[0], log_);
+  encoder_ =
+      Spawn(ffmpeg_, {"-hide_banner", "-loglevel",     "error",    "-y",          "-f",
+                      "rawvideo",     "-pixel_format", "rgb24",    "-video_size", size,
+                      "-framerate",   kVideoFrameRate, "-i",       "-",           "-c:v",
+                      "libx264",      "-preset",       "veryfast", "-crf",        "16",
+                      "-pix_fmt",     "yuv420p",       "-f",       "mp4",         video_part_},
+            fds[0], log_);
   close(fds[0]);
   pipe_ = fds[1];
   if (encoder_ < 0) {
@@ -169,8 +169,8 @@ void VideoWriter::Finish() {
   }
   std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-y", "-i", video_part_};
   if (audio_frames_ > 0) {
-    for (const char* a : {"-i", audio_part_.c_str(), "-map", "0:v", "-map", "1:a", "-c:a", "aac",
-                          "-b:a", "256k"})
+    for (const char* a :
+         {"-i", audio_part_.c_str(), "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "256k"})
       args.emplace_back(a);
   }
   for (const char* a : {"-c:v", "copy", "-movflags", "+faststart", "-f", "mp4", path_.c_str()})
