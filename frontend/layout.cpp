@@ -7,13 +7,10 @@ namespace vk {
 Area FitArea(int output_width, int output_height, Aspect aspect) {
   const Shape s = ShapeFor(aspect);
   Area a;
-  // Widest first; if that is too tall, the height decides.
-  a.width = output_width;
-  a.height = static_cast<int>(int64_t{output_width} * s.down / s.across);
-  if (a.height > output_height) {
-    a.height = output_height;
-    a.width = static_cast<int>(int64_t{output_height} * s.across / s.down);
-  }
+  // As wide as the height allows, or the whole width if that is narrower.
+  a.width =
+      static_cast<int>(std::min<int64_t>(output_width, int64_t{output_height} * s.across / s.down));
+  a.height = static_cast<int>(int64_t{a.width} * s.down / s.across);
   a.width = std::max(a.width, 1);
   a.height = std::max(a.height, 1);
   a.x = (output_width - a.width) / 2;
