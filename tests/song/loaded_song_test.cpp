@@ -72,3 +72,43 @@ TEST_F(CarriedSongLoad, MuteSetsTheSongButLeavesTheSampleTablesEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program's replay over the carried song, mute: where the song stands
+// when the rows reach each part's end, and how long each part lasts.
+TEST_F(CarriedSongLoad, TheReplayReachesEachPartEndAtASectionChange) {
+  LoadCarried(/*mute=*/true);
+  const struct {
+    int end;         // cumulative rows at the part's end
+    int order_pos;   // the next order entry then
+    int row;         // the next row to read (64: the pattern is over)
+    double seconds;  // the part's length at 50 module ticks a second
+  } parts[] = {
+      {124, 2, 60, 7.44},   {188, 3, 60, 3.84},   {256, 4, 64, 4.08},    {376, 6, 64, 7.68},
+      {632, 10, 64, 30.72}, {824, 14, 64, 23.04}, {1080, 25, 64, 30.72},
+  };
+  int ticks = 0, part_start = 0, rows = 0;
+  for (const auto& p : parts) {
+    while (rows < p.end) {
+      const uint16_t before = PartClock;
+      ModuleTick();
+      ++ticks;
+      rows += PartClock - before;
+    }
+    EXPECT_EQ(OrderPos, p.order_pos) << "rows " << p.end;
+    EXPECT_EQ(Row, p.row) << "rows " << p.end;
+    EXPECT_NEAR((ticks - part_start) / 50.0, p.seconds, 0.07) << "rows " << p.end;
+    part_start = ticks;
+  }
+  // The next row starts the song again from its first order entry.
+  while (rows == 1080) {
+    const uint16_t before = PartClock;
+    ModuleTick();
+    rows += PartClock - before;
+  }
+  EXPECT_EQ(OrderPos, 1);
+  EXPECT_EQ(Speed, 3);
+}
+
+}  // namespace
