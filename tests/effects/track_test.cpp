@@ -8,6 +8,7 @@
 
 #include "effects/track_curve.h"
 #include "gfx/screen.h"
+#include "gfx/text.h"
 #include "part_machine.h"
 #include "platform/keyboard.h"
 
@@ -23,6 +24,7 @@ class TrackTest : public ::testing::Test {
     // As at program start.
     show::TrackPosition = 0;
     show::ScreenX = show::ScreenY = 0;
+    show::CurrentScript = &show::CreditsScript;
   }
   static uint8_t Trail(int x, int y) { return show::WorkBuffer0[y * 320 + x]; }
   static uint8_t Shown(int x, int y) { return show::WorkBuffer2[y * 320 + x]; }
