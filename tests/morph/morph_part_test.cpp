@@ -40,7 +40,9 @@ TEST(MorphTimeline, FaceCount) {
     EXPECT_EQ(show::FaceCountAt(c.free_ticks, c.previous), c.count) << c.free_ticks;
 }
 
-TEST(MorphTimeline, WarpAngleRocksWithinItsRange) {
+class MorphClock : public morph_test::MorphSetUp {};
+
+TEST_F(MorphClock, WarpAngleRocksWithinItsRange) {
   int low = 0, high = 0;
   for (uint32_t t = 0; t < 65536; ++t) {
     const int16_t a = show::WarpAngleAt(static_cast<uint16_t>(t));
@@ -54,7 +56,7 @@ TEST(MorphTimeline, WarpAngleRocksWithinItsRange) {
 }
 
 // FreeTicks passing from 65 535 to 0 moves nothing by a jump.
-TEST(MorphTimeline, NoJumpWhenFreeTicksWraps) {
+TEST_F(MorphClock, NoJumpWhenFreeTicksWraps) {
   show::PositionObject(0xFFF8);
   const int x = MorphData.ObjectCentreX, y = MorphData.ObjectCentreY;
   EXPECT_EQ(MorphData.Phase, 8191);
