@@ -2,9 +2,10 @@
 #pragma once
 
 #include <cstdio>
+#include <set>
 #include <string>
-#include <vector>
 
+#include "frontend/capture.h"
 #include "frontend/options.h"
 #include "platform/host.h"
 
@@ -20,19 +21,19 @@ class HeadlessHost : public Host {
   void OnAudio(const int16_t* samples, size_t frames, uint32_t rate_hz) override;
   void OnConsole(uint8_t character) override;
   bool WaitForKey(Machine& machine) override;
-  // Completes the files (the WAV header's sizes).
+  void OnTable(const TableInfo& table) override;
+  // True when the console's last character did not end a line.
+  bool mid_line() const { return mid_line_; }
+  // Completes the files (the WAV header's sizes, the MP4).
   void Finish();
 
  private:
-  void WriteTraceHeader(const Machine& machine);
-
   Options options_;
-  FILE* trace_ = nullptr;
-  bool trace_header_written_ = false;
-  FILE* wav_ = nullptr;
-  uint64_t wav_frames_ = 0;
-  std::vector<uint8_t> rgb_;
-  std::string line_;
+  Capture capture_;
+  StartPoint start_;
+  FILE* tables_tsv_ = nullptr;
+  std::set<std::string> tables_written_;
+  bool mid_line_ = false;
 };
 
 }  // namespace vk

@@ -1,8 +1,10 @@
 // vornalisk: the show on an emulated PC, in a window or headless.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "frontend/capture.h"
 #include "frontend/headless_host.h"
 #include "frontend/options.h"
 #include "frontend/session.h"
@@ -23,29 +25,49 @@ int main(int argc, char** argv) {
     std::fputs(vk::kUsage, stdout);
     return 0;
   }
+  if (options->version) {
+    std::fputs(vk::kVersion, stdout);
+    return 0;
+  }
   try {
     if (!options->headless) {
 #ifdef VK_HAVE_SDL2
       return vk::RunWindow(*options);
 #else
-      std::fprintf(stderr, "vornalisk: this build has no window host (SDL2 was missing); use --headless\n");
+      std::fprintf(stderr,
+                   "vornalisk: this build has no window host (SDL2 was missing); use --headless\n");
       return 2;
 #endif
     }
-    vk::HeadlessHost host(*options);
+    std::unique_ptr<vk::HeadlessHost> host;
+    std::string failure;
     vk::Session session(*options);
-    const int code = session.Run(host);
-    host.Finish();
-    return code;
+    try {
+      host = std::make_unique<vk::HeadlessHost>(*options);
+      vk::CatchInterrupts();
+      int code = 0;
+      try {
+        code = session.Run(*host);
+      } catch (const vk::Interrupted&) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%svornalisk: stopped; the files so far are complete\n",
+                     host->mid_line() ? "\n" : "");
+        code = 130;
+      }
+      host->Finish();
+      return code;
+    } catch (const vk::NoKeyAvailable&) {
+      failure =
+          "the dialogue is waiting for a key and the input has ended "
+          "(answer it with --type, e.g. --type y)";
+    } catch (const vk::HostError& e) {
+      failure = e.message;
+    }
+    std::fflush(stdout);
+    if (host && host->mid_line()) std::fputc('\n', stderr);  // below the dialogue's last line
+    throw vk::HostError{failure};
   } catch (const vk::HostError& e) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "\nvornalisk: %s\n", e.message.c_str());
-    return 2;
-  } catch (const vk::NoKeyAvailable&) {
-    std::fflush(stdout);
-    std::fprintf(stderr,
-                 "\nvornalisk: the dialogue is waiting for a key and the input has ended "
-                 "(answer it with --type, e.g. --type y)\n");
+    std::fprintf(stderr, "vornalisk: %s\n", e.message.c_str());
     return 2;
   }
 }

@@ -65,7 +65,8 @@ uint64_t PictureHash(const Picture& p) {
   auto add = [&](const uint8_t* data, size_t n) {
     for (size_t i = 0; i < n; ++i) h = (h ^ data[i]) * 0x100000001B3ull;
   };
-  add(p.pixels, p.mode == VideoMode::kGraphics320x200 ? kScreenBytes : kTextColumns * kTextRows * 2);
+  add(p.pixels,
+      p.mode == VideoMode::kGraphics320x200 ? kScreenBytes : kTextColumns * kTextRows * 2);
   add(p.dac, kDacBytes);
   return h;
 }

@@ -40,7 +40,8 @@ bool WriteWavSamples(FILE* f, const int16_t* interleaved, size_t frames) {
   size_t done = 0;
   while (done < frames) {
     const size_t n = std::min<size_t>(frames - done, sizeof buf / 4);
-    for (size_t i = 0; i < n * 2; ++i) Put16(buf + i * 2, static_cast<uint16_t>(interleaved[done * 2 + i]));
+    for (size_t i = 0; i < n * 2; ++i)
+      Put16(buf + i * 2, static_cast<uint16_t>(interleaved[done * 2 + i]));
     if (std::fwrite(buf, 4, n, f) != n) return false;
     done += n;
   }

@@ -40,7 +40,8 @@ constexpr Palette MakeTunnelPalette() {
   uint8_t level = 1;
   std::size_t next = 0;
   for (int i = 0; i < 256; ++i) {
-    if (next < std::size(kTunnelSteps) && kTunnelSteps[next].entry == i) level = kTunnelSteps[next++].value;
+    if (next < std::size(kTunnelSteps) && kTunnelSteps[next].entry == i)
+      level = kTunnelSteps[next++].value;
     p[i * 3] = p[i * 3 + 1] = level;  // entry 255 stores 64: the DAC shows it as 0
     p[i * 3 + 2] = static_cast<uint8_t>(i / 8);
   }

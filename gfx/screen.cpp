@@ -20,10 +20,16 @@ void SetPalette(const Palette& palette) {
   for (uint8_t component : palette) pc::Out8(kDacData, component);
 }
 
-void ShowFrame(const WorkBuffer& frame) { pc::CopyToScreen(frame.data()); }
+void ShowFrame(const WorkBuffer& frame) {
+  pc::CopyToScreen(frame.data());
+}
 
-void ClearFrame(WorkBuffer& frame) { std::memset(frame.data(), 0, kFrameBytes); }
+void ClearFrame(WorkBuffer& frame) {
+  std::memset(frame.data(), 0, kFrameBytes);
+}
 
-bool EscHeld() { return pc::In8(kKeyboardData) == kEscMakeCode; }
+bool EscHeld() {
+  return pc::In8(kKeyboardData) == kEscMakeCode;
+}
 
 }  // namespace show

@@ -24,7 +24,8 @@ struct WorkBufferBlock {
   WorkBuffer buffers[5];
 };
 extern WorkBufferBlock WorkBuffers;
-inline WorkBuffer& WorkBuffer0 = WorkBuffers.buffers[0];  // tunnel depths, then morph, track, closing
+inline WorkBuffer& WorkBuffer0 =
+    WorkBuffers.buffers[0];  // tunnel depths, then morph, track, closing
 inline WorkBuffer& WorkBuffer1 = WorkBuffers.buffers[1];  // text screens; morph
 inline WorkBuffer& WorkBuffer2 = WorkBuffers.buffers[2];  // tunnel frames; morph; track display
 inline WorkBuffer& WorkBuffer3 = WorkBuffers.buffers[3];  // tunnel angles; morph

@@ -21,7 +21,9 @@ extern uint16_t MasterVolume;  // 0..64, scales every channel volume
 extern uint8_t SoundFlags;     // bit 0: mute, no card access anywhere
 
 inline constexpr uint8_t kSoundMute = 0x01;
-inline bool Muted() { return (SoundFlags & kSoundMute) != 0; }
+inline bool Muted() {
+  return (SoundFlags & kSoundMute) != 0;
+}
 
 // One load of PartClock by the main flow.
 inline uint16_t LoadPartClock() {

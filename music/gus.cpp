@@ -12,11 +12,15 @@ namespace {
 constexpr int kLowestPeriod = 108;
 constexpr uint32_t kPeriodClock = 3'579'264;  // period p plays at 3 579 264 / p Hz
 
-uint16_t Port(uint16_t offset) { return static_cast<uint16_t>(GusBase + offset); }
+uint16_t Port(uint16_t offset) {
+  return static_cast<uint16_t>(GusBase + offset);
+}
 
 }  // namespace
 
-void GusSelectVoice(uint8_t voice) { pc::Out8(Port(GusVoiceSelect), voice); }
+void GusSelectVoice(uint8_t voice) {
+  pc::Out8(Port(GusVoiceSelect), voice);
+}
 
 void GusWrite8(uint8_t reg, uint8_t value) {
   pc::Out8(Port(GusRegSelect), reg);
@@ -48,6 +52,8 @@ void GusInit() {
     const uint32_t q = kPeriodClock / static_cast<uint32_t>(p);
     FrequencyTable[p] = static_cast<uint16_t>((100 * q + 2150) / 4300);
   }
+  pc::PublishTable("FrequencyTable", FrequencyTable,
+                   "card frequency control for each period 0..907");
   GusWrite8(GusRegReset, 0);
   GusDelay();
   GusWrite8(GusRegReset, 1);

@@ -34,7 +34,8 @@ void Machine::BiosSetMode(uint8_t mode) {
 }
 
 uint32_t Machine::bios_ticks() const {
-  return static_cast<uint32_t>(Peek16(kBiosTickCount) | (uint32_t{Peek16(kBiosTickCount + 2)} << 16));
+  return static_cast<uint32_t>(Peek16(kBiosTickCount) |
+                               (uint32_t{Peek16(kBiosTickCount + 2)} << 16));
 }
 
 // INT 8 as the BIOS has it: count the tick (wrapping at midnight), then
@@ -51,7 +52,9 @@ void Machine::BiosTimerInterrupt() {
   m.Out8(kPicCommandPort, kPicNonSpecificEoi);
 }
 
-bool Machine::BiosKeyWaiting() const { return Peek16(kKeyBufferHead) != Peek16(kKeyBufferTail); }
+bool Machine::BiosKeyWaiting() const {
+  return Peek16(kKeyBufferHead) != Peek16(kKeyBufferTail);
+}
 
 bool Machine::BiosBufferKey(uint8_t character, uint8_t scan_code) {
   const uint16_t tail = Peek16(kKeyBufferTail);

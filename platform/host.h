@@ -33,6 +33,16 @@ struct Picture {
   uint8_t cursor_column = 0;
 };
 
+// A table the program has finished building, offered to people who study it.
+struct TableInfo {
+  const char* name;  // as the code names it
+  const void* data;  // little-endian, exactly as in memory
+  size_t bytes;
+  const char* element_type;  // u8, i8, u16, i16, u32, i32, f32, or a record's name
+  size_t count;              // elements
+  const char* description;   // one line
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -41,6 +51,8 @@ class Host {
   virtual void OnAudio(const int16_t* /*samples*/, size_t /*frames*/, uint32_t /*rate_hz*/) {}
   // Every character DOS writes to its console (the text screen shows it too).
   virtual void OnConsole(uint8_t /*character*/) {}
+  // A table is complete (see pc::PublishTable); most hosts ignore it.
+  virtual void OnTable(const TableInfo& /*table*/) {}
   // DOS wants a key and none is waiting. The host types one (Machine::TypeKey),
   // lets virtual time pass while it waits, or returns false when no key will
   // ever come.

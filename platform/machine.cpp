@@ -22,8 +22,12 @@ constexpr size_t kEnvironmentBytes = 0x0FF0 - 32;
 
 }  // namespace
 
-Machine& CurrentMachine() { return *g_machine; }
-void BindMachine(Machine* machine) { g_machine = machine; }
+Machine& CurrentMachine() {
+  return *g_machine;
+}
+void BindMachine(Machine* machine) {
+  g_machine = machine;
+}
 
 std::vector<std::string> BuildEnvironment(const std::optional<std::string>& host_ultrasnd,
                                           std::optional<uint16_t> gus_port) {
@@ -61,7 +65,7 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)) {
   const uint32_t top = std::min<uint32_t>(config_.memory_kb, 640) * 64;  // paragraphs
   block_paragraphs_ = top > kPspSegment ? static_cast<uint16_t>(top - kPspSegment) : 0;
   const uint32_t psp = uint32_t{kPspSegment} * 16;
-  Poke16(psp, 0x20CD);  // INT 20h, as every PSP begins
+  Poke16(psp, 0x20CD);                          // INT 20h, as every PSP begins
   Poke16(psp + 2, static_cast<uint16_t>(top));  // first paragraph beyond the memory
   Poke16(psp + 0x2C, kEnvironmentSegment);
   BuildEnvironmentBlock();
@@ -80,7 +84,7 @@ void Machine::BuildEnvironmentBlock() {
     for (char c : s) Poke8(at++, static_cast<uint8_t>(c));
     Poke8(at++, 0);
   }
-  Poke8(at++, 0);  // the empty string that ends the block
+  Poke8(at++, 0);      // the empty string that ends the block
   Poke16(at, 0x0001);  // then DOS's count of strings that follow, and the program's path
   at += 2;
   for (char c : std::string_view("C:\\VORNALSK.EXE")) Poke8(at++, static_cast<uint8_t>(c));
@@ -203,7 +207,8 @@ void Machine::Out16(uint16_t port, uint16_t value) {
 FarPtr Machine::AddressOf(Handler handler) {
   for (const auto& [address, h] : handlers_)
     if (h == handler) return address;
-  const FarPtr address{static_cast<uint16_t>(0x0100 + 0x10 * handlers_.size()), kProgramCodeSegment};
+  const FarPtr address{static_cast<uint16_t>(0x0100 + 0x10 * handlers_.size()),
+                       kProgramCodeSegment};
   handlers_.push_back({address, handler});
   return address;
 }
@@ -233,7 +238,9 @@ void Machine::Poke16(uint32_t linear, uint16_t v) {
   Poke8(linear + 1, static_cast<uint8_t>(v >> 8));
 }
 
-FarPtr Machine::Vector(uint8_t n) const { return {Peek16(n * 4u), Peek16(n * 4u + 2)}; }
+FarPtr Machine::Vector(uint8_t n) const {
+  return {Peek16(n * 4u), Peek16(n * 4u + 2)};
+}
 
 void Machine::SetVector(uint8_t n, FarPtr target) {
   Poke16(n * 4u, target.offset);

@@ -55,9 +55,9 @@ struct ProgramExit {
 struct NoKeyAvailable {};
 
 struct MachineConfig {
-  uint32_t memory_kb = 640;        // conventional memory
-  Nanos bus_access_ns = 1'000;     // one ISA port access
-  Nanos shared_poll_ns = 1'000;    // one load of a variable an interrupt handler writes
+  uint32_t memory_kb = 640;          // conventional memory
+  Nanos bus_access_ns = 1'000;       // one ISA port access
+  Nanos shared_poll_ns = 1'000;      // one load of a variable an interrupt handler writes
   Nanos frame_copy_ns = 14'000'000;  // one 64 000-byte copy into screen memory
   // The DOS environment strings, NAME=value each, in order (see BuildEnvironment).
   std::vector<std::string> environment;
@@ -99,7 +99,8 @@ class Machine {
   void Out16(uint16_t port, uint16_t value);
   PortBus& bus() { return bus_; }
   // Called on every port access with the time, after it is done (a trace).
-  using PortObserver = std::function<void(Nanos, uint16_t port, bool write, int bits, uint16_t value)>;
+  using PortObserver =
+      std::function<void(Nanos, uint16_t port, bool write, int bits, uint16_t value)>;
   void ObservePorts(uint16_t first, uint16_t count, PortObserver observer);
 
   // ---- CPU

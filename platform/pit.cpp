@@ -2,7 +2,9 @@
 
 namespace vk {
 
-Pit::Pit() { Restart(65536); }
+Pit::Pit() {
+  Restart(65536);
+}
 
 void Pit::Restart(uint32_t divisor) {
   divisor_ = divisor;

@@ -7,18 +7,18 @@ namespace {
 // The colours the BIOS mode set loads into DAC entries 0..15 (the sixteen
 // text colours, also the first sixteen colours of mode 13h); the rest stay
 // black. Text attributes name these entries directly.
-constexpr uint8_t kDefaultColours[16][3] = {
-    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+constexpr uint8_t kDefaultColours[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                            {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                            {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                            {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
 
 }  // namespace
 
 Vga::Vga() {
   frames_.period_num = kVgaClocksPerFrame;
   frames_.period_den = kVgaPixelClockHz;
-  retrace_length_ =
-      static_cast<Nanos>(static_cast<__int128>(kVgaRetraceClocks) * kNanosPerSecond / kVgaPixelClockHz);
+  retrace_length_ = static_cast<Nanos>(static_cast<__int128>(kVgaRetraceClocks) * kNanosPerSecond /
+                                       kVgaPixelClockHz);
   SetMode(VideoMode::kText80x25);
 }
 

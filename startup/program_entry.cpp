@@ -35,6 +35,15 @@ void RegisterWatches() {
   pc::Watch("MasterVolume", MasterVolume);
 }
 
+// For people who study the show: the constant tables, once start-up is done.
+void PublishStartupTables() {
+  pc::PublishTable("TextPalette", TextPalette, "palette of the text screens, 6-bit RGB");
+  pc::PublishTable("TunnelPalette", TunnelPalette,
+                   "palette of the tunnels and the morphing object");
+  pc::PublishTable("TrackPalette", TrackPalette, "palette of the track flight");
+  pc::PublishTable("ClosingPalette", ClosingPalette, "palette of the closing greetings");
+}
+
 void PortPromptDialogue() {
   pc::DosPrint(PortPrompt);
   const uint8_t key = pc::DosReadKeyWithEcho();
@@ -49,7 +58,8 @@ void PortPromptDialogue() {
 }  // namespace
 
 char FoundMessage[] = "\nWOW! I have found an Ultrasound at port 220h.\r\n$";
-const char ClosingText[] = "\r\nVornalisk is over. The Quiet Lattice thank you for watching.\r\n\n$";
+const char ClosingText[] =
+    "\r\nVornalisk is over. The Quiet Lattice thank you for watching.\r\n\n$";
 
 bool FindGusPort() {
   const uint16_t segment = pc::PeekWord(pc::ProgramSegmentPrefix(), kEnvironmentPointer);
@@ -58,7 +68,8 @@ bool FindGusPort() {
     if (pc::PeekByte(segment, at) == 0) return false;  // the empty string ends the block
     bool match = true;
     for (int i = 0; i < 8 && match; ++i)
-      match = pc::PeekByte(segment, static_cast<uint16_t>(at + i)) == static_cast<uint8_t>(kUltrasnd[i]);
+      match = pc::PeekByte(segment, static_cast<uint16_t>(at + i)) ==
+              static_cast<uint8_t>(kUltrasnd[i]);
     if (match) {
       at = static_cast<uint16_t>(at + 9);  // the name and the one character after it, unseen
       while (pc::PeekByte(segment, at) == ' ') ++at;
@@ -116,6 +127,7 @@ void ProgramEntry() {
   BuildShadeTable();
   BuildTunnelTables();
   BuildTrackCurve();
+  PublishStartupTables();
   InstallTimer();
   RunShow();
   Shutdown();

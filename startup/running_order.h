@@ -39,6 +39,8 @@ inline bool PartOver();
 
 namespace show {
 
-inline bool PartOver() { return LoadPartClock() >= PartEnd; }
+inline bool PartOver() {
+  return LoadPartClock() >= PartEnd;
+}
 
 }  // namespace show

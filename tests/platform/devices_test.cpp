@@ -42,7 +42,8 @@ TEST(Vga, RetraceFollowsTheModeThirteenSchedule) {
   const Nanos frame = static_cast<Nanos>(359200LL * 1'000'000'000 / 25'175'000);
   EXPECT_EQ(m.vga().FrameTime(1), frame);
   // An hour of frames lands on the exact rational time: no drift.
-  EXPECT_EQ(m.vga().FrameTime(252310), static_cast<Nanos>(static_cast<__int128>(252310) * 359200 * 1'000'000'000 / 25'175'000));
+  EXPECT_EQ(m.vga().FrameTime(252310), static_cast<Nanos>(static_cast<__int128>(252310) * 359200 *
+                                                          1'000'000'000 / 25'175'000));
   m.Advance(frame - 1);
   EXPECT_EQ(m.In8(vk::kInputStatus1Port) & vk::kStatusVerticalRetrace, vk::kStatusVerticalRetrace);
   m.Advance(61'000);  // 63 us into the 63.6 us pulse
@@ -113,12 +114,14 @@ TEST(Pit, BootsInModeThreeWithDivisor65536AndTheBiosCountsTicks) {
   EXPECT_EQ(m.pit().divisor(), 65536u);
   EXPECT_EQ(m.Vector(8), Machine::kBiosTimerHandler);
   m.Advance(10 * vk::kNanosPerSecond);
-  EXPECT_EQ(m.bios_ticks(), 182u);  // 18.2065 Hz
+  EXPECT_EQ(m.bios_ticks(), 182u);     // 18.2065 Hz
   EXPECT_EQ(m.pic().in_service(), 0);  // the BIOS sent every end-of-interrupt
 }
 
 int g_entered = 0;
-void SilentHandler() { ++g_entered; }  // never acknowledges
+void SilentHandler() {
+  ++g_entered;
+}  // never acknowledges
 
 TEST(Pic, NoFurtherIrqZeroUntilTheEndOfInterrupt) {
   Machine m;
@@ -166,7 +169,8 @@ TEST(Dos, EnvironmentBlockSitsAtThePspPointer) {
   const uint32_t at = uint32_t{segment} * 16;
   std::string block;
   for (uint32_t i = 0; i < 64; ++i) block.push_back(static_cast<char>(m.Peek8(at + i)));
-  const std::string expected = std::string("A=1\0ULTRASND=240,1,1,11,5\0\0\x01\0C:\\VORNALSK.EXE\0", 46);
+  const std::string expected =
+      std::string("A=1\0ULTRASND=240,1,1,11,5\0\0\x01\0C:\\VORNALSK.EXE\0", 46);
   EXPECT_EQ(block.substr(0, expected.size()), expected);
 }
 
@@ -227,7 +231,8 @@ TEST(Dos, LongTypedInputFeedsTheSmallBiosBufferAsItEmpties) {
   const std::string typed = "abcdefghijklmnopqrstuvwxyz";
   m.TypeKeys(typed);
   std::string got;
-  for (size_t i = 0; i < typed.size(); ++i) got.push_back(static_cast<char>(m.DosReadKeyWithEcho()));
+  for (size_t i = 0; i < typed.size(); ++i)
+    got.push_back(static_cast<char>(m.DosReadKeyWithEcho()));
   EXPECT_EQ(got, typed);
 }
 

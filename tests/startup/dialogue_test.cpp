@@ -25,7 +25,8 @@ class Dialogue : public ::testing::Test {
     machine_ = std::make_unique<vk::Machine>(config);
     machine_->set_host(&host_);
     vk::BindMachine(machine_.get());
-    machine_->ObservePorts(0x200, 0x200, [this](vk::Nanos, uint16_t, bool, int, uint16_t) { ++card_accesses_; });
+    machine_->ObservePorts(0x200, 0x200,
+                           [this](vk::Nanos, uint16_t, bool, int, uint16_t) { ++card_accesses_; });
     machine_->TypeKeys(keys);
     show::GusBase = 0x220;
     show::SoundFlags = 0;
@@ -64,8 +65,7 @@ TEST_F(Dialogue, UltrasndGivesThePortAndNamesItInTheFoundMessage) {
 TEST_F(Dialogue, WithoutTheVariableThePortPromptComesFirst) {
   Start({"PATH=C:\\", "ULTRA=240"}, "6");
   EXPECT_FALSE(Run());
-  EXPECT_EQ(host_.out,
-            "\r\n\nPlease enter the middle digit of your GUS-port or \"0\" for mute: 6");
+  EXPECT_EQ(host_.out, "\r\n\nPlease enter the middle digit of your GUS-port or \"0\" for mute: 6");
   EXPECT_EQ(show::GusBase, 0x260);
 }
 
@@ -89,8 +89,8 @@ TEST_F(Dialogue, AnyOtherKeyApologisesAndAsksAgain) {
   Run();
   const std::string question = "Should I use it? (Yes/No/Change) ";
   const std::string apology = "\r\nI`m sorry, but that`s not an option.. Let`s try it again..\r\n";
-  EXPECT_EQ(host_.out, "\nWOW! I have found an Ultrasound at port 220h.\r\n" + question + "q" + apology +
-                           question + "?" + apology + question + "y");
+  EXPECT_EQ(host_.out, "\nWOW! I have found an Ultrasound at port 220h.\r\n" + question + "q" +
+                           apology + question + "?" + apology + question + "y");
 }
 
 TEST_F(Dialogue, PortPromptKeys) {
@@ -99,10 +99,11 @@ TEST_F(Dialogue, PortPromptKeys) {
     bool muted;
     uint16_t port;
   };
-  for (const Case c : {Case{'0', true, 0}, Case{'/', true, 0}, Case{' ', true, 0},
-                       Case{static_cast<char>(0x80), true, 0}, Case{static_cast<char>(0xE9), true, 0},
-                       Case{'1', false, 0x210}, Case{'2', false, 0x220}, Case{'6', false, 0x260},
-                       Case{'9', false, 0x290}, Case{'A', false, 0x210}}) {
+  for (const Case c :
+       {Case{'0', true, 0}, Case{'/', true, 0}, Case{' ', true, 0},
+        Case{static_cast<char>(0x80), true, 0}, Case{static_cast<char>(0xE9), true, 0},
+        Case{'1', false, 0x210}, Case{'2', false, 0x220}, Case{'6', false, 0x260},
+        Case{'9', false, 0x290}, Case{'A', false, 0x210}}) {
     Start({}, std::string(1, c.key));
     Run();
     EXPECT_EQ(show::Muted(), c.muted) << int(static_cast<uint8_t>(c.key));

@@ -21,7 +21,8 @@ Outcome RunProgram(const std::string& args, const std::string& stdin_text = "") 
                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
   const std::string in = dir + "_stdin", err = dir + "_stderr";
   std::ofstream(in) << stdin_text;
-  const std::string command = std::string(VK_BINARY) + " --headless " + args + " <" + in + " 2>" + err;
+  const std::string command =
+      std::string(VK_BINARY) + " --headless " + args + " <" + in + " 2>" + err;
   Outcome r;
   FILE* p = popen(command.c_str(), "r");
   char buf[4096];
@@ -51,7 +52,8 @@ TEST(HeadlessRun, BannerDialogueAndClosingTextInOrder) {
   std::ifstream t(trace);
   std::string header;
   std::getline(t, header);
-  EXPECT_EQ(header.rfind("frame\ttime\tmode\thash\tentry\tPartClock\tTickCounter\tFreeTicks", 0), 0u)
+  EXPECT_EQ(header.rfind("frame\ttime\tmode\thash\tentry\tPartClock\tTickCounter\tFreeTicks", 0),
+            0u)
       << header;
 }
 
@@ -75,15 +77,53 @@ TEST(HeadlessRun, HostFailuresGiveOneLineAndANonZeroStatus) {
     const char* args;
     const char* says;
   };
-  for (const Case c : {Case{"--bogus", "unknown option"},
-                       Case{"--type y --trace /nonexistent-dir/t.tsv", "cannot write"},
-                       Case{"--memory lots", "--memory"}, Case{"--gus-port 2x0", "--gus-port"},
-                       Case{"--input esc:sideways@0", "--input"}}) {
+  for (const Case c :
+       {Case{"--bogus", "unknown option"},
+        Case{"--type y --trace /nonexistent-dir/t.tsv", "cannot write"},
+        Case{"--memory lots", "--memory"}, Case{"--gus-port 2x0", "--gus-port"},
+        Case{"--input esc:sideways@0", "--input"},
+        Case{"--type y --dump-tables /proc/no-such-place", "table dump directory"}}) {
     const Outcome r = RunProgram(c.args);
     EXPECT_EQ(r.status, 2) << c.args;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
     EXPECT_EQ(r.out, "") << c.args;  // nothing started
   }
+}
+
+std::string ReadFile(const std::string& path) {
+  std::stringstream s;
+  s << std::ifstream(path, std::ios::binary).rdbuf();
+  return s.str();
+}
+
+TEST(HeadlessRun, DumpedTablesAreTheTablesInMemory) {
+  const std::string dir = ::testing::TempDir() + "/vk_dump";
+  const Outcome r = RunProgram("--type y --dump-tables " + dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string frequency = ReadFile(dir + "/FrequencyTable.bin");
+  ASSERT_EQ(frequency.size(), 908u * 2);
+  auto entry = [&](int p) {
+    return static_cast<uint8_t>(frequency[p * 2]) |
+           (static_cast<uint8_t>(frequency[p * 2 + 1]) << 8);
+  };
+  EXPECT_EQ(entry(107), 0);
+  EXPECT_EQ(entry(108), 771);
+  EXPECT_EQ(entry(428), 194);
+  EXPECT_EQ(entry(907), 92);
+  const std::string tunnel = ReadFile(dir + "/TunnelPalette.bin");
+  ASSERT_EQ(tunnel.size(), 768u);
+  EXPECT_EQ(static_cast<uint8_t>(tunnel[255 * 3]), 64);  // as stored, before the DAC masks it
+  const std::string tsv = ReadFile(dir + "/tables.tsv");
+  EXPECT_NE(tsv.find("\nFrequencyTable.bin\tu16\t908\t"), std::string::npos) << tsv;
+  EXPECT_NE(tsv.find("\nTunnelPalette.bin\tu8\t768\t"), std::string::npos) << tsv;
+}
+
+TEST(HeadlessRun, MuteBuildsNoFrequencyTable) {
+  const std::string dir = ::testing::TempDir() + "/vk_dump_mute";
+  const Outcome r = RunProgram("--type n --dump-tables " + dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(dir + "/FrequencyTable.bin"), "");
+  EXPECT_EQ(ReadFile(dir + "/TrackPalette.bin").size(), 768u);
 }
 
 TEST(HeadlessRun, EndOfInputAtTheDialogueStopsWithAClearError) {

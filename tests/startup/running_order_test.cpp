@@ -1,4 +1,6 @@
 // The running order's rules, with stand-in frame routines.
+#include "startup/running_order.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -6,7 +8,6 @@
 #include "gfx/screen.h"
 #include "music/clocks.h"
 #include "platform/machine.h"
-#include "startup/running_order.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ void StandInFrame() {
       const auto& dac = vk::CurrentMachine().vga().dac();
       log.palette_in_force_at_first_frame = true;
       for (int i = 0; i < 768; ++i)
-        if (dac[i] != ((*show::RunningOrder[5].PartPalette)[i] & 0x3F)) log.palette_in_force_at_first_frame = false;
+        if (dac[i] != ((*show::RunningOrder[5].PartPalette)[i] & 0x3F))
+          log.palette_in_force_at_first_frame = false;
     }
     ++log.frames;
     show::WaitRetrace();
@@ -82,7 +84,9 @@ TEST_F(RunningOrder, HeldEscEndsOnlyTheEntriesThatTestIt) {
 }
 
 int g_inits = 0;
-void CountInit() { ++g_inits; }
+void CountInit() {
+  ++g_inits;
+}
 
 TEST_F(RunningOrder, PaletteIsInForceBeforeTheFirstFrameAndTheClocksStartAfterTheSetUp) {
   g_inits = 0;
@@ -117,15 +121,15 @@ TEST(Palettes, FormulaValues) {
     int entry;
     uint8_t r, g, b;
   };
-  for (const Case c : {Case{&show::TextPalette, 0, 0, 0, 0}, Case{&show::TextPalette, 1, 5, 5, 5},
-                       Case{&show::TextPalette, 48, 44, 44, 44}, Case{&show::TextPalette, 200, 63, 63, 63},
-                       Case{&show::TunnelPalette, 0, 1, 1, 0}, Case{&show::TunnelPalette, 4, 2, 2, 0},
-                       Case{&show::TunnelPalette, 24, 2, 2, 3}, Case{&show::TunnelPalette, 248, 41, 41, 31},
-                       Case{&show::TrackPalette, 16, 0, 16, 0}, Case{&show::TrackPalette, 17, 1, 17, 1},
-                       Case{&show::TrackPalette, 63, 62, 63, 62}, Case{&show::ClosingPalette, 0, 8, 0, 0},
-                       Case{&show::ClosingPalette, 127, 63, 32, 32},
-                       Case{&show::ClosingPalette, 191, 63, 63, 63},
-                       Case{&show::ClosingPalette, 255, 63, 63, 0}}) {
+  for (const Case c :
+       {Case{&show::TextPalette, 0, 0, 0, 0}, Case{&show::TextPalette, 1, 5, 5, 5},
+        Case{&show::TextPalette, 48, 44, 44, 44}, Case{&show::TextPalette, 200, 63, 63, 63},
+        Case{&show::TunnelPalette, 0, 1, 1, 0}, Case{&show::TunnelPalette, 4, 2, 2, 0},
+        Case{&show::TunnelPalette, 24, 2, 2, 3}, Case{&show::TunnelPalette, 248, 41, 41, 31},
+        Case{&show::TrackPalette, 16, 0, 16, 0}, Case{&show::TrackPalette, 17, 1, 17, 1},
+        Case{&show::TrackPalette, 63, 62, 63, 62}, Case{&show::ClosingPalette, 0, 8, 0, 0},
+        Case{&show::ClosingPalette, 127, 63, 32, 32}, Case{&show::ClosingPalette, 191, 63, 63, 63},
+        Case{&show::ClosingPalette, 255, 63, 63, 0}}) {
     const show::Palette& p = *c.palette;
     EXPECT_EQ(p[c.entry * 3], c.r) << c.entry;
     EXPECT_EQ(p[c.entry * 3 + 1], c.g) << c.entry;
