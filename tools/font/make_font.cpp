@@ -3,12 +3,16 @@
 // Each glyph is rendered large without hinting, its ink box is fitted to the
 // 12 x 12 cell (capitals and digits fill the 11 rows above the baseline;
 // punctuation keeps the face's proportions on the baseline), the cell is
-// box-sampled and the coverage quantised to 16, 32 and 48. The dash gets faint edges of 9 above
-// and below its bar.
+// box-sampled and the coverage quantised to 16, 32 and 48. The dash gets
+// faint edges of 9 above and below its bar.
 //
-// Deterministic: the same face gives the same bytes.
-// usage: make_font FACE.ttf OUT.bin [PROOF.png]
-//        make_font FACE.ttf --check FONT.bin   (exit 1 when FONT.bin differs)
+// The font is set on a fixed 13-pixel pitch, where the proportional face's
+// bare "I" stands apart from its neighbours ("VORNAL I SK"); that one letter
+// comes from the same family's fixed-pitch face, which gives it bars.
+//
+// Deterministic: the same faces give the same bytes.
+// usage: make_font FACE.ttf FIXED.ttf OUT.bin [PROOF.png]
+//        make_font FACE.ttf FIXED.ttf --check FONT.bin   (exit 1 when FONT.bin differs)
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -42,17 +46,19 @@ struct Ink {
 };
 
 FT_Face g_face = nullptr;
+FT_Face g_fixed_face = nullptr;  // for the letters a fixed pitch needs drawn wider
 
 Ink Render(char code) {
-  if (FT_Load_Char(g_face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_NO_HINTING)) {
+  FT_Face face = code == 'I' ? g_fixed_face : g_face;
+  if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_NO_HINTING)) {
     std::fprintf(stderr, "no glyph for %c\n", code);
     std::exit(2);
   }
-  const FT_Bitmap& b = g_face->glyph->bitmap;
+  const FT_Bitmap& b = face->glyph->bitmap;
   Ink ink;
   ink.width = static_cast<int>(b.width);
   ink.height = static_cast<int>(b.rows);
-  ink.baseline = g_face->glyph->bitmap_top;
+  ink.baseline = face->glyph->bitmap_top;
   ink.pixels.resize(static_cast<size_t>(ink.width * ink.height));
   ink.left = ink.width, ink.top = ink.height;
   for (int y = 0; y < ink.height; ++y)
@@ -207,26 +213,34 @@ bool WriteProof(const std::string& path, const std::vector<uint8_t>& font) {
 
 }  // namespace
 
+bool OpenFace(FT_Library library, const char* path, FT_Face* face) {
+  if (FT_New_Face(library, path, 0, face)) {
+    std::fprintf(stderr, "cannot open %s\n", path);
+    return false;
+  }
+  FT_Set_Pixel_Sizes(*face, 0, kCapPixels * 1000 / 729);  // cap height is 0.729 em in DejaVu
+  return true;
+}
+
 int main(int argc, char** argv) {
-  if (argc < 3) {
+  if (argc < 4) {
     std::fprintf(stderr,
-                 "usage: make_font FACE.ttf OUT.bin [PROOF.png] | FACE.ttf --check FONT.bin\n");
+                 "usage: make_font FACE.ttf FIXED.ttf OUT.bin [PROOF.png]\n"
+                 "       make_font FACE.ttf FIXED.ttf --check FONT.bin\n");
     return 2;
   }
   FT_Library library;
-  if (FT_Init_FreeType(&library) || FT_New_Face(library, argv[1], 0, &g_face)) {
-    std::fprintf(stderr, "cannot open %s\n", argv[1]);
+  if (FT_Init_FreeType(&library) || !OpenFace(library, argv[1], &g_face) ||
+      !OpenFace(library, argv[2], &g_fixed_face))
     return 2;
-  }
-  FT_Set_Pixel_Sizes(g_face, 0, kCapPixels * 1000 / 729);  // the face's cap height is 0.729 em
   const std::vector<uint8_t> font = MakeFont();
-  const std::string mode = argv[2];
+  const std::string mode = argv[3];
   if (mode == "--check") {
-    if (argc < 4) return 2;
-    std::ifstream in(argv[3], std::ios::binary);
+    if (argc < 5) return 2;
+    std::ifstream in(argv[4], std::ios::binary);
     const std::vector<uint8_t> have{std::istreambuf_iterator<char>(in), {}};
     if (have != font) {
-      std::fprintf(stderr, "%s is not what make_font draws from %s\n", argv[3], argv[1]);
+      std::fprintf(stderr, "%s is not what make_font draws from %s\n", argv[4], argv[1]);
       return 1;
     }
     return 0;
@@ -234,7 +248,8 @@ int main(int argc, char** argv) {
   std::ofstream out(mode, std::ios::binary);
   out.write(reinterpret_cast<const char*>(font.data()), static_cast<std::streamsize>(font.size()));
   if (!out) return 1;
-  if (argc > 3 && !WriteProof(argv[3], font)) return 1;
+  if (argc > 4 && !WriteProof(argv[4], font)) return 1;
+  FT_Done_Face(g_fixed_face);
   FT_Done_Face(g_face);
   FT_Done_FreeType(library);
   return 0;
