@@ -5,26 +5,13 @@
 #include <cstring>
 #include <filesystem>
 
-#include "frontend/png_writer.h"
-#include "frontend/render.h"
 #include "frontend/session.h"
-#include "frontend/wav_writer.h"
 #include "platform/machine.h"
 
 namespace vk {
 
-HeadlessHost::HeadlessHost(const Options& options) : options_(options) {
-  if (!options_.trace_path.empty()) {
-    trace_ = std::fopen(options_.trace_path.c_str(), "w");
-    if (!trace_)
-      throw HostError{"cannot write " + options_.trace_path + ": " + std::strerror(errno)};
-  }
-  if (!options_.frames_dir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(options_.frames_dir, ec);
-    if (ec || !std::filesystem::is_directory(options_.frames_dir))
-      throw HostError{"cannot make the frames directory " + options_.frames_dir};
-  }
+HeadlessHost::HeadlessHost(const Options& options)
+    : options_(options), capture_(options), start_(options.start_entry) {
   if (!options_.dump_tables_dir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options_.dump_tables_dir, ec);
@@ -38,55 +25,21 @@ HeadlessHost::HeadlessHost(const Options& options) : options_(options) {
     if (!music_trace_)
       throw HostError{"cannot write " + options_.music_trace_path + ": " + std::strerror(errno)};
   }
-  if (!options_.wav_path.empty()) {
-    wav_ = std::fopen(options_.wav_path.c_str(), "wb");
-    if (!wav_) throw HostError{"cannot write " + options_.wav_path + ": " + std::strerror(errno)};
-    WriteWavHeader(wav_, 0, kWavRateHz);
-  }
 }
 
 HeadlessHost::~HeadlessHost() {
   if (tables_tsv_) std::fclose(tables_tsv_);
   if (music_trace_) std::fclose(music_trace_);
-  if (trace_) std::fclose(trace_);
-  if (wav_) std::fclose(wav_);
-}
-
-void HeadlessHost::WriteTraceHeader(const Machine& machine) {
-  std::fputs("frame\ttime\tmode\thash", trace_);
-  for (const Machine::Watch& w : machine.watches()) std::fprintf(trace_, "\t%s", w.name.c_str());
-  std::fputc('\n', trace_);
-  trace_header_written_ = true;
 }
 
 void HeadlessHost::OnPicture(const Picture& picture) {
-  if (trace_) {
-    const Machine& m = CurrentMachine();
-    if (!trace_header_written_) WriteTraceHeader(m);
-    std::fprintf(trace_, "%" PRIu64 "\t%" PRId64 ".%06" PRId64 "\t%02X\t%016" PRIx64,
-                 picture.number, picture.time / kNanosPerSecond,
-                 picture.time % kNanosPerSecond / 1000, static_cast<unsigned>(picture.mode),
-                 PictureHash(picture));
-    for (const Machine::Watch& w : m.watches())
-      std::fprintf(trace_, "\t%" PRId64, Machine::ReadWatch(w));
-    std::fputc('\n', trace_);
-  }
-  if (!options_.frames_dir.empty()) {
-    RenderRgb(picture, rgb_);
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%06" PRIu64 ".png", picture.number);
-    std::string error;
-    if (!WritePng(options_.frames_dir + name, PictureWidth(picture), PictureHeight(picture), rgb_,
-                  error))
-      throw HostError{error};
-  }
+  if (InterruptRequested()) throw Interrupted{};
+  const Machine& m = CurrentMachine();
+  if (start_.Reached(m)) capture_.OnPicture(picture, m);
 }
 
 void HeadlessHost::OnAudio(const int16_t* samples, size_t frames, uint32_t /*rate_hz*/) {
-  if (!wav_) return;
-  if (!WriteWavSamples(wav_, samples, frames))
-    throw HostError{"cannot write " + options_.wav_path + ": " + std::strerror(errno)};
-  wav_frames_ += frames;
+  if (start_.reached()) capture_.OnAudio(samples, frames);
 }
 
 void HeadlessHost::OnConsole(uint8_t character) {
@@ -98,6 +51,7 @@ void HeadlessHost::OnConsole(uint8_t character) {
 bool HeadlessHost::WaitForKey(Machine& machine) {
   std::fflush(stdout);
   const int c = std::fgetc(stdin);
+  if (InterruptRequested()) throw Interrupted{};
   if (c == EOF) return false;
   machine.TypeKeys(std::string(1, static_cast<char>(c)));
   return true;
@@ -135,17 +89,12 @@ void HeadlessHost::OnTraceRow(const char* stream, const TraceField* fields, size
 
 void HeadlessHost::Finish() {
   std::fflush(stdout);
-  if (trace_ && !trace_header_written_) WriteTraceHeader(CurrentMachine());
   if (music_trace_ && std::fflush(music_trace_) != 0)
     throw HostError{"cannot write " + options_.music_trace_path + ": " + std::strerror(errno)};
-  if (trace_ && std::fflush(trace_) != 0)
-    throw HostError{"cannot write " + options_.trace_path + ": " + std::strerror(errno)};
-  if (wav_) {
-    if (!FinishWav(wav_, wav_frames_, kWavRateHz))
-      throw HostError{"cannot write " + options_.wav_path + ": " + std::strerror(errno)};
-    std::fclose(wav_);
-    wav_ = nullptr;
-  }
+  capture_.Finish(CurrentMachine());
+  if (!start_.reached())
+    std::fprintf(stderr, "vornalisk: running-order entry %d never began; nothing was kept\n",
+                 start_.entry());
 }
 
 }  // namespace vk

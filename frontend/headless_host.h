@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <set>
 #include <string>
-#include <vector>
 
+#include "frontend/capture.h"
 #include "frontend/options.h"
 #include "platform/host.h"
 
@@ -26,18 +26,13 @@ class HeadlessHost : public Host {
   void OnTraceRow(const char* stream, const TraceField* fields, size_t count) override;
   // True when the console's last character did not end a line.
   bool mid_line() const { return mid_line_; }
-  // Completes the files (the WAV header's sizes).
+  // Completes the files (the WAV header's sizes, the MP4).
   void Finish();
 
  private:
-  void WriteTraceHeader(const Machine& machine);
-
   Options options_;
-  FILE* trace_ = nullptr;
-  bool trace_header_written_ = false;
-  FILE* wav_ = nullptr;
-  uint64_t wav_frames_ = 0;
-  std::vector<uint8_t> rgb_;
+  Capture capture_;
+  StartPoint start_;
   FILE* tables_tsv_ = nullptr;
   FILE* music_trace_ = nullptr;
   bool music_header_written_ = false;

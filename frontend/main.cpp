@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/capture.h"
 #include "frontend/headless_host.h"
 #include "frontend/options.h"
 #include "frontend/session.h"
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
     std::fputs(vk::kUsage, stdout);
     return 0;
   }
+  if (options->version) {
+    std::fputs(vk::kVersion, stdout);
+    return 0;
+  }
   try {
     if (!options->headless) {
 #ifdef VK_HAVE_SDL2
@@ -36,10 +41,19 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<vk::HeadlessHost> host;
     std::string failure;
+    vk::Session session(*options);
     try {
       host = std::make_unique<vk::HeadlessHost>(*options);
-      vk::Session session(*options);
-      const int code = session.Run(*host);
+      vk::CatchInterrupts();
+      int code = 0;
+      try {
+        code = session.Run(*host);
+      } catch (const vk::Interrupted&) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%svornalisk: stopped; the files so far are complete\n",
+                     host->mid_line() ? "\n" : "");
+        code = 130;
+      }
       host->Finish();
       return code;
     } catch (const vk::NoKeyAvailable&) {

@@ -21,8 +21,22 @@ const char kUsage[] =
     "  --gus-port HEX|none   the card's base port (default 220), or no card\n"
     "  --memory KB           conventional memory (default 640)\n"
     "  --frame-cost-us N     virtual time one frame copy into screen memory takes\n"
+    "  --video FILE          an MP4 (H.264 and AAC, 1600x1200) made with ffmpeg\n"
+    "  --start-entry N       run silently at full speed until running-order entry N\n"
+    "                        (1..7) begins, then show, play and record from there\n"
+    "window:\n"
     "  --scale N             window size as a multiple of 320x240 (default 3)\n"
-    "  --verbose             more detail at exit\n";
+    "  --aspect 4:3|square   the picture's shape (default 4:3, as the monitor showed it)\n"
+    "  --filter sharp|nearest|linear\n"
+    "                        scaling (default sharp: whole-number nearest, then smooth)\n"
+    "  --fullscreen          start fullscreen (F11 or Alt+Enter toggles)\n"
+    "  --volume PERCENT      playback volume, 0 to 200 (default 100; captures unchanged)\n"
+    "  --verbose             more detail at exit\n"
+    "  --version             the program's version\n"
+    "keys: Esc ends a part; Pause or P pauses; F12 saves a screenshot;\n"
+    "      F11 or Alt+Enter toggles fullscreen; closing the window ends the program\n";
+
+const char kVersion[] = "vornalisk 1.0\n";
 
 namespace {
 
@@ -97,6 +111,48 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.verbose = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (a == "--video") {
+      if (!value(o.video_path)) return std::nullopt;
+    } else if (a == "--start-entry") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseUnsigned(v, 10, n) || n < 1 || n > 7) {
+        error = "--start-entry: '" + v + "' is not a running-order entry from 1 to 7";
+        return std::nullopt;
+      }
+      o.start_entry = static_cast<int>(n);
+    } else if (a == "--aspect") {
+      if (!value(v)) return std::nullopt;
+      if (v == "4:3") {
+        o.aspect = Aspect::k4x3;
+      } else if (v == "square") {
+        o.aspect = Aspect::kSquare;
+      } else {
+        error = "--aspect: '" + v + "' is neither 4:3 nor square";
+        return std::nullopt;
+      }
+    } else if (a == "--filter") {
+      if (!value(v)) return std::nullopt;
+      if (v == "sharp") {
+        o.filter = Filter::kSharp;
+      } else if (v == "nearest") {
+        o.filter = Filter::kNearest;
+      } else if (v == "linear") {
+        o.filter = Filter::kLinear;
+      } else {
+        error = "--filter: '" + v + "' is not sharp, nearest or linear";
+        return std::nullopt;
+      }
+    } else if (a == "--volume") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseUnsigned(v, 10, n) || n > 200) {
+        error = "--volume: '" + v + "' is not a percentage from 0 to 200";
+        return std::nullopt;
+      }
+      o.volume_percent = static_cast<int>(n);
     } else if (a == "--type") {
       if (!value(o.type_keys)) return std::nullopt;
     } else if (a == "--input") {

@@ -10,6 +10,11 @@
 
 namespace vk {
 
+// How the picture's area is shaped: as a 4:3 monitor showed it, or with square pixels.
+enum class Aspect { k4x3, kSquare };
+// How the picture is scaled to the window: whole-number nearest then smooth, or one step.
+enum class Filter { kSharp, kNearest, kLinear };
+
 struct Options {
   bool headless = false;
   std::string type_keys;                     // --type
@@ -24,9 +29,17 @@ struct Options {
   std::optional<uint16_t> gus_port = 0x220;  // --gus-port HEX|none
   uint32_t memory_kb = 640;                  // --memory
   int64_t frame_copy_us = 14'000;            // --frame-cost-us
-  int scale = 3;                             // --scale (window)
+  std::string video_path;                    // --video
+  int start_entry = 0;                       // --start-entry (0: from the beginning)
+  // The window host only.
+  int scale = 3;                   // --scale
+  Aspect aspect = Aspect::k4x3;    // --aspect
+  Filter filter = Filter::kSharp;  // --filter
+  bool fullscreen = false;         // --fullscreen
+  int volume_percent = 100;        // --volume
   bool verbose = false;
   bool help = false;
+  bool version = false;
 };
 
 // Parses argv; on a bad option returns nothing and sets `error` to one line.
@@ -35,5 +48,6 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 bool ParseInputEvents(const std::string& text, std::vector<KeyEvent>& out, std::string& error);
 
 extern const char kUsage[];
+extern const char kVersion[];
 
 }  // namespace vk

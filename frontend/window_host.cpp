@@ -2,11 +2,20 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <chrono>
+#include <cinttypes>
 #include <cstdio>
-#include <thread>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "frontend/capture.h"
+#include "frontend/layout.h"
+#include "frontend/pacing.h"
+#include "frontend/png_writer.h"
 #include "frontend/render.h"
 #include "frontend/session.h"
 #include "platform/machine.h"
@@ -15,35 +24,118 @@ namespace vk {
 
 namespace {
 
+// The person closed the window: the run ends at once, files finished.
 struct WindowClosed {};
 
-// SDL keys to set-1 make codes and the characters they type.
-uint8_t ScanCodeFor(SDL_Keycode key) {
-  if (key == SDLK_ESCAPE) return kScanEsc;
-  if (key == SDLK_RETURN || key == SDLK_KP_ENTER) return 0x1C;
-  if (key == SDLK_BACKSPACE) return 0x0E;
-  if (key >= 0x20 && key < 0x7F) return ScanCodeForCharacter(static_cast<uint8_t>(key));
-  return 0;
+constexpr char kTitle[] = "Vornalisk";
+// Finished pictures kept for the moment their sound is heard (about 110 ms).
+constexpr size_t kKeptPictures = 8;
+// Frames of sound the device asks for at a time.
+constexpr Uint16 kDeviceFrames = 1024;
+
+std::string SdlError(const char* what) {
+  return std::string(what) + ": " + SDL_GetError();
 }
+
+// The character a key types, as the machine's keyboard would deliver it.
+uint8_t CharacterFor(const SDL_Keysym& key) {
+  const SDL_Keycode k = key.sym;
+  if (k == SDLK_RETURN || k == SDLK_KP_ENTER) return '\r';
+  if (k == SDLK_ESCAPE) return 27;
+  if (k == SDLK_BACKSPACE) return 8;
+  if (k == SDLK_TAB) return '\t';
+  if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return static_cast<uint8_t>('1' + (k - SDLK_KP_1));
+  if (k == SDLK_KP_0) return '0';
+  if (k < 0x20 || k >= 0x7F) return 0;
+  uint8_t c = static_cast<uint8_t>(k);
+  if (c >= 'a' && c <= 'z' && (key.mod & (KMOD_SHIFT | KMOD_CAPS)))
+    c = static_cast<uint8_t>(c - 'a' + 'A');
+  return c;
+}
+
+// Set 1 make code of a key, or 0 for keys the machine does not get.
+uint8_t ScanCodeFor(const SDL_Keysym& key) {
+  switch (key.sym) {
+    case SDLK_ESCAPE:
+      return kScanEsc;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return 0x1C;
+    case SDLK_BACKSPACE:
+      return 0x0E;
+    case SDLK_TAB:
+      return 0x0F;
+    default:
+      break;
+  }
+  const uint8_t c = CharacterFor(key);
+  return c ? ScanCodeForCharacter(c) : 0;
+}
+
+// A finished picture, copied out of the machine.
+struct KeptPicture {
+  uint64_t number = 0;
+  Nanos time = 0;
+  VideoMode mode = VideoMode::kText80x25;
+  std::array<uint8_t, kScreenBytes> pixels{};
+  std::array<uint8_t, kDacBytes> dac{};
+  bool valid = false;
+
+  void Keep(const Picture& p) {
+    number = p.number;
+    time = p.time;
+    mode = p.mode;
+    std::memcpy(pixels.data(), p.pixels,
+                p.mode == VideoMode::kGraphics320x200 ? kScreenBytes : kTextBytes);
+    std::memcpy(dac.data(), p.dac, kDacBytes);
+    valid = true;
+  }
+  Picture View() const {
+    Picture p;
+    p.number = number;
+    p.time = time;
+    p.mode = mode;
+    p.pixels = pixels.data();
+    p.dac = dac.data();
+    return p;
+  }
+};
 
 class WindowHost final : public Host {
  public:
-  explicit WindowHost(const Options& options) : options_(options) {
+  explicit WindowHost(const Options& options) : options_(options), start_(options.start_entry) {
+    // Ctrl+C is ours to handle, so that the files are finished first.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-      throw HostError{std::string("cannot start SDL: ") + SDL_GetError()};
-    window_ = SDL_CreateWindow("Vornalisk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               320 * options.scale, 240 * options.scale,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window_) throw HostError{std::string("cannot open a window: ") + SDL_GetError()};
+      throw HostError{"the window needs a display and none could be opened (" +
+                      std::string(SDL_GetError()) + "); use --headless to run without one"};
+    int width = 0, height = 0;
+    WindowSize(options.scale, options.aspect, width, height);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    fullscreen_ = options.fullscreen;
+    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                               height, flags);
+    if (!window_) throw HostError{SdlError("cannot open a window")};
+    SDL_SetWindowMinimumSize(window_, 320, 200);
     renderer_ =
         SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) throw HostError{std::string("cannot draw in the window: ") + SDL_GetError()};
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    start_ = Clock::now();
+    if (!renderer_) throw HostError{SdlError("cannot draw in the window")};
+    sharp_ = options.filter == Filter::kSharp && SDL_RenderTargetSupported(renderer_);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+    OpenSound();
+    capture_ = std::make_unique<Capture>(options);
+    CatchInterrupts();
+    UpdateTitle();
   }
+
   ~WindowHost() override {
-    for (SDL_Texture* t : textures_)
+    if (device_) SDL_CloseAudioDevice(device_);
+    for (SDL_Texture* t : {textures_[0], textures_[1], sharp_target_})
       if (t) SDL_DestroyTexture(t);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -51,87 +143,362 @@ class WindowHost final : public Host {
   }
 
   void OnPicture(const Picture& picture) override {
-    Pump(CurrentMachine());
-    Pace(picture.time);
-    Present(picture);
+    Machine& machine = CurrentMachine();
+    Pump(machine);
+    if (!start_.Reached(machine)) return;  // on at full speed, unseen and unheard
+    if (!started_) Start(picture);
+    capture_->OnPicture(picture, machine);
+    kept_[next_kept_].Keep(picture);
+    next_kept_ = (next_kept_ + 1) % kKeptPictures;
+    if (const int64_t silence = stream_.SilenceToReach(picture.time)) QueueSilence(silence);
+    // Let the listener catch up: show what is heard while the queue is full.
+    bool first = true;
+    for (;;) {
+      const int64_t queued = Queued();
+      const bool shown = ShowHeard(stream_.Heard(queued));
+      if (!paused_ && !AudioStream::FarEnoughAhead(queued)) break;
+      if (!first || !shown) SDL_Delay(1);
+      first = false;
+      Pump(machine);
+    }
+  }
+
+  void OnAudio(const int16_t* samples, size_t frames, uint32_t rate_hz) override {
+    if (!started_) return;
+    if (rate_hz != kPlaybackRateHz && !rate_warned_) {
+      std::fprintf(stderr, "vornalisk: the card plays at %u Hz; the window plays %" PRId64 " Hz\n",
+                   rate_hz, kPlaybackRateHz);
+      rate_warned_ = true;
+    }
+    capture_->OnAudio(samples, frames);
+    Play(samples, frames);
   }
 
   void OnConsole(uint8_t character) override {
     std::fputc(character, stdout);
+    mid_line_ = character != '\n';
     if (character == '\n') std::fflush(stdout);
   }
 
   bool WaitForKey(Machine& machine) override {
     std::fflush(stdout);
-    // Time goes on while the person thinks; pictures keep coming.
-    while (!machine.BiosKeyWaiting()) machine.Advance(kNanosPerSecond / 100);
+    // Time goes on while the person thinks; pictures keep coming (and pace
+    // it, once the presentation has started).
+    while (!machine.BiosKeyWaiting()) {
+      if (!start_.reached()) {
+        Pump(machine);
+        KeptPicture now;
+        now.Keep(machine.CurrentPicture());
+        Draw(now, true);
+        SDL_Delay(10);
+      }
+      machine.Advance(kNanosPerSecond / 100);
+    }
     return true;
   }
+
+  // The last of the sound plays out; the files are finished.
+  void Finish(const Machine& machine, bool drain) {
+    if (drain && device_ && !paused_) {
+      for (int i = 0; i < 100 && SDL_GetQueuedAudioSize(device_) > 0; ++i) SDL_Delay(5);
+    }
+    std::fflush(stdout);
+    capture_->Finish(machine);
+    if (options_.verbose)
+      std::fprintf(stderr, "vornalisk: %" PRIu64 " pictures shown, %" PRIu64 " sound underruns\n",
+                   pictures_shown_, device_ ? underruns_.count() : wall_.underruns());
+  }
+
+  bool mid_line() const { return mid_line_; }
 
  private:
   using Clock = std::chrono::steady_clock;
 
+  static Nanos WallNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+  }
+
+  void OpenSound() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      SDL_AudioSpec want{};
+      want.freq = static_cast<int>(kPlaybackRateHz);
+      want.format = AUDIO_S16SYS;
+      want.channels = 2;
+      want.samples = kDeviceFrames;
+      device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    }
+    if (!device_)
+      std::fprintf(stderr,
+                   "vornalisk: no sound device could be opened (%s); the show runs silent, timed "
+                   "by the clock\n",
+                   SDL_GetError());
+  }
+
+  // The presentation begins: the sound stream starts where this picture is.
+  void Start(const Picture& picture) {
+    started_ = true;
+    stream_ = AudioStream(options_.start_entry == 0 ? 0 : picture.time);
+    wall_.Start(WallNow());
+    if (device_) SDL_PauseAudioDevice(device_, 0);
+    UpdateTitle();
+  }
+
+  int64_t Queued() {
+    if (!device_) return wall_.Queued(stream_.handed(), WallNow());
+    const int64_t queued = SDL_GetQueuedAudioSize(device_) / 4;
+    underruns_.Saw(queued, !paused_);
+    return queued;
+  }
+
+  void Play(const int16_t* samples, size_t frames) {
+    stream_.Handed(static_cast<int64_t>(frames));
+    if (!device_) return;
+    if (options_.volume_percent == 100) {
+      SDL_QueueAudio(device_, samples, static_cast<Uint32>(frames * 4));
+      return;
+    }
+    scaled_.resize(frames * 2);
+    for (size_t i = 0; i < frames * 2; ++i) {
+      const int32_t v = samples[i] * options_.volume_percent / 100;
+      scaled_[i] = static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+    }
+    SDL_QueueAudio(device_, scaled_.data(), static_cast<Uint32>(frames * 4));
+  }
+
+  void QueueSilence(int64_t frames) {
+    silence_.assign(static_cast<size_t>(frames) * 2, 0);
+    Play(silence_.data(), static_cast<size_t>(frames));
+  }
+
+  // ---- events
+
   void Pump(Machine& machine) {
+    if (InterruptRequested()) throw Interrupted{};
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-      if (e.type == SDL_QUIT) throw WindowClosed{};
-      if ((e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && !e.key.repeat) {
-        const uint8_t code = ScanCodeFor(e.key.keysym.sym);
-        if (code) machine.KeyNow(code, e.type == SDL_KEYDOWN);
+      switch (e.type) {
+        case SDL_QUIT:
+          throw WindowClosed{};
+        case SDL_WINDOWEVENT:
+          redraw_ = true;
+          break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+          Key(machine, e.key);
+          break;
+        default:
+          break;
       }
     }
   }
 
-  // Virtual time runs no faster than the wall clock.
-  void Pace(Nanos virtual_time) {
-    const auto due = start_ + std::chrono::nanoseconds(virtual_time);
-    if (due > Clock::now()) std::this_thread::sleep_until(due);
+  void Key(Machine& machine, const SDL_KeyboardEvent& e) {
+    const bool down = e.type == SDL_KEYDOWN;
+    const SDL_Keycode k = e.keysym.sym;
+    const bool alt_enter = (k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.keysym.mod & KMOD_ALT);
+    if (k == SDLK_F11 || alt_enter) {
+      if (down && !e.repeat) ToggleFullscreen();
+      return;
+    }
+    if (k == SDLK_F12) {
+      if (down && !e.repeat) Screenshot();
+      return;
+    }
+    if (k == SDLK_PAUSE || k == SDLK_p) {
+      if (down && !e.repeat) TogglePause();
+      return;
+    }
+    if (e.repeat) return;
+    if (const uint8_t code = ScanCodeFor(e.keysym))
+      machine.KeyNow(code, down, down ? CharacterFor(e.keysym) : 0);
   }
 
-  void Present(const Picture& picture) {
+  void ToggleFullscreen() {
+    fullscreen_ = !fullscreen_;
+    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (options_.verbose)
+      std::fprintf(stderr, "vornalisk: %s\n", fullscreen_ ? "fullscreen" : "in a window");
+    redraw_ = true;
+  }
+
+  void TogglePause() {
+    if (!started_) return;
+    paused_ = !paused_;
+    if (device_) SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
+    if (paused_)
+      wall_.Pause(WallNow());
+    else
+      wall_.Resume(WallNow());
+    UpdateTitle();
+  }
+
+  void Screenshot() {
+    const KeptPicture* shown = Shown();
+    if (!shown) return;
+    std::vector<uint8_t> rgb;
+    Upscale4x3(shown->View(), rgb);
+    char name[48];
+    std::snprintf(name, sizeof name, "vornalisk-frame-%06" PRIu64 ".png", shown->number);
+    std::string error;
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::absolute(name, ec);
+    if (WritePng(path.string(), kVideoWidth, kVideoHeight, rgb, error))
+      std::fprintf(stderr, "vornalisk: screenshot saved as %s\n", path.c_str());
+    else
+      std::fprintf(stderr, "vornalisk: %s\n", error.c_str());
+  }
+
+  void UpdateTitle() {
+    std::string title = kTitle;
+    std::string state;
+    if (!start_.reached()) state = "going to entry " + std::to_string(start_.entry());
+    if (paused_) state = "paused";
+    if (capture_ && capture_->recording()) state += state.empty() ? "recording" : ", recording";
+    if (!state.empty()) title += " (" + state + ")";
+    SDL_SetWindowTitle(window_, title.c_str());
+  }
+
+  // ---- picture
+
+  const KeptPicture* Shown() const {
+    for (const KeptPicture& k : kept_)
+      if (k.valid && k.number == shown_number_) return &k;
+    return nullptr;
+  }
+
+  // Shows the newest picture whose time has been heard (the oldest kept one
+  // when none has); true when it drew.
+  bool ShowHeard(Nanos heard) {
+    const KeptPicture* best = nullptr;
+    const KeptPicture* oldest = nullptr;
+    for (const KeptPicture& k : kept_) {
+      if (!k.valid) continue;
+      if (!oldest || k.time < oldest->time) oldest = &k;
+      if (k.time <= heard && (!best || k.time > best->time)) best = &k;
+    }
+    if (!best) best = oldest;
+    if (!best) return false;
+    const bool fresh = !has_shown_ || best->number != shown_number_;
+    if (!fresh && !redraw_) return false;
+    Draw(*best, fresh);
+    return true;
+  }
+
+  void Draw(const KeptPicture& kept, bool fresh) {
+    const Picture picture = kept.View();
     const bool text = picture.mode == VideoMode::kText80x25;
     const int w = PictureWidth(picture), h = PictureHeight(picture);
     SDL_Texture*& texture = textures_[text ? 1 : 0];
     if (!texture) {
       texture =
           SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-      if (!texture) throw HostError{std::string("cannot make a texture: ") + SDL_GetError()};
+      if (!texture) throw HostError{SdlError("cannot make a texture")};
+      SDL_SetTextureScaleMode(
+          texture, options_.filter == Filter::kLinear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+      fresh = true;
     }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
-      RenderArgb(picture, static_cast<uint32_t*>(pixels), pitch / 4);
-      SDL_UnlockTexture(texture);
+    if (fresh || text != shown_text_) {
+      void* pixels = nullptr;
+      int pitch = 0;
+      if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+        RenderArgb(picture, static_cast<uint32_t*>(pixels), pitch / 4);
+        SDL_UnlockTexture(texture);
+      }
     }
-    // The picture fills the largest 4:3 area the window holds.
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    int dw = ow, dh = ow * 3 / 4;
-    if (dh > oh) dh = oh, dw = oh * 4 / 3;
-    const SDL_Rect dst{(ow - dw) / 2, (oh - dh) / 2, dw, dh};
+    const Area area = FitArea(ow, oh, options_.aspect);
+    const SDL_Rect dst{area.x, area.y, area.width, area.height};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture, nullptr, &dst);
+    SDL_Texture* source = texture;
+    if (sharp_) source = Sharpen(texture, w, h, area);
+    SDL_RenderCopy(renderer_, source, nullptr, &dst);
     SDL_RenderPresent(renderer_);
+    shown_number_ = kept.number;
+    shown_text_ = text;
+    has_shown_ = true;
+    redraw_ = false;
+    ++pictures_shown_;
+  }
+
+  // Nearest neighbour to whole multiples in an intermediate picture, which
+  // the final copy then smooths to the area's size.
+  SDL_Texture* Sharpen(SDL_Texture* texture, int w, int h, const Area& area) {
+    int sw = 0, sh = 0;
+    SharpSize(w, h, area, sw, sh);
+    if (!sharp_target_ || sw != sharp_width_ || sh != sharp_height_) {
+      if (sharp_target_) SDL_DestroyTexture(sharp_target_);
+      sharp_target_ =
+          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, sw, sh);
+      if (!sharp_target_) {
+        sharp_ = false;  // this renderer cannot: nearest, in one step
+        return texture;
+      }
+      SDL_SetTextureScaleMode(sharp_target_, SDL_ScaleModeLinear);
+      sharp_width_ = sw;
+      sharp_height_ = sh;
+    }
+    SDL_SetRenderTarget(renderer_, sharp_target_);
+    SDL_RenderCopy(renderer_, texture, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    return sharp_target_;
   }
 
   Options options_;
+  StartPoint start_;
+  std::unique_ptr<Capture> capture_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* textures_[2] = {nullptr, nullptr};
-  Clock::time_point start_;
+  SDL_Texture* sharp_target_ = nullptr;
+  int sharp_width_ = 0, sharp_height_ = 0;
+  bool sharp_ = false;
+  bool fullscreen_ = false;
+  SDL_AudioDeviceID device_ = 0;
+  AudioStream stream_;
+  WallPlayback wall_;
+  UnderrunCounter underruns_;
+  std::vector<int16_t> scaled_, silence_;
+  std::array<KeptPicture, kKeptPictures> kept_;
+  size_t next_kept_ = 0;
+  uint64_t shown_number_ = 0;
+  bool has_shown_ = false;
+  bool shown_text_ = false;
+  bool redraw_ = false;
+  bool started_ = false;
+  bool paused_ = false;
+  bool rate_warned_ = false;
+  bool mid_line_ = false;
+  uint64_t pictures_shown_ = 0;
 };
 
 }  // namespace
 
 int RunWindow(const Options& options) {
+  std::unique_ptr<WindowHost> host;
+  Session session(options);
+  int code = 0;
+  bool drain = false;
+  std::string stopped;
   try {
-    WindowHost host(options);
-    Session session(options);
-    return session.Run(host);
+    host = std::make_unique<WindowHost>(options);
+    code = session.Run(*host);
+    drain = true;
   } catch (const WindowClosed&) {
-    return 0;
+    code = 0;
+  } catch (const Interrupted&) {
+    stopped = "stopped; the files so far are complete";
+    code = 130;
+  } catch (const NoKeyAvailable&) {
+    throw HostError{"the dialogue is waiting for a key that cannot come"};
   }
+  if (!host) return code;
+  host->Finish(session.machine(), drain);
+  if (!stopped.empty())
+    std::fprintf(stderr, "%svornalisk: %s\n", host->mid_line() ? "\n" : "", stopped.c_str());
+  return code;
 }
 
 }  // namespace vk

@@ -8,6 +8,13 @@
 // hands its output to the machine's host in blocks (Host::OnAudio), and from
 // power-on it produces a sample at every tick of its clock, silent while its
 // line output is off, so the audio's timeline is virtual time itself.
+//
+// A 16-bit access to the data port +104h is its two bytes, +104h then +105h:
+// a 16-bit register takes the whole word when its high byte arrives, and an
+// 8-bit register takes the high byte (see Gf1Card::Out8). The card flags its
+// voice and ramp interrupts (IRQ status port, register 8Fh) but raises no
+// interrupt line on the machine; MIDI, timers, DMA and sampling are not built
+// and their registers are stored and ignored.
 #pragma once
 
 #include <cstdint>

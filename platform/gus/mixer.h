@@ -6,9 +6,9 @@
 // 16 bits, a full-scale sample at volume FFFh, panned hard to one side, would
 // fill the whole 16-bit range; the mix is taken 6 dB (one bit) below that, so
 // such a voice peaks at half scale and two of them in phase just reach full
-// scale. The show's loudest volume (DF80h, -12 dB) with its pans of 6 and 9
-// lets all eight of its voices peak together without clipping. A mix beyond
-// the 16-bit range saturates at -32768 / 32767 and never wraps round.
+// scale. Eight voices at DF80h (-12 dB), four at pan 6 and four at pan 9,
+// peak together at 70% of full scale without clipping. A mix beyond the
+// 16-bit range saturates at -32768 / 32767 and never wraps round.
 #pragma once
 
 #include <cstdint>

@@ -37,9 +37,10 @@ void Advance(Voice& v) {
 }  // namespace
 
 // Each output sample the voice sounds at its current position and volume;
-// then the position and the ramp move on for the next one. Only 8-bit
-// forward play is built: the 16-bit, bidirectional and decreasing bits are
-// kept in the register but do not change how the voice plays.
+// then the position and the ramp move on for the next one. A stopped voice
+// adds nothing to the mix (no held level), while its volume ramp runs on.
+// Only 8-bit forward play is built: the 16-bit, bidirectional and decreasing
+// bits are kept in the register but do not change how the voice plays.
 void RenderVoice(Voice& v, const Dram& dram, int64_t* mix, int frames) {
   for (int i = 0; i < frames; ++i) {
     if (!v.Playing() && !v.Ramping()) return;

@@ -1,5 +1,7 @@
 #include "platform/gus/volume.h"
 
+#include <cmath>
+
 namespace vk::gf1 {
 
 namespace {
@@ -26,15 +28,27 @@ void ReachBound(Voice& v, int bound, int other) {
   }
 }
 
+std::array<int64_t, kPanPositions> MakePanGains() {
+  std::array<int64_t, kPanPositions> gains{};
+  for (int p = 0; p < kPanPositions; ++p)
+    gains[p] = kPanOffset[p] >= kPanMute
+                   ? 0
+                   : std::llround(std::exp2(kPanGainBits - kPanOffset[p] / 256.0));
+  return gains;
+}
+
 }  // namespace
+
+const std::array<int64_t, kPanPositions> kPanGain = MakePanGains();
 
 static_assert(VolumeGain(0) == 256);
 static_assert(VolumeGain(kVolumeMax) == 511 << 15);
 static_assert(VolumeGain(0x100) == 2 * VolumeGain(0));
 
 void UpdateGains(Voice& v) {
-  v.gain_left = SideGain(v.volume, kPanOffset[v.pan]);
-  v.gain_right = SideGain(v.volume, kPanOffset[kPanPositions - 1 - v.pan]);
+  const int64_t gain = VolumeGain(v.volume);
+  v.gain_left = gain * kPanGain[v.pan] >> kPanGainBits;
+  v.gain_right = gain * kPanGain[kPanPositions - 1 - v.pan] >> kPanGainBits;
 }
 
 void TickRamp(Voice& v) {

@@ -6,12 +6,15 @@
 // -96 dB at 0, 511/512 at FFFh, 6 dB per exponent step and linear within a
 // step. VolumeGain gives it in units of 2^-24.
 //
-// Pan law: the card subtracts an offset from the log volume of each side
-// (the GF1-compatible pan table of the InterWave), a square-law pan that
-// keeps the power of the two sides constant. Position p takes
-// kPanOffset[p] on the left and kPanOffset[15 - p] on the right; position 7
+// Pan law: each side is attenuated by the GF1-compatible pan table of the
+// InterWave, kPanOffset, in the units of the 12-bit volume (256 to 6 dB):
+// position p takes kPanOffset[p] on the left and kPanOffset[15 - p] on the
+// right. The card applies the offset as the linear gain 2^(-offset / 256), a
+// square law: left^2 + right^2 stays within 0.01 dB of 1 at every position.
+// (Subtracting the offset from the volume before the piecewise-linear volume
+// law instead would raise the middle positions by up to 0.5 dB.) Position 7
 // is 2.7 dB down on the left and 3.3 dB down on the right, just left of
-// centre; 0 and 15 are hard left and hard right (the other side silent).
+// centre; 0 and 15 are hard left and hard right, the other side silent.
 #pragma once
 
 #include <array>
@@ -33,11 +36,8 @@ inline constexpr int kPanMute = 4095;  // the offset that silences a side
 inline constexpr std::array<int, kPanPositions> kPanOffset = {
     0, 13, 26, 41, 57, 75, 94, 116, 141, 169, 203, 244, 297, 372, 500, kPanMute};
 
-// The gain of one side of a voice at `volume` with the side's pan offset.
-constexpr int64_t SideGain(int volume, int offset) {
-  if (offset >= kPanMute) return 0;
-  return VolumeGain(volume > offset ? volume - offset : 0);
-}
+inline constexpr int kPanGainBits = 15;
+extern const std::array<int64_t, kPanPositions> kPanGain;
 
 // Recomputes the voice's two gains after its volume or pan changed.
 void UpdateGains(Voice& voice);

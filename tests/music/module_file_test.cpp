@@ -31,7 +31,8 @@ std::string Refusal(const std::vector<uint8_t>& bytes) {
 TEST(PackNearest, SmoothSoundSurvivesPackingClosely) {
   std::vector<uint8_t> body(4000), packed(2000), back(4000);
   for (size_t i = 0; i < body.size(); ++i)
-    body[i] = static_cast<uint8_t>(std::lround(90 * std::sin(static_cast<double>(i) * 2 * 3.14159265 / 50)));
+    body[i] = static_cast<uint8_t>(
+        std::lround(90 * std::sin(static_cast<double>(i) * 2 * 3.14159265 / 50)));
   show::PackNearest(body.data(), body.size(), packed.data());
   show::DecodePackedBytes(packed.data(), packed.size(), back.data());
   int worst = 0;

@@ -1,0 +1,158 @@
+#include "frontend/capture.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cinttypes>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+
+#include "frontend/png_writer.h"
+#include "frontend/render.h"
+#include "frontend/session.h"
+#include "frontend/wav_writer.h"
+
+namespace vk {
+
+namespace {
+
+std::atomic<bool> g_interrupt{false};
+
+void OnInterruptSignal(int) {
+  g_interrupt = true;
+}
+
+}  // namespace
+
+void CatchInterrupts() {
+  struct sigaction action {};
+  action.sa_handler = OnInterruptSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+bool InterruptRequested() {
+  return g_interrupt;
+}
+
+void Upscale4x3(const Picture& picture, std::vector<uint8_t>& rgb) {
+  std::vector<uint8_t> source;
+  RenderRgb(picture, source);
+  const int w = PictureWidth(picture), h = PictureHeight(picture);
+  rgb.resize(size_t{kVideoWidth} * kVideoHeight * 3);
+  int column[kVideoWidth];
+  for (int x = 0; x < kVideoWidth; ++x) column[x] = x * w / kVideoWidth;
+  for (int y = 0; y < kVideoHeight; ++y) {
+    const uint8_t* from = &source[static_cast<size_t>(y * h / kVideoHeight) * w * 3];
+    uint8_t* to = &rgb[static_cast<size_t>(y) * kVideoWidth * 3];
+    if (y > 0 && y * h / kVideoHeight == (y - 1) * h / kVideoHeight) {
+      std::memcpy(to, to - kVideoWidth * 3, kVideoWidth * 3);  // the row above again
+      continue;
+    }
+    for (int x = 0; x < kVideoWidth; ++x) std::memcpy(to + x * 3, from + column[x] * 3, 3);
+  }
+}
+
+bool StartPoint::Reached(const Machine& machine) {
+  if (reached_) return true;
+  if (!watch_) {
+    for (const Machine::Watch& w : machine.watches())
+      if (w.name == "entry") watch_ = &w;
+    if (!watch_) return false;
+  }
+  reached_ = Machine::ReadWatch(*watch_) >= entry_;
+  return reached_;
+}
+
+Capture::Capture(const Options& options) : options_(options) {
+  if (!options_.trace_path.empty()) {
+    trace_ = std::fopen(options_.trace_path.c_str(), "w");
+    if (!trace_)
+      throw HostError{"cannot write " + options_.trace_path + ": " + std::strerror(errno)};
+  }
+  if (!options_.frames_dir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options_.frames_dir, ec);
+    if (ec || !std::filesystem::is_directory(options_.frames_dir))
+      throw HostError{"cannot make the frames directory " + options_.frames_dir};
+  }
+  if (!options_.wav_path.empty()) {
+    wav_ = std::fopen(options_.wav_path.c_str(), "wb");
+    if (!wav_) throw HostError{"cannot write " + options_.wav_path + ": " + std::strerror(errno)};
+    WriteWavHeader(wav_, 0, kWavRateHz);
+  }
+  if (!options_.video_path.empty()) video_ = std::make_unique<VideoWriter>(options_.video_path);
+}
+
+Capture::~Capture() {
+  if (trace_) std::fclose(trace_);
+  if (wav_) std::fclose(wav_);
+}
+
+void Capture::WriteTraceHeader(const Machine& machine) {
+  std::fputs("frame\ttime\tmode\thash", trace_);
+  for (const Machine::Watch& w : machine.watches()) std::fprintf(trace_, "\t%s", w.name.c_str());
+  std::fputc('\n', trace_);
+  trace_header_written_ = true;
+}
+
+void Capture::OnPicture(const Picture& picture, const Machine& machine) {
+  if (trace_) {
+    if (!trace_header_written_) WriteTraceHeader(machine);
+    std::fprintf(trace_, "%" PRIu64 "\t%" PRId64 ".%06" PRId64 "\t%02X\t%016" PRIx64,
+                 picture.number, picture.time / kNanosPerSecond,
+                 picture.time % kNanosPerSecond / 1000, static_cast<unsigned>(picture.mode),
+                 PictureHash(picture));
+    for (const Machine::Watch& w : machine.watches())
+      std::fprintf(trace_, "\t%" PRId64, Machine::ReadWatch(w));
+    std::fputc('\n', trace_);
+  }
+  if (!options_.frames_dir.empty()) {
+    RenderRgb(picture, rgb_);
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%06" PRIu64 ".png", picture.number);
+    std::string error;
+    if (!WritePng(options_.frames_dir + name, PictureWidth(picture), PictureHeight(picture), rgb_,
+                  error))
+      throw HostError{error};
+  }
+  if (video_) {
+    Upscale4x3(picture, video_rgb_);
+    // From power-on the sound starts at time 0, a frame before the first
+    // retrace: the screen as it was then (the same) fills that frame, so the
+    // n-th video frame shows what the monitor showed from n frame times on.
+    if (first_picture_ && options_.start_entry == 0) video_->Frame(video_rgb_);
+    video_->Frame(video_rgb_);
+  }
+  first_picture_ = false;
+}
+
+void Capture::OnAudio(const int16_t* samples, size_t frames) {
+  if (wav_) {
+    if (!WriteWavSamples(wav_, samples, frames))
+      throw HostError{"cannot write " + options_.wav_path + ": " + std::strerror(errno)};
+    wav_frames_ += frames;
+  }
+  if (video_) video_->Audio(samples, frames);
+}
+
+void Capture::Finish(const Machine& machine) {
+  if (trace_) {
+    if (!trace_header_written_) WriteTraceHeader(machine);
+    if (std::fflush(trace_) != 0)
+      throw HostError{"cannot write " + options_.trace_path + ": " + std::strerror(errno)};
+  }
+  if (wav_) {
+    const bool ok = FinishWav(wav_, wav_frames_, kWavRateHz);
+    std::fclose(wav_);
+    wav_ = nullptr;
+    if (!ok) throw HostError{"cannot write " + options_.wav_path + ": " + std::strerror(errno)};
+  }
+  if (video_) {
+    std::unique_ptr<VideoWriter> video = std::move(video_);
+    video->Finish();
+  }
+}
+
+}  // namespace vk

@@ -1,0 +1,72 @@
+// What both hosts can keep of a run: the trace, every picture as a PNG, the
+// sound as a WAV and an MP4 of both. The host decides what it hands over; the
+// capture writes it the same way for either host.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/options.h"
+#include "frontend/video_writer.h"
+#include "platform/machine.h"
+
+namespace vk {
+
+// The picture at 4:3 as a screenshot or a recording has it: 1600 x 1200 RGB,
+// each source pixel repeated (nearest neighbour; text mode's 640 x 400 too).
+void Upscale4x3(const Picture& picture, std::vector<uint8_t>& rgb);
+
+// Where the presentation begins: at power-on, or (--start-entry N) at the
+// first picture for which the show's running entry is N or later. Before it
+// the host shows, plays and keeps nothing.
+class StartPoint {
+ public:
+  explicit StartPoint(int entry) : entry_(entry), reached_(entry == 0) {}
+  // True from the picture at which the start is reached on.
+  bool Reached(const Machine& machine);
+  bool reached() const { return reached_; }
+  int entry() const { return entry_; }
+
+ private:
+  int entry_;
+  bool reached_;
+  const Machine::Watch* watch_ = nullptr;
+};
+
+class Capture {
+ public:
+  // Opens every output; throws HostError when one cannot be made.
+  explicit Capture(const Options& options);
+  ~Capture();
+  Capture(const Capture&) = delete;
+  Capture& operator=(const Capture&) = delete;
+
+  void OnPicture(const Picture& picture, const Machine& machine);
+  void OnAudio(const int16_t* samples, size_t frames);
+  // Completes the files (sizes, the MP4); safe to call more than once.
+  void Finish(const Machine& machine);
+  bool recording() const { return video_ || wav_; }
+
+ private:
+  void WriteTraceHeader(const Machine& machine);
+
+  Options options_;
+  FILE* trace_ = nullptr;
+  bool trace_header_written_ = false;
+  FILE* wav_ = nullptr;
+  uint64_t wav_frames_ = 0;
+  std::unique_ptr<VideoWriter> video_;
+  bool first_picture_ = true;
+  std::vector<uint8_t> rgb_;
+  std::vector<uint8_t> video_rgb_;
+};
+
+// Ctrl+C (and SIGTERM) ask the program to stop; the hosts look at each
+// picture and unwind with Interrupted, finishing their files.
+struct Interrupted {};
+void CatchInterrupts();
+bool InterruptRequested();
+
+}  // namespace vk

@@ -1,0 +1,103 @@
+// How the window host keeps virtual time in step with what the listener
+// hears: pure arithmetic over frame counts, so that it can be tested without
+// a sound device or a clock.
+//
+// The emulation runs until about kAheadFrames of sound wait in the device's
+// queue, then waits while the queue plays down. What is heard is therefore
+// the virtual time of the last frame handed over, less the queue. Without a
+// sound device the wall clock plays a virtual queue at the same rate.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/clock.h"
+
+namespace vk {
+
+inline constexpr int64_t kPlaybackRateHz = 44100;
+// Emulate until this much sound is queued (50 ms), so the queue stays
+// between about 40 and 60 ms ahead of the listener.
+inline constexpr int64_t kAheadFrames = kPlaybackRateHz * 50 / 1000;
+// A stream this far behind virtual time has no card feeding it: silence fills it.
+inline constexpr int64_t kSilenceSlackFrames = 64;
+
+// Frames of sound from the start of the stream to `t` after its start.
+constexpr int64_t FramesIn(Nanos t) {
+  return static_cast<int64_t>(static_cast<__int128>(t) * kPlaybackRateHz / kNanosPerSecond);
+}
+constexpr Nanos TimeOfFrames(int64_t frames) {
+  return static_cast<Nanos>(static_cast<__int128>(frames) * kNanosPerSecond / kPlaybackRateHz);
+}
+
+class AudioStream {
+ public:
+  // The stream begins at virtual time `origin` (0, or where the presentation starts).
+  explicit AudioStream(Nanos origin = 0) : origin_(origin) {}
+  void Handed(int64_t frames) { handed_ += frames; }
+  int64_t handed() const { return handed_; }
+  // Frames of silence that bring the stream up to virtual time `now` when
+  // nothing feeds it (no card, or a card that is not there).
+  int64_t SilenceToReach(Nanos now) const {
+    const int64_t due = FramesIn(now - origin_) - handed_;
+    return due > kSilenceSlackFrames ? due : 0;
+  }
+  // The virtual time being heard while `queued` frames still wait.
+  Nanos Heard(int64_t queued) const { return origin_ + TimeOfFrames(handed_ - queued); }
+  static bool FarEnoughAhead(int64_t queued) { return queued >= kAheadFrames; }
+
+ private:
+  Nanos origin_;
+  int64_t handed_ = 0;
+};
+
+// The wall clock in place of a sound device: it plays `handed` frames at the
+// playback rate from the moment it started, stops while paused, and when the
+// stream runs dry it waits for it, as a device playing silence would.
+class WallPlayback {
+ public:
+  void Start(Nanos wall) { origin_ = wall; }
+  // Frames still waiting at wall time `wall`.
+  int64_t Queued(int64_t handed, Nanos wall) {
+    if (paused_) wall = paused_at_;
+    const int64_t played = FramesIn(wall - origin_);
+    if (played <= handed) {
+      dry_ = false;
+      return handed - played;
+    }
+    if (!dry_ && handed > 0) ++underruns_;
+    dry_ = true;
+    origin_ = wall - TimeOfFrames(handed);  // the clock waits for the stream
+    return 0;
+  }
+  void Pause(Nanos wall) {
+    if (!paused_) paused_ = true, paused_at_ = wall;
+  }
+  void Resume(Nanos wall) {
+    if (paused_) paused_ = false, origin_ += wall - paused_at_;
+  }
+  uint64_t underruns() const { return underruns_; }
+
+ private:
+  Nanos origin_ = 0;
+  Nanos paused_at_ = 0;
+  bool paused_ = false;
+  bool dry_ = false;
+  uint64_t underruns_ = 0;
+};
+
+// Counts the times a device's queue ran dry while it was meant to play.
+class UnderrunCounter {
+ public:
+  void Saw(int64_t queued, bool playing) {
+    const bool dry = playing && queued == 0;
+    if (dry && !dry_) ++count_;
+    dry_ = dry;
+  }
+  uint64_t count() const { return count_; }
+
+ private:
+  bool dry_ = true;  // the first fill is no underrun
+  uint64_t count_ = 0;
+};
+
+}  // namespace vk
