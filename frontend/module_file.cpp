@@ -9,6 +9,7 @@
 #include "frontend/session.h"
 #include "music/delta.h"
 #include "music/module_data.h"
+#include "tools/modpack/module_packer.h"
 
 namespace vk {
 
@@ -40,6 +41,12 @@ bool Tagged(const std::vector<uint8_t>& f, Layout& layout) {
   return false;
 }
 
+std::vector<int8_t> DecodeAsTheShowDoes(std::span<const uint8_t> packed) {
+  std::vector<int8_t> body(2 * packed.size());
+  show::DecodePackedBytes(packed.data(), packed.size(), reinterpret_cast<uint8_t*>(body.data()));
+  return body;
+}
+
 uint32_t Word(const std::vector<uint8_t>& f, uint32_t at) {
   return uint32_t{f[at]} << 8 | f[at + 1];
 }
@@ -68,32 +75,28 @@ std::vector<uint8_t> PackModule(const std::vector<uint8_t>& f, const std::string
   }
   const uint32_t pattern_end =
       layout.patterns + static_cast<uint32_t>(highest + 1) * 256u * layout.channels;
-  uint32_t body_bytes = 0, card_bytes = 0;
+  uint32_t body_bytes = 0, card_bytes = 0, packed_bytes = pattern_end;
   for (int i = 0; i < layout.samples; ++i) {
     const uint32_t words = Word(f, 20 + 30u * static_cast<uint32_t>(i) + 22);
     body_bytes += 2 * words;
-    if (words > 2) card_bytes += 2 * words + 1;
+    if (words > 2) {  // shorter bodies are not carried at all
+      card_bytes += 2 * words + 1;
+      packed_bytes += words;
+    }
   }
   if (f.size() < pattern_end + body_bytes)
     throw fail("truncated (" + std::to_string(f.size()) + " bytes, the module needs " +
                std::to_string(pattern_end + body_bytes) + ")");
   if (card_bytes > kCardMemory) throw fail("its samples do not fit the card's 1 MB");
-
-  std::vector<uint8_t> packed(f.begin(), f.begin() + pattern_end);
-  uint32_t at = pattern_end;
-  for (int i = 0; i < layout.samples; ++i) {
-    const uint32_t words = Word(f, 20 + 30u * static_cast<uint32_t>(i) + 22);
-    if (words > 2) {  // shorter bodies are not carried at all
-      const size_t start = packed.size();
-      packed.resize(start + words);
-      show::PackNearest(f.data() + at, 2 * words, packed.data() + start);
-    }
-    at += 2 * words;
-  }
-  if (packed.size() > show::kModuleSpace)
-    throw fail("too large: packed it takes " + std::to_string(packed.size()) +
+  if (packed_bytes > show::kModuleSpace)
+    throw fail("too large: packed it takes " + std::to_string(packed_bytes) +
                " bytes, the program has room for " + std::to_string(show::kModuleSpace));
-  return packed;
+
+  // The project's packer, checked against the program's own decoder.
+  modpack::PackResult result;
+  std::string error;
+  if (!modpack::PackModule(f, result, error, &DecodeAsTheShowDoes)) throw fail(error);
+  return std::move(result.packed);
 }
 
 std::vector<uint8_t> LoadModuleFile(const std::string& path) {

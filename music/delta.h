@@ -30,33 +30,4 @@ inline void DecodePackedBytes(const uint8_t* packed, size_t count, uint8_t* out)
   }
 }
 
-// A plain packer: for each sample byte the code whose step lands nearest to
-// it, from where the decoder will stand. `count` sample bytes (even) into
-// count / 2 packed bytes.
-inline unsigned NearestCode(int value, int want) {
-  unsigned best = 0;
-  int best_error = 1 << 30;
-  for (unsigned code = 0; code < 16; ++code) {
-    int next = value;
-    DecodeDelta(next, code);
-    const int error = next > want ? next - want : want - next;
-    if (error < best_error) {
-      best_error = error;
-      best = code;
-    }
-  }
-  return best;
-}
-
-inline void PackNearest(const uint8_t* body, size_t count, uint8_t* out) {
-  int value = 0;
-  for (size_t i = 0; i + 1 < count; i += 2) {
-    const unsigned low = NearestCode(value, static_cast<int8_t>(body[i]));
-    DecodeDelta(value, low);
-    const unsigned high = NearestCode(value, static_cast<int8_t>(body[i + 1]));
-    DecodeDelta(value, high);
-    *out++ = static_cast<uint8_t>(low | high << 4);
-  }
-}
-
 }  // namespace show

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "frontend/session.h"
 #include "music/delta.h"
 #include "music/module_data.h"
@@ -26,19 +24,6 @@ std::string Refusal(const std::vector<uint8_t>& bytes) {
     return e.message;
   }
   return "";
-}
-
-TEST(PackNearest, SmoothSoundSurvivesPackingClosely) {
-  std::vector<uint8_t> body(4000), packed(2000), back(4000);
-  for (size_t i = 0; i < body.size(); ++i)
-    body[i] = static_cast<uint8_t>(
-        std::lround(90 * std::sin(static_cast<double>(i) * 2 * 3.14159265 / 50)));
-  show::PackNearest(body.data(), body.size(), packed.data());
-  show::DecodePackedBytes(packed.data(), packed.size(), back.data());
-  int worst = 0;
-  for (size_t i = 0; i < body.size(); ++i)
-    worst = std::max(worst, std::abs(static_cast<int8_t>(body[i]) - static_cast<int8_t>(back[i])));
-  EXPECT_LE(worst, 4);
 }
 
 TEST(ModuleFile, PacksBodiesAndKeepsHeaderAndPatterns) {
