@@ -6,6 +6,7 @@
 #include "morph/fill.h"
 #include "morph/morph_data.h"
 #include "morph/morph_part.h"
+#include "morph/transform.h"
 #include "platform/machine.h"
 
 namespace {
@@ -40,6 +41,34 @@ void BM_DrawObject(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawObject);
+
+// The object's two halves: blend, turn and project; then sort and fill.
+void BM_ObjectTransform(benchmark::State& state) {
+  Bench();
+  uint16_t ticks = 0xE890;
+  for (auto _ : state) {
+    PlaceAt(ticks);
+    show::MorphShapes();
+    show::BuildRotation();
+    show::RotateRecords();
+    show::ProjectVertices();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ObjectTransform);
+
+void BM_ObjectSortAndFill(benchmark::State& state) {
+  Bench();
+  uint16_t ticks = 0xE890;
+  PlaceAt(ticks);
+  show::DrawObject();
+  for (auto _ : state) {
+    show::SortFaces();
+    show::DrawFaces();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ObjectSortAndFill);
 
 void BM_BuildWarpTable(benchmark::State& state) {
   Bench();

@@ -70,6 +70,7 @@ void DrawTextScaled(uint16_t position, const char* text) {
 }
 
 void RunTextScript() {
+  if (CurrentScript == nullptr) return;  // a part without a script shows no text
   for (const TextEvent* event = CurrentScript->Events;; ++event) {
     const uint16_t clock = LoadPartClock();  // afresh for every event
     const int16_t ahead = static_cast<int16_t>(event->Start - clock);

@@ -61,6 +61,11 @@ void PositionObject(uint16_t free_ticks) {
   d.ObjectCentreY = static_cast<int16_t>(100 + (CosStep(static_cast<uint16_t>(3 * phase)) >> 10));
 }
 
+int16_t WarpAngleAt(uint16_t free_ticks) {
+  // The low three bits cleared: the angle moves in steps of 8 ticks.
+  return static_cast<int16_t>(CosStep(static_cast<uint16_t>(free_ticks & ~7u)) >> 4);
+}
+
 void MorphInit() {
   MorphDataBlock& d = MorphData;
   d.VertexCount = kGridVertices;
@@ -88,8 +93,7 @@ void MorphFrame() {
     PositionObject(LoadFreeTicks());
     DrawObject();
 
-    const uint16_t warp = static_cast<uint16_t>(LoadFreeTicks() & ~7u);
-    d.WarpAngle = static_cast<int16_t>(CosStep(warp) >> 4);
+    d.WarpAngle = WarpAngleAt(LoadFreeTicks());
     BuildWarpTable();
     FeedbackOutput();  // shows the frame, without waiting for retrace
 

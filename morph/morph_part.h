@@ -17,4 +17,7 @@ uint16_t FaceCountAt(uint16_t free_ticks, uint16_t previous);
 // Phase and the object's centre from a reading of FreeTicks.
 void PositionObject(uint16_t free_ticks);
 
+// The feedback zoom's angle for a reading of FreeTicks, -2052..2048.
+int16_t WarpAngleAt(uint16_t free_ticks);
+
 }  // namespace show

@@ -81,10 +81,14 @@ TEST(Capture, TheTraceListsEveryCardAccessAndNoneWhenMute) {
   EXPECT_TRUE(IsTraceLine(line, "out8\t345\t00")) << line;
   // Until the line output is turned on, GusInit (and the upload) put the
   // floor volume into each of the 14 active voices once.
+  // (The upload's DRAM addresses pass through the same data port: only
+  // writes to the volume register count.)
   int floor = 0;
-  bool output_on = false;
+  bool output_on = false, volume_selected = false;
   while (!output_on && std::getline(lines, line)) {
-    floor += line.find("\tout16\t344\t4E20") != std::string::npos;
+    floor += volume_selected && line.find("\tout16\t344\t4E20") != std::string::npos;
+    if (line.find("\tout8\t343\t") != std::string::npos)
+      volume_selected = line.find("\tout8\t343\t09") != std::string::npos;
     output_on = line.find("\tout8\t240\t01") != std::string::npos;
   }
   EXPECT_TRUE(output_on);

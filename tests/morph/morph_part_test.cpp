@@ -23,14 +23,52 @@ TEST(MorphTimeline, FaceCount) {
   const FaceCase cases[] = {
       {0xE890, 704, 704},  // -6000: unchanged
       {0xFFFF, 704, 704},  //
-      {0, 704, 704},      {31, 704, 704},  {32, 704, 703},  {63, 704, 703},  {64, 704, 702},
-      {22496, 704, 1},    {22527, 704, 1}, {22528, 704, 1}, {32767, 704, 1},  // 704 - 1023 is below
-                                                                              // 1
-      {0x8000, 1, 1},  // -32 768: no longer recomputed
-      {0x8000, 5, 5},  //
+      {0, 704, 704},
+      {31, 704, 704},
+      {32, 704, 703},
+      {63, 704, 703},
+      {64, 704, 702},
+      {22496, 704, 1},
+      {22527, 704, 1},
+      {22528, 704, 1},
+      {32767, 704, 1},  // 704 - 1023 is below
+                        // 1
+      {0x8000, 1, 1},   // -32 768: no longer recomputed
+      {0x8000, 5, 5},   //
   };
   for (const FaceCase& c : cases)
     EXPECT_EQ(show::FaceCountAt(c.free_ticks, c.previous), c.count) << c.free_ticks;
+}
+
+class MorphClock : public morph_test::MorphSetUp {};
+
+TEST_F(MorphClock, WarpAngleRocksWithinItsRange) {
+  int low = 0, high = 0;
+  for (uint32_t t = 0; t < 65536; ++t) {
+    const int16_t a = show::WarpAngleAt(static_cast<uint16_t>(t));
+    low = std::min<int>(low, a);
+    high = std::max<int>(high, a);
+    EXPECT_EQ(a, show::WarpAngleAt(static_cast<uint16_t>(t & ~7u)));  // steps of 8 ticks
+  }
+  EXPECT_EQ(low, -2052);
+  EXPECT_EQ(high, 2048);
+  EXPECT_EQ(show::WarpAngleAt(0), 2048);
+}
+
+// FreeTicks passing from 65 535 to 0 moves nothing by a jump.
+TEST_F(MorphClock, NoJumpWhenFreeTicksWraps) {
+  show::PositionObject(0xFFF8);
+  const int x = MorphData.ObjectCentreX, y = MorphData.ObjectCentreY;
+  EXPECT_EQ(MorphData.Phase, 8191);
+  show::PositionObject(0);
+  EXPECT_EQ(MorphData.Phase, 0);
+  EXPECT_LE(std::abs(MorphData.ObjectCentreX - x), 1);
+  EXPECT_LE(std::abs(MorphData.ObjectCentreY - y), 1);
+  int largest_step = 0;  // of the warp angle anywhere else
+  for (uint32_t t = 0; t + 8 < 65536; t += 8)
+    largest_step = std::max(largest_step, std::abs(show::WarpAngleAt(static_cast<uint16_t>(t + 8)) -
+                                                   show::WarpAngleAt(static_cast<uint16_t>(t))));
+  EXPECT_LE(std::abs(show::WarpAngleAt(0) - show::WarpAngleAt(0xFFF8)), largest_step);
 }
 
 // Stands in for the timer interrupt: every BIOS timer tick (18.2 a second)

@@ -53,7 +53,7 @@ TEST_F(Normals, SomeTopSliversHaveNoLength) {
   for (int kind = 0; kind < 3; ++kind) {
     show::ShapeBlock shape = MorphData.Shapes[kind];
     show::BuildNormals(shape);
-    for (int f = 10 * 2 * kColumnCount + 1; f < show::kFaceTotal; f += 2) {
+    for (int f = 10 * 2 * kColumnCount + 1; f < show::kFaceTotal - 1; f += 2) {
       const show::Vec3& n = MorphData.FaceNormals[f];
       if (n.x == 0 && n.y == 0 && n.z == 0) ++zero;
     }
@@ -61,7 +61,8 @@ TEST_F(Normals, SomeTopSliversHaveNoLength) {
     const show::Vec3& last = MorphData.FaceNormals[show::kFaceTotal - 1];
     EXPECT_EQ(last.x | last.y | last.z, 0);
   }
-  EXPECT_GT(zero, 3);
+  EXPECT_GT(zero, 0);
+  EXPECT_LT(zero, 3 * (kColumnCount - 1));  // not all 31 of each shape
 }
 
 // A vertex's normal is the truncated average of its faces' normals.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "morph/fill.h"
 #include "tests/morph/morph_fixture.h"
 
 namespace {
@@ -90,12 +91,21 @@ TEST_F(Transform, ProjectionPutsTenThousandUnitsTwentySixPixelsRight) {
 TEST_F(Transform, ObjectStaysOnTheScreenOverTheWholeCycle) {
   int x_low = 1 << 20, x_high = -(1 << 20), y_low = 1 << 20, y_high = -(1 << 20);
   int d_low = 1 << 20, d_high = 0, t_low = 1 << 20, t_high = -(1 << 20);
+  int cx_low = 320, cx_high = 0, cy_low = 200, cy_high = 0, key_high = 0;
   for (uint32_t ticks = 0; ticks < 65536; ticks += 8) {
     show::PositionObject(static_cast<uint16_t>(ticks));
     show::MorphShapes();
     show::BuildRotation();
     show::RotateRecords();
     show::ProjectVertices();
+    cx_low = std::min<int>(cx_low, MorphData.ObjectCentreX);
+    cx_high = std::max<int>(cx_high, MorphData.ObjectCentreX);
+    cy_low = std::min<int>(cy_low, MorphData.ObjectCentreY);
+    cy_high = std::max<int>(cy_high, MorphData.ObjectCentreY);
+    MorphData.FaceCount = show::kFaceTotal;
+    show::SortFaces();
+    key_high =
+        std::max<int>(key_high, MorphData.DepthKeys[MorphData.FaceOrder[show::kFaceTotal - 1]]);
     for (int v = 0; v < kGridVertices; ++v) {
       const show::Vec3& p = MorphData.ViewBuffer[v];
       const show::Vec3& n = MorphData.ViewBuffer[kGridVertices + v];
@@ -119,6 +129,13 @@ TEST_F(Transform, ObjectStaysOnTheScreenOverTheWholeCycle) {
   EXPECT_NEAR(d_high, 23650, 30);
   EXPECT_NEAR(t_low, -22, 3);
   EXPECT_NEAR(t_high, 270, 3);
+  // The Lissajous centre, and the depth keys the sort sees.
+  EXPECT_EQ(cx_low, 127);
+  EXPECT_EQ(cx_high, 192);
+  EXPECT_EQ(cy_low, 67);
+  EXPECT_EQ(cy_high, 132);
+  EXPECT_LT(key_high, 17800);
+  EXPECT_GT(key_high, 17000);
 }
 
 TEST_F(Transform, FirstFrameCentreIsAt180By110) {
