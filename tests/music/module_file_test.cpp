@@ -63,7 +63,7 @@ TEST(ModuleFile, RefusesWithOneLine) {
     const char* says;
   };
   std::vector<uint8_t> truncated = ok;
-  truncated.resize(truncated.size() - 1);
+  truncated.pop_back();
   std::vector<uint8_t> no_song = ok;
   no_song[950] = 0;
   std::vector<uint8_t> odd_headers = ok;
