@@ -62,8 +62,8 @@ TEST(ModuleFile, RefusesWithOneLine) {
     std::vector<uint8_t> bytes;
     const char* says;
   };
-  std::vector<uint8_t> truncated = ok;
-  truncated.pop_back();
+  ASSERT_GT(ok.size(), 1084u);
+  const std::vector<uint8_t> truncated(ok.begin(), ok.begin() + static_cast<std::ptrdiff_t>(ok.size() - 1));
   std::vector<uint8_t> no_song = ok;
   no_song[950] = 0;
   std::vector<uint8_t> odd_headers = ok;
