@@ -127,7 +127,9 @@ TEST(CarriedSong, OpeningPatternsSetSpeedThreeOnTheirFirstRow) {
 
 // The sections begin where the running order's parts begin: rows 124 and
 // 188 fall four rows before a pattern's end (a pickup), the others on the
-// first row of the order positions below; after 1080 rows the song starts over.
+// first row of the order positions below; pattern 4 breaks to row 8 of
+// pattern 3, so the depth tunnel's first pass is 56 rows. After 1080 rows the
+// song starts over.
 TEST(CarriedSong, SectionsChangeWhereThePartsChange) {
   const song::RenderResult r = song::RenderModule(Tools().module, 1100);
   ASSERT_GE(r.position_rows.size(), 26u);
@@ -135,14 +137,33 @@ TEST(CarriedSong, SectionsChangeWhereThePartsChange) {
   EXPECT_EQ(p[2], 128);
   EXPECT_EQ(p[3], 192);
   EXPECT_EQ(p[4], 256);
+  EXPECT_EQ(p[5], 312);
   EXPECT_EQ(p[6], 376);
   EXPECT_EQ(p[10], 632);
   EXPECT_EQ(p[14], 824);
   EXPECT_EQ(p[25], 1080);
-  // Speed 3 to row 376 (speed 6 for each pattern's last beat of sixteenths),
-  // speed 6 after: the morphing part lasts 30.72 s.
-  EXPECT_NEAR(r.row_seconds[632] - r.row_seconds[376], 30.72, 0.01);
-  EXPECT_NEAR(r.row_seconds[376], 23.04, 0.01);
+  // Every row lasts 3 ticks of 1/50 s: the show's 1080 rows take 64.8 s and
+  // the morphing part 15.36 s.
+  ASSERT_GE(r.row_seconds.size(), 1081u);
+  for (size_t row = 1; row <= 1080; ++row)
+    ASSERT_NEAR(r.row_seconds[row] - r.row_seconds[row - 1], 0.06, 1e-9) << "row " << row;
+  EXPECT_NEAR(r.row_seconds[632] - r.row_seconds[376], 15.36, 1e-6);
+  EXPECT_NEAR(r.row_seconds[1080], 64.8, 1e-6);
+}
+
+// No cell of any pattern sets another speed or a tempo: the song keeps the
+// replay's default rate of 50 ticks a second and 3 ticks a row throughout.
+TEST(CarriedSong, EverySetSpeedCommandIsSpeedThree) {
+  const std::vector<uint8_t> m = ReadFile("ModuleData.bin");
+  int commands = 0;
+  for (size_t cell = 1084; cell < 33852; cell += 4)
+    if ((m[cell + 2] & 15) == 0xF) {
+      ++commands;
+      EXPECT_EQ(m[cell + 3], 3) << "pattern " << (cell - 1084) / 2048 << " row "
+                                << (cell - 1084) % 2048 / 32 << " channel "
+                                << (cell - 1084) % 32 / 4;
+    }
+  EXPECT_GT(commands, 0);
 }
 
 TEST(SongSource, ErrorsNameTheLine) {

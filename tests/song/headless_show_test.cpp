@@ -36,10 +36,12 @@ TEST(HeadlessShow, EveryPartLastsWhatTheSongsRowsGiveIt) {
     }
   }
   ASSERT_EQ(starts.size(), 8u);
-  // Speed 3 at 50 ticks a second to the morph, speed 6 from there.
-  const double seconds[7] = {7.44, 3.84, 4.08, 7.68, 30.72, 23.04, 30.72};
+  // Speed 3 throughout, at the default 50.008 module ticks a second: a part
+  // of R rows lasts R * 3 / 50.008 s, and the whole show about 64.8 s.
+  const int rows[7] = {124, 64, 68, 120, 256, 192, 256};
   for (int k = 0; k < 7; ++k)
-    EXPECT_NEAR(starts[k + 1] - starts[k], seconds[k], 0.1) << "entry " << k + 1;
+    EXPECT_NEAR(starts[k + 1] - starts[k], rows[k] * 3 / 50.008, 0.1) << "entry " << k + 1;
+  EXPECT_NEAR(starts[7] - starts[0], 1080 * 3 / 50.008, 0.2);
 }
 
 }  // namespace

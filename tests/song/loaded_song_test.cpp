@@ -85,8 +85,8 @@ TEST_F(CarriedSongLoad, TheReplayReachesEachPartEndAtASectionChange) {
     int row;         // the next row to read (64: the pattern is over)
     double seconds;  // the part's length at 50 module ticks a second
   } parts[] = {
-      {124, 2, 60, 7.44},   {188, 3, 60, 3.84},   {256, 4, 64, 4.08},    {376, 6, 64, 7.68},
-      {632, 10, 64, 30.72}, {824, 14, 64, 23.04}, {1080, 25, 64, 30.72},
+      {124, 2, 60, 7.44},   {188, 3, 60, 3.84},   {256, 4, 64, 4.08},    {376, 6, 64, 7.20},
+      {632, 10, 64, 15.36}, {824, 14, 64, 11.52}, {1080, 25, 64, 15.36},
   };
   int ticks = 0, part_start = 0, rows = 0;
   for (const auto& p : parts) {
@@ -95,6 +95,7 @@ TEST_F(CarriedSongLoad, TheReplayReachesEachPartEndAtASectionChange) {
       ModuleTick();
       ++ticks;
       rows += PartClock - before;
+      ASSERT_EQ(Speed, 3) << "row " << rows;  // from the first row on
     }
     EXPECT_EQ(OrderPos, p.order_pos) << "rows " << p.end;
     EXPECT_EQ(Row, p.row) << "rows " << p.end;
