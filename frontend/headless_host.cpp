@@ -87,6 +87,10 @@ void HeadlessHost::OnTraceRow(const char* stream, const TraceField* fields, size
   std::fputc('\n', music_trace_);
 }
 
+void HeadlessHost::OnStartupComplete() {
+  for (const TableInfo& t : device_tables_) OnTable(t);
+}
+
 void HeadlessHost::Finish() {
   std::fflush(stdout);
   if (music_trace_ && std::fflush(music_trace_) != 0)

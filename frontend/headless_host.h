@@ -22,6 +22,9 @@ class HeadlessHost : public Host {
   void OnConsole(uint8_t character) override;
   bool WaitForKey(Machine& machine) override;
   void OnTable(const TableInfo& table) override;
+  void OnStartupComplete() override;
+  // A device's memory to dump with the tables once the start-up is done.
+  void AddDeviceTable(const TableInfo& table) { device_tables_.push_back(table); }
   bool WantsTrace(const char* stream) const override;
   void OnTraceRow(const char* stream, const TraceField* fields, size_t count) override;
   // True when the console's last character did not end a line.
@@ -37,6 +40,7 @@ class HeadlessHost : public Host {
   FILE* music_trace_ = nullptr;
   bool music_header_written_ = false;
   std::set<std::string> tables_written_;
+  std::vector<TableInfo> device_tables_;
   bool mid_line_ = false;
 };
 

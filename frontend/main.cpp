@@ -8,6 +8,7 @@
 #include "frontend/headless_host.h"
 #include "frontend/options.h"
 #include "frontend/session.h"
+#include "platform/gus/gf1.h"
 #include "platform/machine.h"
 #ifdef VK_HAVE_SDL2
 #include "frontend/window_host.h"
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
     vk::Session session(*options);
     try {
       host = std::make_unique<vk::HeadlessHost>(*options);
+      if (const vk::Gf1Card* card = session.card())
+        host->AddDeviceTable({"GusDram", card->dram(), vk::Gf1Card::kDramBytes, "u8",
+                              vk::Gf1Card::kDramBytes, "the card's sample memory after the upload"});
       vk::CatchInterrupts();
       int code = 0;
       try {

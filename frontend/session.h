@@ -22,6 +22,8 @@ class Session {
   explicit Session(const Options& options);
   ~Session();
   Machine& machine() { return *machine_; }
+  // The sound card, or none with --gus-port none.
+  const Gf1Card* card() const { return card_.get(); }
 
   // Runs the program to its end on `host`. Returns the program's exit code;
   // throws HostError for host-level failures.

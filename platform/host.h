@@ -59,6 +59,9 @@ class Host {
   virtual void OnConsole(uint8_t /*character*/) {}
   // A table is complete (see pc::PublishTable); most hosts ignore it.
   virtual void OnTable(const TableInfo& /*table*/) {}
+  // The program has finished its start-up (its tables built, its song loaded)
+  // and is about to begin; a host may look at the devices' state now.
+  virtual void OnStartupComplete() {}
   // Whether the host keeps the rows of a named stream the program reports
   // ("music": one per module tick). Asked once; a program that hears no
   // reports none, at no cost.

@@ -120,6 +120,11 @@ inline void PublishTable(const char* name, const void* data, size_t bytes, const
     host->OnTable({name, data, bytes, element_type, count, description});
 }
 
+// The start-up is done: tells the host, which may look at the devices.
+inline void StartupComplete() {
+  if (vk::Host* host = vk::CurrentMachine().host()) host->OnStartupComplete();
+}
+
 template <typename T>
 constexpr const char* ElementTypeName() {
   if constexpr (std::is_same_v<T, float>)

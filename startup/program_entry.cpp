@@ -140,6 +140,7 @@ void ProgramEntry() {
   BuildTunnelTables();
   BuildTrackCurve();
   PublishStartupTables();
+  pc::StartupComplete();
   InstallTimer();
   RunShow();
   Shutdown();

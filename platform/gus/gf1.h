@@ -48,6 +48,9 @@ class Gf1Card final : public PortDevice, public AudioDevice {
   uint16_t base() const { return base_; }
   // The output rate, rounded down to whole hertz as hosts take it.
   uint32_t rate_hz() const;
+  // The card's 1 MB of sample memory, as it stands.
+  const uint8_t* dram() const;
+  static constexpr uint32_t kDramBytes = 1u << 20;
   // Output samples produced since power-on.
   int64_t frames_rendered() const { return frames_rendered_; }
 
