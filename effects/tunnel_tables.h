@@ -1,8 +1,29 @@
 // The tunnel's angle and depth tables, built at start-up.
+//
+// Both live in work buffers and must survive until the fourth entry of the
+// running order has ended: nothing before it writes WorkBuffer0 or WorkBuffer3.
 #pragma once
+
+#include "gfx/screen.h"
 
 namespace show {
 
+// The polar angle of every pixel around (160, 100) in 1/256 of a turn: 0 to
+// the right, 64 below, 128 to the left, 192 above (clockwise on the screen).
+inline WorkBuffer& AngleTable = WorkBuffer3;
+// The low byte of nearest(2300 / R) for the largest of the nested triangles
+// (radius R) whose outline passes through the pixel: a triangular tunnel.
+inline WorkBuffer& DepthTable = WorkBuffer0;
+
+// Fills both tables with the FPU's arithmetic (extended intermediates, every
+// conversion to an integer to nearest, ties to even); the triangles are drawn
+// with DrawLine.
 void BuildTunnelTables();
+
+// The depth table's drawing alone: the nested triangles from radius 0.1 in
+// steps of 0.02 for every radius below `end_radius`, drawn into DepthTable
+// (made the FrameBuffer); returns how many. The build ends at kTunnelOuterRadius.
+inline constexpr float kTunnelOuterRadius = 400.0f;
+int DrawTunnelTriangles(float end_radius);
 
 }  // namespace show

@@ -1,6 +1,9 @@
 #include "frontend/session.h"
 
+#include <cerrno>
+#include <cinttypes>
 #include <cstdlib>
+#include <cstring>
 
 #include "startup/program_entry.h"
 
@@ -19,21 +22,45 @@ MachineConfig ConfigFor(const Options& options) {
 Session::Session(const Options& options)
     : options_(options), machine_(std::make_unique<Machine>(ConfigFor(options))) {
   for (const KeyEvent& e : options_.input) machine_->ScheduleKey(e);
+  if (options_.gus_port) {
+    card_ = std::make_unique<Gf1Card>(*machine_, *options_.gus_port);
+    machine_->AttachAudio(card_.get());
+    if (!options_.gus_trace_path.empty()) TraceCard(options_.gus_trace_path);
+  }
 }
 
 Session::~Session() {
   BindMachine(nullptr);
+  if (gus_trace_) std::fclose(gus_trace_);
+}
+
+// One line per access to the card: the time in seconds, in8/out8/in16/out16, port, value.
+void Session::TraceCard(const std::string& path) {
+  gus_trace_ = std::fopen(path.c_str(), "w");
+  if (!gus_trace_) throw HostError{"cannot write " + path + ": " + std::strerror(errno)};
+  for (uint16_t offset : Gf1Card::kRangeOffsets) {
+    machine_->ObservePorts(
+        static_cast<uint16_t>(card_->base() + offset), Gf1Card::kRangePorts,
+        [f = gus_trace_](Nanos t, uint16_t port, bool write, int bits, uint16_t value) {
+          std::fprintf(f, "%" PRId64 ".%09" PRId64 "\t%s%d\t%03X\t%0*X\n", t / kNanosPerSecond,
+                       t % kNanosPerSecond, write ? "out" : "in", bits, port, bits / 4, value);
+        });
+  }
 }
 
 int Session::Run(Host& host) {
   machine_->set_host(&host);
   BindMachine(machine_.get());
   machine_->TypeKeys(options_.type_keys);
+  int code = 0;
   try {
     show::ProgramEntry();
   } catch (const ProgramExit& exit) {
-    return exit.code;
+    code = exit.code;
   }
+  if (gus_trace_ && std::fflush(gus_trace_) != 0)
+    throw HostError{"cannot write " + options_.gus_trace_path + ": " + std::strerror(errno)};
+  return code;
 }
 
 }  // namespace vk

@@ -1,10 +1,12 @@
 // One run of the show on a fresh machine, for either host.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "frontend/options.h"
+#include "platform/gus/gf1.h"
 #include "platform/machine.h"
 
 namespace vk {
@@ -25,8 +27,12 @@ class Session {
   int Run(Host& host);
 
  private:
+  void TraceCard(const std::string& path);
+
   Options options_;
   std::unique_ptr<Machine> machine_;
+  std::unique_ptr<Gf1Card> card_;  // none with --gus-port none
+  FILE* gus_trace_ = nullptr;
 };
 
 MachineConfig ConfigFor(const Options& options);

@@ -1,9 +1,16 @@
 // The flickering grain OR-ed over finished frames.
 #pragma once
 
+#include <cstdint>
+
 namespace show {
 
-// OR-s noise into rows 2..197 of FrameBuffer.
+// The generator's two words, carried from call to call (they trade roles
+// each call). 0x5555 and 0xAAAA at program start.
+extern uint16_t NoiseStateA;
+extern uint16_t NoiseStateB;
+
+// OR-s a value 0..10 into every pixel of rows 2..197 of FrameBuffer.
 void AddNoise();
 
 }  // namespace show

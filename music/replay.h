@@ -1,12 +1,105 @@
-// The packed song, its loader and the replay state.
+// The packed song, its loader and the replay state: the song position, the
+// channel records and the per-sample tables. The timer interrupt owns all of
+// it once installed; the main flow writes it only before (ResetReplay,
+// LoadModule) and inside InstallTimer with interrupts off.
 #pragma once
 
+#include <cstdint>
+
 namespace show {
+
+inline constexpr int kMaxChannels = 8;
+inline constexpr int kMaxSamples = 31;
+inline constexpr int kOrderListLength = 128;
+inline constexpr int kRowsPerPattern = 64;
+inline constexpr int kCellBytes = 4;
+
+// Voice work pending for the next voice stages.
+inline constexpr uint16_t ActionNone = 0;
+inline constexpr uint16_t ActionSwap = 1;   // a sample number arrived without a note being started
+inline constexpr uint16_t ActionStart = 2;  // start or restart the voice
+
+// Voice control values that start a voice.
+inline constexpr uint16_t LoopModeOnce = 0;
+inline constexpr uint16_t LoopModeLoop = 8;
+
+struct ChannelState {
+  uint32_t StartAddress = 0;  // card address of the current sample's first byte
+  uint16_t Frequency = 0;     // frequency control, written to the card every module tick
+  uint16_t Volume = 0;        // 0..63
+  uint16_t PrevVolume = 0;    // Volume at the start of the module tick
+  uint16_t Finetune = 0;      // PeriodTable row of the current sample
+  uint16_t LoopStart = 0;     // bytes from the sample's first byte
+  uint16_t LoopLength = 0;
+  uint16_t EndOffset = 0;  // bytes to the voice's end address
+  uint16_t Period = 0;
+  uint8_t Effect = 0;
+  uint8_t Param = 0;  // 3xx and 4xy replace it by the value in force
+  uint8_t VibratoPos = 0;
+  uint8_t VibratoDepth = 0;   // 0..15
+  uint8_t VibratoSpeed = 0;   // speed * 16
+  uint16_t TargetPeriod = 0;  // the last note read: portamento target, delayed note
+  uint8_t PortaSpeed = 0;
+  uint16_t TickInRow = 0;
+  uint8_t Sample = 0;      // 1..31; 0 before the first
+  uint8_t PrevSample = 0;  // Sample before the last sample number was read
+  uint16_t ArpPeriods[3] = {};
+  uint16_t ArpStep = 0;
+  uint16_t Action = ActionNone;
+  uint16_t LoopMode = LoopModeOnce;
+  uint16_t StartOffset = 0;  // where to start or jump to, from the sample's first byte; 0: none
+};
+
+extern ChannelState Channels[kMaxChannels];  // channel c plays on card voice c
+
+// Song position.
+extern uint16_t Speed;          // module ticks per row
+extern uint16_t TickCountdown;  // module ticks left in the row
+extern uint16_t Row;            // next row to read; 64 or more: the pattern is finished
+extern uint16_t OrderPos;       // next order-list entry
+extern uint16_t BreakRow;       // row at which the next pattern starts
+extern uint32_t RowOffset;      // module offset of row Row's first cell
+
+// The module, as LoadModule found it.
+extern uint16_t ChannelCount;  // 4, 6 or 8
+extern uint8_t Has31Samples;
+extern uint16_t PatternDataOffset;
+extern uint8_t SongLength;
+extern uint8_t RestartPos;  // 120 and above count as 0
+extern uint8_t OrderList[kOrderListLength];
+extern uint32_t PackedOffset;  // the next packed sample byte
+extern uint32_t DramAddress;   // card address of the next sample byte
+
+// Per sample, index = sample number - 1.
+extern uint32_t SampleStart[kMaxSamples];
+extern uint16_t SampleLength[kMaxSamples];  // bytes; 0: not loaded
+extern uint16_t SampleVolume[kMaxSamples];
+extern uint16_t SampleFinetune[kMaxSamples];
+extern uint16_t SampleLoopStart[kMaxSamples];
+extern uint16_t SampleLoopLength[kMaxSamples];
+
+// Card pan positions of the channels, one row per channel count (4, 6, 8).
+extern const uint8_t PanTable[3][16];
+
+// The module LoadModule reads and the replay plays: ModuleData unless
+// something else is put here before LoadModule.
+extern const uint8_t* ModuleSource;
+extern uint32_t ModuleSourceSize;
+
+// A byte of the module; 0 past its end, so whatever a module's numbers say,
+// no read leaves it.
+inline uint8_t ModuleByte(uint32_t offset) {
+  return offset < ModuleSourceSize ? ModuleSource[offset] : 0;
+}
 
 // The song position and the channel records to their start values.
 void ResetReplay();
 // Reads the song's header and order list and, with sound, unpacks the
 // samples into the card's memory.
 void LoadModule();
+
+// Module ticks (from the timer interrupt): the row tick and the others.
+void ProcessRow();
+void ProcessEffectTick();
 
 }  // namespace show

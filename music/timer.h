@@ -1,9 +1,31 @@
 // The 1000 Hz timer interrupt: the show's clocks and the music's sequencer.
+// The clocks it shares with the main flow are in music/clocks.h; the state
+// below belongs to the interrupt alone.
 #pragma once
+
+#include <cstdint>
+
+#include "platform/pc.h"
 
 namespace show {
 
+inline constexpr uint16_t TickStep = 0xFFFF;    // 65535, not 65536: TickCounter lags one in 65536
+inline constexpr uint16_t kChainInterval = 55;  // every 55th interrupt goes on to the saved handler
+inline constexpr uint16_t kPitDivisor = 1193;   // 1 193 182 Hz / 1193: 1000.15 Hz
+inline constexpr uint16_t kSubTickAtInstall = 20;  // no voice stage before the first module tick
+
+extern uint32_t TempoPhase;  // a carry out of bit 31 is a module tick
+extern uint32_t TempoStep;   // floor(R * 2^32 / 1000), R module ticks a second
+extern uint16_t SubTick;     // interrupts since the last module tick
+extern uint16_t ChainCount;  // interrupts left before the next hand-over
+extern pc::FarPtr SavedTimerVector;
+
 void InstallTimer();
 void RemoveTimer();
+// The INT 8 handler.
+void TimerInterrupt();
+// The module tick rate becomes floor(2 * bpm / 5) a second, from the next
+// interrupt on, with no jump in phase.
+void SetTempo(uint8_t bpm);
 
 }  // namespace show

@@ -1,5 +1,10 @@
 #include "startup/running_order.h"
 
+#include "effects/text_screens.h"
+#include "effects/track.h"
+#include "effects/tunnel.h"
+#include "gfx/text.h"
+#include "morph/morph_part.h"
 #include "music/clocks.h"
 
 namespace show {
@@ -8,16 +13,14 @@ uint16_t PartEnd = 0;
 const TextScript* CurrentScript = nullptr;
 uint16_t RunningEntry = 0;
 
-// Parts whose routines are not yet part of the program have empty fields and
-// are passed over at once.
 const PartEntry RunningOrder[8] = {
-    {124, nullptr, nullptr, &TextPalette, nullptr},     // opening text screen
-    {64, nullptr, nullptr, &TunnelPalette, nullptr},    // tunnel, swirling
-    {68, nullptr, nullptr, &TextPalette, nullptr},      // interlude text screen
-    {120, nullptr, nullptr, &TunnelPalette, nullptr},   // tunnel, by depth
-    {256, nullptr, nullptr, &TunnelPalette, nullptr},   // morphing object
-    {192, nullptr, nullptr, &TrackPalette, nullptr},    // track flight with credits
-    {256, nullptr, nullptr, &ClosingPalette, nullptr},  // closing greetings
+    {124, nullptr, &OpeningScript, &TextPalette, &TextScreenFrame},              // opening text
+    {64, &TunnelInitSwirl, &TitleScriptHigh, &TunnelPalette, &TunnelFrame},      // tunnel, swirling
+    {68, nullptr, &SceneScript, &TextPalette, &TextScreenFrame},                 // interlude text
+    {120, &TunnelInitDepth, &TitleScriptLow, &TunnelPalette, &TunnelFrame},      // tunnel, by depth
+    {256, &MorphInit, nullptr, &TunnelPalette, &MorphFrame},                     // morphing object
+    {192, nullptr, &CreditsScript, &TrackPalette, &TrackFrame},                  // track flight
+    {256, nullptr, &GreetingsScript, &ClosingPalette, &ClosingTextFrame},        // closing greetings
     {-1, nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -1,0 +1,44 @@
+// One frame of the track flight without its waits: 1028 projections and up
+// to 704 lines, the blur into the display buffer and the trail's fade.
+#include <benchmark/benchmark.h>
+
+#include "effects/track.h"
+#include "effects/track_curve.h"
+#include "gfx/screen.h"
+#include "platform/machine.h"
+
+namespace {
+
+void SetUpFlight() {
+  static vk::Machine machine;
+  vk::BindMachine(&machine);
+  show::BuildTrackCurve();
+  show::ClearFrame(show::WorkBuffer0);
+  show::FrameBuffer = &show::WorkBuffer0;
+}
+
+void BM_FlightFrame(benchmark::State& state) {
+  SetUpFlight();
+  for (auto _ : state) {
+    show::TrackPosition = static_cast<uint16_t>((show::TrackPosition + 1) % 256);
+    show::DrawTrack();
+    show::BlurTrail();
+    show::FadeTrail();
+    benchmark::DoNotOptimize(show::WorkBuffer2.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FlightFrame);
+
+// The projection and the lines alone.
+void BM_FlightLines(benchmark::State& state) {
+  SetUpFlight();
+  for (auto _ : state) {
+    show::TrackPosition = static_cast<uint16_t>((show::TrackPosition + 1) % 256);
+    show::DrawTrack();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FlightLines);
+
+}  // namespace

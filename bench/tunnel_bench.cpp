@@ -1,0 +1,48 @@
+// One tunnel picture (the per-pixel loop) against a plain copy of 64 000
+// bytes: the loop's cost in units of the frame copy it precedes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "effects/tunnel.h"
+#include "effects/tunnel_tables.h"
+#include "gfx/screen.h"
+#include "gfx/shade.h"
+#include "platform/machine.h"
+
+namespace {
+
+void BuildTables() {
+  static bool built = false;
+  if (built) return;
+  static vk::Machine machine;
+  vk::BindMachine(&machine);
+  show::BuildShadeTable();
+  show::BuildTunnelTables();
+  built = true;
+}
+
+void BM_TunnelPicture(benchmark::State& state) {
+  BuildTables();
+  show::TunnelInitDepth();
+  uint16_t t = 0;
+  for (auto _ : state) {
+    show::DrawTunnel(t++);
+    benchmark::DoNotOptimize(show::WorkBuffer2.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * show::kFrameBytes);
+}
+BENCHMARK(BM_TunnelPicture);
+
+void BM_PlainFrameCopy(benchmark::State& state) {
+  for (auto _ : state) {
+    std::memcpy(show::WorkBuffer2.data(), show::WorkBuffer0.data(), show::kFrameBytes);
+    benchmark::DoNotOptimize(show::WorkBuffer2.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * show::kFrameBytes);
+}
+BENCHMARK(BM_PlainFrameCopy);
+
+}  // namespace

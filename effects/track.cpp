@@ -1,0 +1,93 @@
+#include "effects/track.h"
+
+#include "effects/track_curve.h"
+#include "gfx/line.h"
+#include "gfx/noise.h"
+#include "gfx/screen.h"
+#include "gfx/text.h"
+#include "startup/running_order.h"
+
+namespace show {
+
+uint16_t TrackPosition = 0;
+
+static_assert(FadeTable[0] == 0 && FadeTable[2] == 1 && FadeTable[13] == 10 &&
+              FadeTable[55] == 42 && FadeTable[63] == 48);
+
+namespace {
+
+constexpr int kTieEvery = 4;
+
+void Line(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
+  LineX0 = x0, LineY0 = y0, LineX1 = x1, LineY1 = y1;
+  DrawLine();
+}
+
+}  // namespace
+
+void DrawTrack() {
+  SetTrackCamera(TrackPosition);
+  // Section 255 first, so that section 0 joins it and the rails close the loop.
+  ProjectSection(kTrackSamples - 1);
+  PreviousSection = CurrentSection;
+  for (uint16_t k = 0; k < kTrackSamples; ++k) {
+    ProjectSection(k);
+    const SectionRecord& s = CurrentSection;
+    const SectionRecord& p = PreviousSection;
+    // A rail segment with an end behind the camera or beside the view is left
+    // out whole, not clipped.
+    LineColour = RailColour;
+    if (s.Rail1Visible && p.Rail1Visible) Line(s.Rail1X, s.Rail1Y, p.Rail1X, p.Rail1Y);
+    if (s.Rail2Visible && p.Rail2Visible) Line(s.Rail2X, s.Rail2Y, p.Rail2X, p.Rail2Y);
+    if (k % kTieEvery == 0) {
+      // No visibility test: a failed point carries the last accepted one, so
+      // a section wholly behind the camera collapses to a single pixel.
+      LineColour = TieColour;
+      Line(s.Rail1X, s.Rail1Y, s.Rail2X, s.Rail2Y);
+      LineColour = PostColour;
+      Line(s.Rail2X, s.Rail2Y, s.Ground2X, s.Ground2Y);
+      Line(s.Rail1X, s.Rail1Y, s.Ground1X, s.Ground1Y);
+    }
+    PreviousSection = CurrentSection;
+  }
+}
+
+void BlurTrail() {
+  const uint8_t* const in = WorkBuffer0.data();
+  uint8_t* const out = WorkBuffer2.data();
+  // Linear offsets: at a row's end the left and right neighbours are the
+  // adjacent pixels of the neighbouring rows. The sum is one byte; every
+  // value is below 64, so it never wraps.
+  for (int o = kFrameWidth; o < kFrameBytes - kFrameWidth; ++o) {
+    const uint8_t sum =
+        static_cast<uint8_t>(in[o - kFrameWidth] + in[o - 1] + in[o + 1] + in[o + kFrameWidth]);
+    out[o] = static_cast<uint8_t>(sum >> 2);
+  }
+}
+
+void FadeTrail() {
+  uint8_t* const trail = WorkBuffer0.data();
+  // The mask changes no value the part draws; it only keeps the read inside the table.
+  for (int o = 0; o < kFrameBytes; ++o) trail[o] = FadeTable[trail[o] & (kFadeLevels - 1)];
+}
+
+void TrackFrame() {
+  ClearFrame(WorkBuffer0);
+  ClearFrame(WorkBuffer2);  // rows 0 and 199 stay black: the blur never writes them
+  FrameBuffer = &WorkBuffer0;
+  for (;;) {
+    // One curve sample a frame: the flight's speed follows the frame rate.
+    TrackPosition = static_cast<uint16_t>((TrackPosition + 1) % kTrackSamples);
+    DrawTrack();
+    RunTextScript();
+    AddNoise();
+    BlurTrail();
+    WaitRetrace();
+    ShowFrame(WorkBuffer2);
+    FadeTrail();
+    if (EscHeld()) return;
+    if (PartOver()) return;
+  }
+}
+
+}  // namespace show

@@ -1,0 +1,92 @@
+#include "effects/tunnel_tables.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "gfx/line.h"
+#include "platform/pc.h"
+
+namespace show {
+
+namespace {
+
+constexpr int kCentreX = kFrameWidth / 2;
+constexpr int kCentreY = kFrameHeight / 2;
+
+// The FPU's store of a real as an integer under its default control word:
+// to nearest, ties to even.
+inline long Nearest(long double v) {
+  return std::lrint(v);
+}
+
+void BuildAngleTable() {
+  const long double turn_scale = 256.0L / std::numbers::pi_v<long double>;
+  uint8_t* out = AngleTable.data();
+  for (int y = -kCentreY; y < kCentreY; ++y) {
+    for (int x = -kCentreX; x < kCentreX; ++x) {
+      const long double r = std::sqrt(static_cast<long double>(x * x + y * y));
+      const long double base = x + r;
+      // atan2(y, x + r) is half the pixel's angle, so 256/pi gives 256 steps a
+      // turn; x + r is zero only on the axis left of the centre, centre included.
+      *out++ = base == 0 ? 128 : static_cast<uint8_t>(Nearest(turn_scale * std::atan2(y, base)));
+    }
+  }
+}
+
+struct Vertex {
+  int16_t x, y;
+};
+
+Vertex VertexAt(float radius, long double angle) {
+  return {static_cast<int16_t>(Nearest(radius * std::sin(angle)) + kCentreX),
+          static_cast<int16_t>(Nearest(radius * std::cos(angle)) + kCentreY)};
+}
+
+// DrawLine may change its coordinates, so every line sets all four.
+void DrawSide(Vertex from, Vertex to) {
+  LineX0 = from.x, LineY0 = from.y, LineX1 = to.x, LineY1 = to.y;
+  DrawLine();
+}
+
+}  // namespace
+
+int DrawTunnelTriangles(float end_radius) {
+  // 2 pi / 3 to ten places: three steps overshoot a turn by about 2e-11, so
+  // every triangle keeps the same orientation.
+  const long double step = 2.0943951024;
+  const long double radius_step = 0.02;
+  float radius = 0.1f;
+  double angle = 0.34;
+  // The angle is kept as a 64-bit real between steps; the sums are extended.
+  auto advance = [&] { return angle = static_cast<double>(angle + step); };
+  FrameBuffer = &DepthTable;
+  int passes = 0;
+  for (; radius < end_radius; ++passes) {
+    // Near the centre 2300 / R exceeds 255 and only its low byte is kept.
+    LineColour = static_cast<uint8_t>(Nearest(2300.0L / radius));
+    const Vertex p1 = VertexAt(radius, advance());
+    const Vertex p2 = VertexAt(radius, advance());
+    DrawSide(p1, p2);
+    const Vertex p3 = VertexAt(radius, advance());
+    DrawSide(p2, p3);
+    // The closing vertex's angle is not stored; the next triangle's first
+    // step reaches it again.
+    DrawSide(p3, VertexAt(radius, angle + step));
+    radius = static_cast<float>(radius + radius_step);
+  }
+  return passes;
+}
+
+void BuildTunnelTables() {
+  BuildAngleTable();
+  // A few pixels near the centre lie on no triangle: clearing first keeps
+  // them the same from run to run.
+  ClearFrame(DepthTable);
+  DrawTunnelTriangles(kTunnelOuterRadius);
+  pc::PublishTable("AngleTable", AngleTable.data(), kFrameBytes, "u8", kFrameBytes,
+                   "angle of each pixel around the centre, 1/256 turn, clockwise from the right");
+  pc::PublishTable("DepthTable", DepthTable.data(), kFrameBytes, "u8", kFrameBytes,
+                   "low byte of 2300/R of the largest triangle through each pixel");
+}
+
+}  // namespace show

@@ -1,0 +1,94 @@
+#include "gfx/line.h"
+
+#include <utility>
+
+#include "gfx/screen.h"
+
+namespace show {
+
+int16_t LineX0 = 0;
+int16_t LineY0 = 0;
+int16_t LineX1 = 0;
+int16_t LineY1 = 0;
+uint8_t LineColour = 0;
+
+namespace {
+
+// Coordinates, differences and offsets are 16-bit values: they wrap as the
+// registers of a 16-bit routine would.
+struct LineWalk {
+  uint16_t x, y, offset;
+  uint16_t row_step, y_step;
+  uint16_t count;
+  int16_t error, keep_increment, step_increment;
+};
+
+inline void Plot(uint8_t* frame, const LineWalk& w) {
+  // Unsigned tests: negative coordinates fail too. The offset test never
+  // rejects a pixel the first two let through; it is what keeps the write
+  // inside the frame whatever the coordinates.
+  if (w.y < kFrameHeight && w.x < kFrameWidth && w.offset < kFrameBytes)
+    frame[w.offset] = LineColour;
+}
+
+}  // namespace
+
+void DrawLine() {
+  uint16_t dx = static_cast<uint16_t>(LineX1 - LineX0);
+  if (static_cast<int16_t>(dx) < 0) {
+    dx = static_cast<uint16_t>(-dx);
+    std::swap(LineX0, LineX1);
+    std::swap(LineY0, LineY1);
+  }
+  LineWalk w{};
+  uint16_t dy = static_cast<uint16_t>(LineY1 - LineY0);
+  w.row_step = kFrameWidth;
+  w.y_step = 1;
+  if (static_cast<int16_t>(dy) < 0) {
+    dy = static_cast<uint16_t>(-dy);
+    w.row_step = static_cast<uint16_t>(-kFrameWidth);
+    w.y_step = static_cast<uint16_t>(-1);
+  }
+  const bool y_major = dy > dx;  // a tie (dy == dx) is x-major
+  const uint16_t major = y_major ? dy : dx;
+  const uint16_t minor = y_major ? dx : dy;
+  w.keep_increment = static_cast<int16_t>(2 * minor);
+  w.step_increment = static_cast<int16_t>(2 * minor - 2 * major);
+  w.error = static_cast<int16_t>(2 * minor - major);
+  w.x = static_cast<uint16_t>(LineX0);
+  w.y = static_cast<uint16_t>(LineY0);
+  w.offset = static_cast<uint16_t>(LineY0 * kFrameWidth + LineX0);
+  w.count = static_cast<uint16_t>(major + 1);
+
+  uint8_t* const frame = FrameBuffer->data();
+  // One loop body per major axis. A tie in the error term (0) steps the minor axis.
+  if (y_major) {
+    for (uint16_t n = w.count; n != 0; --n) {
+      Plot(frame, w);
+      w.y = static_cast<uint16_t>(w.y + w.y_step);
+      w.offset = static_cast<uint16_t>(w.offset + w.row_step);
+      if (w.error < 0) {
+        w.error = static_cast<int16_t>(w.error + w.keep_increment);
+      } else {
+        w.error = static_cast<int16_t>(w.error + w.step_increment);
+        ++w.x;
+        ++w.offset;
+      }
+    }
+  } else {
+    for (uint16_t n = w.count; n != 0; --n) {
+      Plot(frame, w);
+      ++w.x;
+      ++w.offset;
+      if (w.error < 0) {
+        w.error = static_cast<int16_t>(w.error + w.keep_increment);
+      } else {
+        w.error = static_cast<int16_t>(w.error + w.step_increment);
+        w.y = static_cast<uint16_t>(w.y + w.y_step);
+        w.offset = static_cast<uint16_t>(w.offset + w.row_step);
+      }
+    }
+  }
+}
+
+}  // namespace show

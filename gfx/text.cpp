@@ -1,0 +1,91 @@
+#include "gfx/text.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gfx/screen.h"
+#include "music/clocks.h"
+#include "startup/running_order.h"
+
+namespace show {
+
+uint16_t TextStepX = 256;
+uint16_t TextStepY = 256;
+uint16_t TextPhaseX = 0;
+
+namespace {
+
+constexpr uint16_t kPhaseStart = 127;  // half a source pixel, less 1/256
+constexpr uint16_t kCellPhase = kGlyphCell * 256;
+
+// floor(256 + 2 * (75 - i) * f(i / 3)), i = 0..75.
+template <typename Wave>
+std::array<uint16_t, kWobbleRows + 1> MakeWobble(Wave wave) {
+  std::array<uint16_t, kWobbleRows + 1> table{};
+  for (int i = 0; i <= kWobbleRows; ++i) {
+    const double amplitude = 2.0 * (kWobbleRows - i);
+    table[i] = static_cast<uint16_t>(std::floor(256.0 + amplitude * wave(i / 3.0)));
+  }
+  return table;
+}
+
+}  // namespace
+
+const std::array<uint16_t, kWobbleRows + 1> WobbleStepX =
+    MakeWobble([](double a) { return std::sin(a); });
+const std::array<uint16_t, kWobbleRows + 1> WobbleStepY =
+    MakeWobble([](double a) { return std::cos(a); });
+
+void DrawTextScaled(uint16_t position, const char* text) {
+  uint8_t* frame = FrameBuffer->data();
+  uint16_t p = position;
+  TextPhaseX = kPhaseStart;
+  for (; *text != 0; ++text) {
+    const uint8_t c = static_cast<uint8_t>(*text);
+    if (c >= kFirstGlyph) {
+      const uint8_t* glyph = FontBitmap + GlyphOffsets[c - kFirstGlyph];
+      uint16_t row = p;
+      for (uint16_t phase_y = kPhaseStart; (phase_y >> 8) < kGlyphSize;
+           phase_y = static_cast<uint16_t>(phase_y + TextStepY)) {
+        const uint8_t* source = glyph + FontRowOffsets[phase_y >> 8];
+        uint16_t at = row;
+        for (uint16_t phase_x = TextPhaseX; (phase_x >> 8) < kGlyphSize;
+             phase_x = static_cast<uint16_t>(phase_x + TextStepX)) {
+          const uint8_t v = source[phase_x >> 8];
+          if (v != 0) frame[at] |= v;
+          ++at;  // 16 bits: past the buffer's end it wraps to its start
+        }
+        row = static_cast<uint16_t>(row + kFrameWidth);
+      }
+    }
+    // The cell takes the fewest pixels (at least one) that carry the phase
+    // across its 13 columns; what is left over carries into the next one.
+    uint16_t phase = TextPhaseX;
+    do {
+      ++p;
+      phase = static_cast<uint16_t>(phase + TextStepX);
+    } while ((phase >> 8) < kGlyphCell);
+    TextPhaseX = static_cast<uint16_t>(phase - kCellPhase);
+  }
+}
+
+void RunTextScript() {
+  if (CurrentScript == nullptr) return;  // a part without a script shows no text
+  for (const TextEvent* event = CurrentScript->Events;; ++event) {
+    const uint16_t clock = LoadPartClock();  // afresh for every event
+    const int16_t ahead = static_cast<int16_t>(event->Start - clock);
+    if (ahead < 0 && clock <= event->End) {
+      if (event->Zoom != 0) {
+        TextStepX = TextStepY = event->Zoom;
+      } else {
+        const int rows = std::min<int>(static_cast<uint16_t>(clock - event->Start), kWobbleRows);
+        TextStepX = WobbleStepX[rows];
+        TextStepY = WobbleStepY[rows];
+      }
+      DrawTextScaled(event->Position, event->Text);
+    }
+    if (event[1].Tag < 0) return;
+  }
+}
+
+}  // namespace show

@@ -1,0 +1,201 @@
+#include "morph/fill.h"
+
+#include <utility>
+
+#include "morph/morph_data.h"
+#include "morph/transform.h"
+
+namespace show {
+
+namespace {
+
+// An 8.8 value from an integer.
+constexpr int32_t Fixed(int32_t value) {
+  return value * 256;
+}
+
+}  // namespace
+
+void SortFaces() {
+  MorphDataBlock& d = MorphData;
+  const int count = d.FaceCount;
+  for (int b = 0; b < 256; ++b) d.LowCounts[b] = d.HighCounts[b] = 0;
+  for (int f = 0; f < count; ++f) {
+    const uint16_t* corner = d.FaceList[f].corner;
+    const uint32_t sum = uint32_t{static_cast<uint16_t>(d.ViewBuffer[corner[0]].z)} +
+                         static_cast<uint16_t>(d.ViewBuffer[corner[1]].z) +
+                         static_cast<uint16_t>(d.ViewBuffer[corner[2]].z);
+    const uint16_t key = static_cast<uint16_t>(sum >> 2);
+    d.DepthKeys[f] = key;
+    ++d.LowCounts[key & 255];
+    ++d.HighCounts[key >> 8];
+  }
+  uint16_t low = 0, high = 0;
+  for (int b = 0; b < 256; ++b) {
+    d.LowStarts[b] = low;
+    d.HighStarts[b] = high;
+    low = static_cast<uint16_t>(low + d.LowCounts[b]);
+    high = static_cast<uint16_t>(high + d.HighCounts[b]);
+  }
+  // Both passes keep the order they are given within a bucket: stable.
+  for (int f = 0; f < count; ++f) {
+    const uint16_t key = d.DepthKeys[f];
+    const uint16_t at = d.LowStarts[key & 255]++;
+    d.LowOrder[at] = static_cast<uint16_t>(f);
+    d.LowOrderHigh[at] = static_cast<uint8_t>(key >> 8);
+  }
+  for (int i = 0; i < count; ++i) d.FaceOrder[d.HighStarts[d.LowOrderHigh[i]]++] = d.LowOrder[i];
+}
+
+void DrawTriangle(const Corner (&corners)[3]) {
+  Corner c[3] = {corners[0], corners[1], corners[2]};
+  // Three compare-exchanges; equal rows are exchanged too, and every
+  // exchange flips the parity the cull compares against.
+  int parity = 0;
+  const auto order = [&c, &parity](int a, int b) {
+    if (static_cast<int16_t>(c[a].Y - c[b].Y) >= 0) {
+      std::swap(c[a], c[b]);
+      parity ^= 1;
+    }
+  };
+  order(0, 1);
+  order(0, 2);
+  order(1, 2);
+
+  const int32_t height = c[2].Y - c[0].Y;
+  if (height == 0) return;
+  const int32_t upper = c[1].Y - c[0].Y;
+  const int32_t lower = c[2].Y - c[1].Y;
+
+  // The long edge, top to bottom, and where it crosses the middle row.
+  const int32_t long_step = Fixed(c[2].X - c[0].X) / height;
+  const int16_t middle_x = static_cast<int16_t>(c[0].X + (c[2].X - c[0].X) * upper / height);
+  const int side = static_cast<int16_t>(c[1].X - middle_x) < 0 ? 1 : 0;  // 1: middle corner left
+  int32_t long_du = 0, long_dv = 0;
+  if (side == 0) {
+    long_du = Fixed(c[2].U - c[0].U) / height;
+    long_dv = Fixed(c[2].V - c[0].V) / height;
+  }
+  if (parity == side) return;  // turned away from the viewer
+
+  // One pair of horizontal steps for the whole triangle. A triangle whose
+  // middle corner sits on the long edge has no width to form them from and
+  // keeps the last triangle's.
+  MorphDataBlock& d = MorphData;
+  const int32_t middle_u = c[0].U + (c[2].U - c[0].U) * upper / height;
+  const int32_t middle_v = c[0].V + (c[2].V - c[0].V) * upper / height;
+  const int32_t width = middle_x - c[1].X;
+  if (width != 0) {
+    d.TexStepU = Fixed(middle_u - c[1].U) / width;
+    d.TexStepV = Fixed(middle_v - c[1].V) / width;
+  }
+
+  int32_t lower_step = 0;
+  int32_t lower_du = long_du, lower_dv = long_dv;
+  if (lower != 0) {
+    lower_step = Fixed(c[2].X - c[1].X) / lower;
+    if (side == 1) {
+      lower_du = Fixed(c[2].U - c[1].U) / lower;
+      lower_dv = Fixed(c[2].V - c[1].V) / lower;
+    }
+  }
+
+  // Edge positions and texture coordinates run in 8.8; only the low 16 bits
+  // of x and the low 8 of u and v are ever used, so they wrap freely.
+  uint32_t left, right, u, v;
+  int32_t left_up = 0, right_up = 0, left_low, right_low;
+  int32_t upper_du = long_du, upper_dv = long_dv;
+  if (upper != 0) {
+    if (side == 1) {
+      upper_du = Fixed(c[1].U - c[0].U) / upper;
+      upper_dv = Fixed(c[1].V - c[0].V) / upper;
+    }
+    const int32_t upper_step = Fixed(c[1].X - c[0].X) / upper;
+    if (upper_step < long_step) {
+      left_up = upper_step;
+      left_low = lower_step;
+      right_up = right_low = long_step;
+    } else {
+      left_up = left_low = long_step;
+      right_up = upper_step;
+      right_low = lower_step;
+    }
+    left = right = static_cast<uint32_t>(Fixed(c[0].X));
+    u = static_cast<uint32_t>(Fixed(c[0].U)) & 0xFFFF;
+    v = static_cast<uint32_t>(Fixed(c[0].V)) & 0xFFFF;
+  } else if (lower_step < long_step) {  // flat top, corner 1 on the right
+    left = static_cast<uint32_t>(Fixed(c[0].X));
+    left_low = long_step;
+    right = static_cast<uint32_t>(Fixed(c[1].X));
+    right_low = lower_step;
+    u = static_cast<uint32_t>(Fixed(c[0].U)) & 0xFFFF;
+    v = static_cast<uint32_t>(Fixed(c[0].V)) & 0xFFFF;
+  } else {  // flat top, corner 1 on the left
+    left = static_cast<uint32_t>(Fixed(c[1].X));
+    left_low = lower_step;
+    right = static_cast<uint32_t>(Fixed(c[0].X));
+    right_low = long_step;
+    u = static_cast<uint32_t>(Fixed(c[1].U)) & 0xFFFF;
+    v = static_cast<uint32_t>(Fixed(c[1].V)) & 0xFFFF;
+  }
+
+  uint8_t* frame = MorphFrameBuffer.data();
+  const uint8_t* texture = EnvTexture.data();
+  const uint32_t du_dx = static_cast<uint32_t>(d.TexStepU);
+  const uint32_t dv_dx = static_cast<uint32_t>(d.TexStepV);
+  int32_t left_step = left_up, right_step = right_up;
+  uint32_t row_du = static_cast<uint32_t>(upper_du), row_dv = static_cast<uint32_t>(upper_dv);
+  uint16_t row = static_cast<uint16_t>(c[0].Y * kFrameWidth);
+  // The bottom corner's row is never drawn.
+  for (int32_t y = c[0].Y; y < c[2].Y; ++y) {
+    if (y == c[1].Y) {
+      left_step = left_low;
+      right_step = right_low;
+      row_du = static_cast<uint32_t>(lower_du);
+      row_dv = static_cast<uint32_t>(lower_dv);
+    }
+    const int16_t xl = static_cast<int16_t>(left >> 8);
+    const int16_t xr = static_cast<int16_t>(right >> 8);
+    left += static_cast<uint32_t>(left_step);
+    right += static_cast<uint32_t>(right_step);
+    const int16_t span = static_cast<int16_t>(xr - xl);
+    if (span >= 0) {
+      uint16_t at = static_cast<uint16_t>(row + xl);
+      uint32_t su = u, sv = v;
+      for (int k = 0; k <= span; ++k) {
+        frame[at++] = texture[((sv >> 8) & 255) << 8 | ((su >> 8) & 255)];
+        su += du_dx;
+        sv += dv_dx;
+      }
+    }
+    u += row_du;
+    v += row_dv;
+    row = static_cast<uint16_t>(row + kFrameWidth);
+  }
+}
+
+void DrawFaces() {
+  const MorphDataBlock& d = MorphData;
+  for (int i = d.FaceCount - 1; i >= 0; --i) {
+    const Face& face = d.FaceList[d.FaceOrder[i]];
+    Corner corners[3];
+    for (int k = 0; k < 3; ++k) {
+      const uint16_t v = face.corner[k];
+      const Vec3& screen = d.ViewBuffer[v];
+      const Vec3& normal = d.ViewBuffer[kGridVertices + v];
+      corners[k] = {screen.x, screen.y, TextureCoordinate(normal.x), TextureCoordinate(normal.y)};
+    }
+    DrawTriangle(corners);
+  }
+}
+
+void DrawObject() {
+  MorphShapes();
+  BuildRotation();
+  RotateRecords();
+  ProjectVertices();
+  SortFaces();
+  DrawFaces();
+}
+
+}  // namespace show

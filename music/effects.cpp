@@ -1,0 +1,214 @@
+// The effect commands' row and tick handlers. They work on the channel's
+// record and the song position only; their results reach the card through
+// Frequency, Volume, Action and StartOffset in the next voice stages.
+#include "music/effects.h"
+
+#include <algorithm>
+
+#include "music/gus.h"
+#include "music/periods.h"
+#include "music/timer.h"
+
+namespace show {
+
+namespace {
+
+constexpr uint16_t kLastRow = kRowsPerPattern - 1;
+constexpr uint8_t kHighestBreakParam = 0x63;
+constexpr uint8_t kHighestSpeed = 0x1F;  // Fxx above this is a tempo
+
+uint16_t MinPeriod(const ChannelState& ch) {
+  return PeriodTable[ch.Finetune & 15][kHighestNote];
+}
+uint16_t MaxPeriod(const ChannelState& ch) {
+  return PeriodTable[ch.Finetune & 15][0];
+}
+
+// Toward higher pitch, not past the channel's highest note; a result below 0
+// lands there too.
+void SlidePeriodUp(ChannelState& ch, unsigned step) {
+  const int p = ch.Period - static_cast<int>(step);
+  ch.Period = static_cast<uint16_t>(std::max(p, int{MinPeriod(ch)}));
+}
+
+void SlidePeriodDown(ChannelState& ch, unsigned step) {
+  ch.Period = static_cast<uint16_t>(std::min(ch.Period + step, unsigned{MaxPeriod(ch)}));
+}
+
+void SlideVolume(ChannelState& ch, int by) {
+  ch.Volume = static_cast<uint16_t>(std::clamp(ch.Volume + by, 0, int{kHighestVolume}));
+}
+
+// Never overshoots the target.
+void TonePortamento(ChannelState& ch, unsigned speed) {
+  const int p = ch.Period, target = ch.TargetPeriod;
+  if (p < target) ch.Period = static_cast<uint16_t>(std::min(p + static_cast<int>(speed), target));
+  if (p > target) ch.Period = static_cast<uint16_t>(std::max(p - static_cast<int>(speed), target));
+  ch.Frequency = FrequencyOf(ch.Period);
+}
+
+void Vibrato(ChannelState& ch, unsigned speed, unsigned depth) {
+  // The phase advances before it is used: the first tick after a note uses 4 * speed.
+  ch.VibratoPos = static_cast<uint8_t>(ch.VibratoPos + 4 * speed);
+  const unsigned delta = (VibratoTable[(ch.VibratoPos >> 2) & 31] * depth) >> 7;
+  // 16-bit unsigned: a result that wraps below 0 is clamped to the lowest note.
+  uint16_t p = (ch.VibratoPos & 0x80) == 0 ? static_cast<uint16_t>(ch.Period - delta)
+                                           : static_cast<uint16_t>(ch.Period + delta);
+  p = std::clamp(p, MinPeriod(ch), MaxPeriod(ch));
+  ch.Frequency = FrequencyOf(p);
+}
+
+void ExtendedRow(ChannelState& ch, uint8_t sub, uint8_t y) {
+  switch (sub) {
+    // Fine slides: the row has already taken Frequency from the old period,
+    // and no tick handler follows, so each retunes the voice itself; a fine
+    // slide is heard on its own row.
+    case ExtFinePortaUp:
+      SlidePeriodUp(ch, y);
+      ch.Frequency = FrequencyOf(ch.Period);
+      break;
+    case ExtFinePortaDown:
+      SlidePeriodDown(ch, y);
+      ch.Frequency = FrequencyOf(ch.Period);
+      break;
+    case ExtFineVolumeUp:
+      SlideVolume(ch, y);
+      break;
+    case ExtFineVolumeDown:
+      SlideVolume(ch, -y);
+      break;
+    default:
+      break;
+  }
+}
+
+void ExtendedTick(ChannelState& ch, uint8_t sub, uint8_t y) {
+  // TickInRow is at least 1 here, so an argument of 0 never fires.
+  if (ch.TickInRow != y) return;
+  switch (sub) {
+    case ExtRetrigger:
+      ch.TickInRow = 0;
+      ch.Action = ActionStart;
+      break;
+    case ExtNoteCut:
+      // The voice keeps its volume but stops moving through the sample.
+      ch.Period = 0;
+      ch.Frequency = 0;
+      break;
+    case ExtNoteDelay:
+      ch.Action = ActionStart;
+      ch.VibratoPos = 0;
+      ch.Period = ch.TargetPeriod;
+      ch.Frequency = FrequencyOf(ch.Period);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+uint16_t FrequencyOf(uint16_t period) {
+  return period < kFrequencyTableSize ? FrequencyTable[period] : 0;
+}
+
+void RunRowHandler(ChannelState& ch) {
+  const uint8_t xx = ch.Param, x = xx >> 4, y = xx & 15;
+  switch (ch.Effect) {
+    case EffectArpeggio: {
+      // Does not touch Frequency: a note in the same cell has set it already.
+      const auto& row = PeriodTable[ch.Finetune & 15];
+      const int n = NoteOfPeriod(ch.Period);
+      ch.ArpPeriods[0] = row[n];
+      ch.ArpPeriods[1] = row[std::min(n + x, kHighestNote)];
+      ch.ArpPeriods[2] = row[std::min(n + y, kHighestNote)];
+      break;
+    }
+    case EffectTonePorta:
+      if (xx != 0) ch.PortaSpeed = xx;
+      ch.Param = ch.PortaSpeed;
+      break;
+    case EffectVibrato:
+      if (y != 0) ch.VibratoDepth = y;
+      if (x != 0) ch.VibratoSpeed = static_cast<uint8_t>(x * 16);
+      ch.Param = static_cast<uint8_t>(ch.VibratoSpeed + ch.VibratoDepth);
+      break;
+    case EffectSampleOffset:
+      // EndOffset is the new sample's when the cell names one.
+      ch.StartOffset = static_cast<uint16_t>(xx * 256);
+      if (ch.StartOffset >= ch.EndOffset)
+        ch.StartOffset = ch.EndOffset == 0 ? 0 : static_cast<uint16_t>(ch.EndOffset - 1);
+      break;
+    case EffectPositionJump:
+      OrderPos = xx;
+      Row = kLastRow;  // the row ends the pattern
+      break;
+    case EffectSetVolume:
+      ch.Volume = std::min<uint16_t>(xx, kHighestVolume);
+      break;
+    case EffectPatternBreak: {
+      Row = kLastRow;
+      const uint8_t p = std::min(xx, kHighestBreakParam);
+      BreakRow = static_cast<uint16_t>(10 * (p >> 4) + (p & 15));
+      // A low digit above 9 can name row 64 or 65 (D5F), outside the
+      // pattern: such a break starts the next pattern at its first row.
+      if (BreakRow > kLastRow) BreakRow = 0;
+      break;
+    }
+    case EffectExtended:
+      ExtendedRow(ch, x, y);
+      break;
+    case EffectSetSpeed:
+      if (xx == 0) break;
+      if (xx <= kHighestSpeed) {
+        Speed = xx;
+        TickCountdown = xx;  // the row in which it stands already lasts xx ticks
+      } else {
+        SetTempo(xx);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void RunTickHandler(ChannelState& ch) {
+  const uint8_t xx = ch.Param, x = xx >> 4, y = xx & 15;
+  switch (ch.Effect) {
+    case EffectArpeggio:
+      ch.Frequency = FrequencyOf(ch.ArpPeriods[ch.ArpStep]);
+      break;
+    case EffectPortaUp:
+      SlidePeriodUp(ch, xx);
+      ch.Frequency = FrequencyOf(ch.Period);
+      break;
+    case EffectPortaDown:
+      SlidePeriodDown(ch, xx);
+      ch.Frequency = FrequencyOf(ch.Period);
+      break;
+    case EffectTonePorta:
+      TonePortamento(ch, ch.Param);
+      break;
+    case EffectVibrato:
+      Vibrato(ch, ch.Param >> 4, ch.Param & 15);
+      break;
+    case EffectTonePortaSlide:
+      SlideVolume(ch, x - y);  // both nibbles count, unlike Axy
+      TonePortamento(ch, ch.PortaSpeed);
+      break;
+    case EffectVibratoSlide:
+      SlideVolume(ch, x - y);
+      Vibrato(ch, ch.VibratoSpeed / 16u, ch.VibratoDepth);
+      break;
+    case EffectVolumeSlide:
+      SlideVolume(ch, x != 0 ? x : -y);  // with both nibbles set, only x counts
+      break;
+    case EffectExtended:
+      ExtendedTick(ch, x, y);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace show

@@ -1,0 +1,128 @@
+// The sequencer: counts the ticks of a row, reads each pattern row and
+// decodes its cells into the channel records.
+#include <algorithm>
+
+#include "music/effects.h"
+#include "music/gus.h"
+#include "music/periods.h"
+#include "music/replay.h"
+
+namespace show {
+
+ChannelState Channels[kMaxChannels];
+
+uint16_t Speed = 0;
+uint16_t TickCountdown = 0;
+uint16_t Row = 0;
+uint16_t OrderPos = 0;
+uint16_t BreakRow = 0;
+uint32_t RowOffset = 0;
+
+namespace {
+
+constexpr uint8_t kLastSafeRestart = 119;  // restart bytes of 120 and above mean 0
+
+uint32_t PatternBytes() {
+  return uint32_t{ChannelCount} * kRowsPerPattern * kCellBytes;
+}
+uint32_t RowBytes() {
+  return uint32_t{ChannelCount} * kCellBytes;
+}
+
+// Sample numbers above 31 name no sample: they read as one never loaded.
+template <typename T>
+T SampleEntry(const T (&table)[kMaxSamples], uint8_t sample) {
+  return sample >= 1 && sample <= kMaxSamples ? table[sample - 1] : T{0};
+}
+
+void NextOrderPosition() {
+  // An order position past the 128 entries (a jump there) counts as the song's end too.
+  if (OrderPos >= SongLength || OrderPos >= kOrderListLength)
+    OrderPos = RestartPos <= kLastSafeRestart ? RestartPos : 0;
+  RowOffset = PatternDataOffset + OrderList[OrderPos] * PatternBytes();
+  Row = BreakRow;
+  RowOffset += BreakRow * RowBytes();
+  BreakRow = 0;
+  ++OrderPos;
+}
+
+void SetSample(ChannelState& ch, uint8_t s) {
+  ch.PrevSample = ch.Sample;
+  ch.Sample = s;
+  ch.Volume = std::min<uint16_t>(SampleEntry(SampleVolume, s), kHighestVolume);
+  ch.Action = ActionSwap;
+  ch.StartAddress = SampleEntry(SampleStart, s);
+  ch.Finetune = SampleEntry(SampleFinetune, s);
+  ch.LoopMode = LoopModeOnce;
+  ch.EndOffset = SampleEntry(SampleLength, s);
+  ch.LoopStart = SampleEntry(SampleLoopStart, s);
+  ch.LoopLength = SampleEntry(SampleLoopLength, s);
+  if (ch.LoopLength > 2) {  // a loop of 2 bytes or less is no loop
+    ch.LoopMode = LoopModeLoop;
+    if (ch.LoopStart + ch.LoopLength <= ch.EndOffset)
+      ch.EndOffset = static_cast<uint16_t>(ch.LoopStart + ch.LoopLength);
+  }
+}
+
+void DecodeCell(ChannelState& ch, uint32_t at) {
+  const uint8_t b0 = ModuleByte(at), b1 = ModuleByte(at + 1);
+  const uint8_t b2 = ModuleByte(at + 2), b3 = ModuleByte(at + 3);
+  const uint8_t sample = static_cast<uint8_t>((b0 & 0xF0) + (b2 >> 4));
+  const uint16_t period = static_cast<uint16_t>((b0 & 0x0F) << 8 | b1);
+  const uint8_t effect = b2 & 0x0F;
+  const uint8_t param = b3;
+  const bool extended = effect == EffectExtended;
+  const uint8_t sub = param >> 4, arg = param & 0x0F;
+
+  ch.PrevVolume = ch.Volume;
+  if (sample != 0) SetSample(ch, sample);
+  if (period != 0) {
+    // The note is re-read at the channel's finetune: the new sample's, if the cell has one.
+    ch.TargetPeriod = PeriodTable[ch.Finetune & 15][NoteOfPeriod(period)];
+    if (effect == EffectTonePorta || effect == EffectTonePortaSlide) {
+      // Only the portamento's target.
+    } else if (extended && sub == ExtNoteDelay && arg != 0) {
+      ch.Action = ActionNone;  // the delay handler starts it later
+    } else {
+      // ED0 lands here: a delay of no ticks starts the note on the row tick,
+      // as if there were no delay.
+      ch.Action = ActionStart;
+      ch.VibratoPos = 0;
+      ch.Period = ch.TargetPeriod;
+      ch.Frequency = FrequencyOf(ch.Period);
+    }
+  }
+  ch.ArpStep = 0;
+  ch.Effect = effect;
+  ch.Param = param;
+  // Effects 7..F end any detuning vibrato or arpeggio left; 0..6 keep it.
+  if (effect >= 7 && !(extended && (sub == ExtNoteCut || sub == ExtNoteDelay)))
+    ch.Frequency = FrequencyOf(ch.Period);
+  RunRowHandler(ch);
+  ch.TickInRow = 0;
+}
+
+}  // namespace
+
+void ProcessRow() {
+  TickCountdown = Speed;
+  if (Row >= kRowsPerPattern) NextOrderPosition();
+  // Channel after channel, decode and row handler together: when several
+  // channels move the song position in one row, the highest-numbered wins.
+  for (uint16_t c = 0; c < ChannelCount; ++c) DecodeCell(Channels[c], RowOffset + kCellBytes * c);
+  ++Row;
+  RowOffset += RowBytes();
+}
+
+void ProcessEffectTick() {
+  for (uint16_t c = 0; c < ChannelCount; ++c) {
+    ChannelState& ch = Channels[c];
+    ch.PrevVolume = ch.Volume;
+    ++ch.TickInRow;
+    ch.ArpStep = static_cast<uint16_t>((ch.ArpStep + 1) % 3);
+    if (ch.Effect == 0 && ch.Param == 0) continue;
+    RunTickHandler(ch);
+  }
+}
+
+}  // namespace show

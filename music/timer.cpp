@@ -1,0 +1,126 @@
+#include "music/timer.h"
+
+#include "music/clocks.h"
+#include "music/gus.h"
+#include "music/replay.h"
+#include "music/voices.h"
+
+namespace show {
+
+uint32_t TempoPhase = 0;
+uint32_t TempoStep = 0;
+uint16_t SubTick = 0;
+uint16_t ChainCount = 0;
+pc::FarPtr SavedTimerVector;
+
+namespace {
+
+constexpr uint16_t kVectorSegment = 0x0000;
+constexpr uint16_t kTimerVectorOffset = 0x0020;  // INT 8: offset, then segment
+constexpr uint16_t kPitChannel0 = 0x40;
+constexpr uint16_t kPitControl = 0x43;
+constexpr uint8_t kPitChannel0Mode3 = 0x36;  // channel 0, low then high byte, square wave, binary
+constexpr uint16_t kPicCommand = 0x20;
+constexpr uint8_t kNonSpecificEoi = 0x20;
+constexpr uint8_t kMixLineOut = 1;     // line output on, line input off
+constexpr uint8_t kMixAllOff = 3;      // line output and input off
+constexpr uint16_t kDefaultRate = 50;  // module ticks a second
+constexpr uint8_t kStop = 3;
+constexpr uint16_t kStagedDeclick = 4;  // interrupts after the module tick
+constexpr uint16_t kStagedUpdate = 5;
+
+// floor(rate * 2^32 / 1000) as two 32-by-16-bit divide steps, high word first.
+uint32_t StepForRate(uint32_t rate) {
+  const uint32_t high = (rate << 16) / 1000, remainder = (rate << 16) % 1000;
+  const uint32_t low = (remainder << 16) / 1000;
+  return high << 16 | low;
+}
+
+void ProgramPit(uint16_t divisor) {
+  pc::Out8(kPitControl, kPitChannel0Mode3);
+  pc::Out8(kPitChannel0, static_cast<uint8_t>(divisor));
+  pc::Out8(kPitChannel0, static_cast<uint8_t>(divisor >> 8));
+}
+
+void WriteTimerVector(pc::FarPtr target) {
+  pc::PokeWord(kVectorSegment, kTimerVectorOffset, target.offset);
+  pc::PokeWord(kVectorSegment, kTimerVectorOffset + 2, target.segment);
+}
+
+void WriteMixControl(uint8_t value) {
+  pc::Out8(static_cast<uint16_t>(GusBase + GusMixControl), value);
+}
+
+}  // namespace
+
+void SetTempo(uint8_t bpm) {
+  TempoStep = StepForRate(2u * bpm / 5u);
+}
+
+void InstallTimer() {
+  pc::DisableInterrupts();
+  ChainCount = kChainInterval;
+  for (uint16_t c = 0; c < ChannelCount; ++c) {
+    Channels[c].Frequency = 0;
+    Channels[c].Volume = 0;
+  }
+  SavedTimerVector = {pc::PeekWord(kVectorSegment, kTimerVectorOffset),
+                      pc::PeekWord(kVectorSegment, kTimerVectorOffset + 2)};
+  WriteTimerVector(pc::AddressOf(&TimerInterrupt));
+  ProgramPit(kPitDivisor);
+  TempoStep = StepForRate(kDefaultRate);
+  TempoPhase = 0;
+  SubTick = kSubTickAtInstall;
+  TickCounter = 0;
+  if (!Muted()) WriteMixControl(kMixLineOut);
+  pc::EnableInterrupts();
+}
+
+void RemoveTimer() {
+  pc::DisableInterrupts();
+  ProgramPit(0);  // divisor 65536: the standard 18.2 Hz
+  WriteTimerVector(SavedTimerVector);
+  if (!Muted()) {
+    WriteMixControl(kMixAllOff);
+    for (int voice = GusActiveVoices - 1; voice >= 0; --voice) {
+      GusSelectVoice(static_cast<uint8_t>(voice));
+      GusWrite8(GusRegVoiceControl, kStop);
+      GusWrite8(GusRegRampControl, kStop);
+    }
+  }
+  pc::EnableInterrupts();
+}
+
+void TimerInterrupt() {
+  // The interrupted code's registers and data segment are its own here: the
+  // handler reaches its variables by name whatever segment the morphing part runs with.
+  const uint32_t fraction = uint32_t{TickFraction} + TickStep;
+  TickFraction = static_cast<uint16_t>(fraction);
+  TickCounter += fraction >> 16;
+  ++FreeTicks;
+  ++SubTick;
+  const uint32_t before = TempoPhase;
+  TempoPhase += TempoStep;
+  if (TempoPhase < before) {
+    // A module tick, with sound or without: the show's clocks never depend on the card.
+    SubTick = 0;
+    if (--TickCountdown == 0) {
+      ProcessRow();
+      ++PartClock;
+    } else {
+      ProcessEffectTick();
+    }
+  } else if (!Muted()) {
+    if (SubTick == kStagedDeclick) DeclickVoices();
+    if (SubTick == kStagedUpdate) UpdateVoices();
+  }
+  if (--ChainCount == 0) {
+    ChainCount = kChainInterval;
+    // The saved handler acknowledges the interrupt controller itself.
+    pc::JumpTo(SavedTimerVector);
+    return;
+  }
+  pc::Out8(kPicCommand, kNonSpecificEoi);
+}
+
+}  // namespace show

@@ -1,0 +1,126 @@
+#include "music/voices.h"
+
+#include "music/clocks.h"
+#include "music/gus.h"
+#include "music/replay.h"
+
+namespace show {
+
+namespace {
+
+constexpr uint8_t kStop = 3;  // voice control and volume control: stop bits
+constexpr uint8_t kRampDown = 0x40;
+constexpr uint8_t kRampUp = 0x00;
+
+uint16_t CardVolume(uint16_t volume) {
+  return GusVolumeTable[ScaledVolume(volume) & 63];
+}
+
+uint8_t HighByte(uint16_t value) {
+  return static_cast<uint8_t>(value >> 8);
+}
+
+void WriteAddress(uint8_t high_reg, uint8_t low_reg, uint32_t address) {
+  GusWrite16(high_reg, AddressHigh(address));
+  GusWrite16(low_reg, AddressLow(address));
+}
+
+// The card ramps the current volume, from wherever it stands, toward `to`.
+void Ramp(uint16_t from, uint16_t to) {
+  GusWrite8(GusRegRampControl, kStop);
+  const bool falling = from >= to;
+  const uint16_t low = falling ? to : from, high = falling ? from : to;
+  // The ramp registers take the high byte: the whole value goes to the
+  // 16-bit data port and its high byte lands in the 8-bit one.
+  GusWrite16(GusRegRampStart, low);
+  GusWrite16(GusRegRampEnd, high);
+  GusWrite8(GusRegRampControl, falling ? kRampDown : kRampUp);
+}
+
+bool NeedsDeclick(const ChannelState& ch) {
+  return ch.Action == ActionStart || (ch.Action == ActionSwap && ch.Sample != ch.PrevSample) ||
+         ch.StartOffset != 0;
+}
+
+uint32_t SampleStartOf(uint8_t sample) {
+  return sample >= 1 && sample <= kMaxSamples ? SampleStart[sample - 1] : 0;
+}
+
+void SetVoiceAddresses(ChannelState& ch) {
+  const bool changed = ch.Sample != ch.PrevSample;
+  if (ch.Action == ActionStart) {
+    GusWrite8(GusRegVoiceControl, kStop);
+    GusDelay();
+    WriteAddress(GusRegPositionHigh, GusRegPositionLow, ch.StartAddress + ch.StartOffset);
+    GusDelay();
+    if (changed) {  // an unchanged sample's end and loop registers still hold its addresses
+      WriteAddress(GusRegEndHigh, GusRegEndLow, ch.StartAddress + ch.EndOffset);
+      WriteAddress(GusRegLoopStartHigh, GusRegLoopStartLow, ch.StartAddress + ch.LoopStart);
+      GusWrite8(GusRegVoiceControl, kStop);
+    }
+  } else if (ch.Action == ActionSwap && changed) {
+    // The new sample takes over the running voice at the same play position.
+    const uint16_t high = GusRead16(GusRegReadPositionHigh);
+    const uint16_t low = GusRead16(GusRegReadPositionLow);
+    uint16_t rel = 0;
+    if (ch.PrevSample != 0)
+      rel = static_cast<uint16_t>(AddressFrom(high, low) - SampleStartOf(ch.PrevSample));
+    if (rel >= ch.EndOffset) rel = ch.EndOffset == 0 ? 0 : static_cast<uint16_t>(ch.EndOffset - 1);
+    if (ch.StartOffset == 0) ch.StartOffset = rel;  // a sample offset in the same cell wins
+    WriteAddress(GusRegPositionHigh, GusRegPositionLow, ch.StartAddress + ch.StartOffset);
+    GusDelay();
+    WriteAddress(GusRegEndHigh, GusRegEndLow, ch.StartAddress + ch.EndOffset);
+    WriteAddress(GusRegLoopStartHigh, GusRegLoopStartLow, ch.StartAddress + ch.LoopStart);
+    GusWrite8(GusRegVoiceControl, static_cast<uint8_t>(ch.LoopMode));  // the voice runs on
+    GusDelay();
+  } else if (ch.Action == ActionNone && ch.StartOffset != 0) {
+    WriteAddress(GusRegPositionHigh, GusRegPositionLow, ch.StartAddress + ch.StartOffset);
+    GusDelay();
+  }
+}
+
+}  // namespace
+
+uint16_t ScaledVolume(uint16_t volume) {
+  return static_cast<uint16_t>((uint32_t{volume} * MasterVolume + 32) / 64);
+}
+
+void DeclickVoices() {
+  for (uint16_t c = 0; c < ChannelCount; ++c) {
+    ChannelState& ch = Channels[c];
+    GusSelectVoice(static_cast<uint8_t>(c));
+    if (!NeedsDeclick(ch)) continue;
+    const uint16_t from = CardVolume(ch.PrevVolume);
+    ch.PrevVolume = 0;  // so stage 2 ramps back up from the floor
+    Ramp(from, GusVolumeTable[0]);
+  }
+}
+
+void UpdateVoices() {
+  for (uint16_t c = 0; c < ChannelCount; ++c) {
+    ChannelState& ch = Channels[c];
+    GusSelectVoice(static_cast<uint8_t>(c));
+    SetVoiceAddresses(ch);
+    const uint16_t from = CardVolume(ch.PrevVolume), to = CardVolume(ch.Volume);
+    if (HighByte(from) == HighByte(to)) {
+      GusWrite8(GusRegRampControl, kStop);
+      GusWrite16(GusRegVolume, to);
+    } else {
+      Ramp(from, to);
+    }
+    GusWrite16(GusRegFrequency, ch.Frequency);  // every channel, every module tick
+  }
+  // Started voices begin only now, once every channel is set up.
+  for (uint16_t c = 0; c < ChannelCount; ++c) {
+    ChannelState& ch = Channels[c];
+    GusSelectVoice(static_cast<uint8_t>(c));
+    if (ch.Action == ActionStart) {
+      GusWrite8(GusRegVoiceControl, static_cast<uint8_t>(ch.LoopMode));
+      GusDelay();
+    }
+    ch.Action = ActionNone;
+    ch.StartOffset = 0;
+  }
+}
+
+}  // namespace show

@@ -1,0 +1,132 @@
+// The card on the PC's bus: port decoding, and the clock that decides which
+// output samples are due before each access.
+#include "platform/gus/gf1.h"
+
+#include <algorithm>
+
+#include "platform/gus/chip.h"
+#include "platform/gus/registers.h"
+
+namespace vk {
+
+using namespace gf1;
+
+Gf1Card::Gf1Card(Machine& machine, uint16_t base)
+    : machine_(machine),
+      base_(base),
+      chip_(std::make_unique<Chip>()),
+      block_(std::make_unique<int16_t[]>(2 * kBlockFrames)),
+      mix_(std::make_unique<int64_t[]>(2 * kBlockFrames)) {
+  for (uint16_t offset : kRangeOffsets)
+    machine_.bus().Map(static_cast<uint16_t>(base_ + offset), kRangePorts, this);
+  RestartClock();
+}
+
+Gf1Card::~Gf1Card() {
+  for (uint16_t offset : kRangeOffsets)
+    machine_.bus().Unmap(static_cast<uint16_t>(base_ + offset), kRangePorts);
+}
+
+uint32_t Gf1Card::rate_hz() const {
+  return static_cast<uint32_t>(kVoiceClockHz / chip_->active_voices());
+}
+
+// Output sample m of the present rate falls at exactly origin + m * voices /
+// 617 400 s. A new voice count starts a new schedule at the next sample due.
+void Gf1Card::RestartClock() {
+  Emit();  // a block holds samples of one rate
+  clock_ = {next_time_, chip_->active_voices(), kVoiceClockHz};
+  next_sample_ = 0;
+  block_rate_hz_ = rate_hz();
+}
+
+void Gf1Card::CatchUp(Nanos now) {
+  if (now <= next_time_) return;  // the sample at `now` itself already sees this access
+  int64_t due = clock_.FirstAtOrAfter(now) - next_sample_;
+  while (due > 0) {
+    const int frames = static_cast<int>(std::min<int64_t>(due, kBlockFrames - block_fill_));
+    chip_->Render(block_.get() + 2 * block_fill_, mix_.get(), frames);
+    block_fill_ += frames;
+    next_sample_ += frames;
+    frames_rendered_ += frames;
+    due -= frames;
+    if (block_fill_ == kBlockFrames) Emit();
+  }
+  next_time_ = clock_.TimeOf(next_sample_);
+}
+
+void Gf1Card::Emit() {
+  if (block_fill_ > 0 && machine_.host())
+    machine_.host()->OnAudio(block_.get(), static_cast<size_t>(block_fill_), block_rate_hz_);
+  block_fill_ = 0;
+}
+
+void Gf1Card::RenderUntil(Nanos now) {
+  CatchUp(now);
+  Emit();
+}
+
+// A 16-bit access to +104h reaches the card as its two bytes, +104h then
+// +105h (the PortDevice default). For a 16-bit register the low byte waits in
+// a latch and the register takes the whole word when the high byte comes;
+// for an 8-bit register the high byte is the write (so writing a volume word
+// to the ramp bounds 07h/08h stores its high byte) and the low byte is lost.
+void Gf1Card::Out8(uint16_t port, uint8_t value) {
+  CatchUp(machine_.now());
+  Chip& chip = *chip_;
+  switch (static_cast<uint16_t>(port - base_)) {
+    case kMixControlPort:
+      chip.mix_control = value;
+      break;
+    case kVoiceSelectPort:
+      chip.voice_select = value;
+      break;
+    case kRegisterSelectPort:
+      chip.register_select = value;
+      break;
+    case kDataLowPort:
+      chip.data_low = value;
+      break;
+    case kDataHighPort: {
+      const uint8_t reg = chip.register_select;
+      const int voices = chip.active_voices();
+      chip.WriteRegister(
+          reg, IsWideRegister(reg) ? static_cast<uint16_t>(chip.data_low | value << 8) : value);
+      if (chip.active_voices() != voices) RestartClock();
+      break;
+    }
+    case kDramDataPort:
+      chip.dram.Write(chip.dram_address, value);
+      break;
+    default:
+      break;  // MIDI, timers and the rest: not built
+  }
+}
+
+// Reads of +104h give the low byte of a 16-bit register (0 for an 8-bit
+// one), +105h its high byte or the 8-bit register itself.
+uint8_t Gf1Card::In8(uint16_t port) {
+  CatchUp(machine_.now());
+  Chip& chip = *chip_;
+  const uint8_t reg = chip.register_select;
+  switch (static_cast<uint16_t>(port - base_)) {
+    case kIrqStatusPort:
+      return chip.IrqStatus();
+    case kVoiceSelectPort:
+      return chip.voice_select;
+    case kRegisterSelectPort:
+      return reg;
+    case kDataLowPort:
+      return IsWideRegister(reg) ? static_cast<uint8_t>(chip.ReadRegister(reg)) : 0;
+    case kDataHighPort: {
+      const uint16_t v = chip.ReadRegister(reg);
+      return static_cast<uint8_t>(IsWideRegister(reg) ? v >> 8 : v);
+    }
+    case kDramDataPort:
+      return chip.dram.Read(chip.dram_address);
+    default:
+      return PortBus::kOpenBus8;  // write-only or not built (the mix control among them)
+  }
+}
+
+}  // namespace vk

@@ -1,0 +1,75 @@
+#include "platform/gus/volume.h"
+
+#include <cmath>
+
+namespace vk::gf1 {
+
+namespace {
+
+constexpr int kRampStepMask = 0x3F;
+constexpr int kRampPeriodShift = 6;
+constexpr int kBoundShift = 4;  // 07h/08h are the top 8 bits of the 12-bit volume
+
+// Output samples between ramp steps for rate bits 7..6.
+constexpr std::array<uint16_t, 4> kRampPeriod = {1, 8, 64, 512};
+
+// A ramp has reached a bound: it loops (to the other bound, or turning back
+// when bidirectional) or stops there; an enabled interrupt is flagged either way.
+void ReachBound(Voice& v, int bound, int other) {
+  if (v.ramp_control & kRampIrqEnable) v.ramp_control |= kRampIrqPending;
+  if (!(v.ramp_control & kRampLoop)) {
+    v.volume = static_cast<uint16_t>(bound);
+    v.ramp_control |= kRampStopped;
+  } else if (v.ramp_control & kRampBidirectional) {
+    v.volume = static_cast<uint16_t>(bound);
+    v.ramp_control ^= kRampDecreasing;
+  } else {
+    v.volume = static_cast<uint16_t>(other);
+  }
+}
+
+std::array<int64_t, kPanPositions> MakePanGains() {
+  std::array<int64_t, kPanPositions> gains{};
+  for (int p = 0; p < kPanPositions; ++p)
+    gains[p] = kPanOffset[p] >= kPanMute
+                   ? 0
+                   : std::llround(std::exp2(kPanGainBits - kPanOffset[p] / 256.0));
+  return gains;
+}
+
+}  // namespace
+
+const std::array<int64_t, kPanPositions> kPanGain = MakePanGains();
+
+static_assert(VolumeGain(0) == 256);
+static_assert(VolumeGain(kVolumeMax) == 511 << 15);
+static_assert(VolumeGain(0x100) == 2 * VolumeGain(0));
+
+void UpdateGains(Voice& v) {
+  const int64_t gain = VolumeGain(v.volume);
+  v.gain_left = gain * kPanGain[v.pan] >> kPanGainBits;
+  v.gain_right = gain * kPanGain[kPanPositions - 1 - v.pan] >> kPanGainBits;
+}
+
+void TickRamp(Voice& v) {
+  if (++v.ramp_count < kRampPeriod[v.ramp_rate >> kRampPeriodShift]) return;
+  v.ramp_count = 0;
+  const int step = v.ramp_rate & kRampStepMask;
+  const int low = v.ramp_start << kBoundShift, high = v.ramp_end << kBoundShift;
+  if (v.ramp_control & kRampDecreasing) {
+    const int next = v.volume - step;
+    if (next <= low)
+      ReachBound(v, low, high);
+    else
+      v.volume = static_cast<uint16_t>(next);
+  } else {
+    const int next = v.volume + step;
+    if (next >= high)
+      ReachBound(v, high, low);
+    else
+      v.volume = static_cast<uint16_t>(next);
+  }
+  UpdateGains(v);
+}
+
+}  // namespace vk::gf1

@@ -1,0 +1,109 @@
+// DrawLine: which pixels a line writes, and that it writes nothing else.
+#include "gfx/line.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "gfx/screen.h"
+
+namespace {
+
+using Pixel = std::pair<int, int>;
+constexpr uint8_t kInk = 77;
+
+class DrawLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WorkBuffers() = show::WorkBufferBlock{};
+    show::FrameBuffer = &show::WorkBuffer1;
+    show::LineColour = kInk;
+  }
+  static show::WorkBufferBlock& WorkBuffers() { return show::WorkBuffers; }
+
+  // Every pixel of the frame holding the ink, in row-major order.
+  static std::vector<Pixel> Draw(int x0, int y0, int x1, int y1) {
+    show::LineX0 = static_cast<int16_t>(x0);
+    show::LineY0 = static_cast<int16_t>(y0);
+    show::LineX1 = static_cast<int16_t>(x1);
+    show::LineY1 = static_cast<int16_t>(y1);
+    show::DrawLine();
+    std::vector<Pixel> lit;
+    for (int o = 0; o < show::kFrameBytes; ++o)
+      if (show::WorkBuffer1[o] == kInk) lit.emplace_back(o % 320, o / 320);
+    return lit;
+  }
+  // Nothing was written outside the frame of WorkBuffer1.
+  static bool OnlyTheFrameWritten() {
+    for (int b = 0; b < 5; ++b)
+      for (int o = 0; o < show::kWorkBufferBytes; ++o)
+        if (WorkBuffers().buffers[b][o] != 0 && (b != 1 || o >= show::kFrameBytes)) return false;
+    return true;
+  }
+};
+
+TEST_F(DrawLineTest, WritesThePixelsOfTheBresenhamWalk) {
+  struct Case {
+    int x0, y0, x1, y1;
+    std::vector<Pixel> pixels;
+  };
+  const Case cases[] = {
+      {7, 9, 7, 9, {{7, 9}}},
+      // The tie at the first decision steps diagonally.
+      {0, 0, 4, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+      {4, 2, 0, 0, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+      {0, 0, 4, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}}},
+      {0, 0, 2, 4, {{0, 0}, {1, 1}, {1, 2}, {2, 3}, {2, 4}}},
+      {2, 4, 0, 0, {{0, 0}, {1, 1}, {1, 2}, {2, 3}, {2, 4}}},
+      // Equal steps are x-major: a pure diagonal, upward as well as downward.
+      {10, 10, 13, 13, {{10, 10}, {11, 11}, {12, 12}, {13, 13}}},
+      {10, 13, 13, 10, {{13, 10}, {12, 11}, {11, 12}, {10, 13}}},
+      // Upward, y-major: the row step is -320.
+      {5, 20, 6, 17, {{6, 17}, {6, 18}, {5, 19}, {5, 20}}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    std::vector<Pixel> want = c.pixels;
+    std::sort(want.begin(), want.end(), [](Pixel a, Pixel b) {
+      return std::pair(a.second, a.first) < std::pair(b.second, b.first);
+    });
+    EXPECT_EQ(Draw(c.x0, c.y0, c.x1, c.y1), want)
+        << "(" << c.x0 << "," << c.y0 << ")-(" << c.x1 << "," << c.y1 << ")";
+  }
+}
+
+TEST_F(DrawLineTest, ClipsEachPixelToTheFrame) {
+  const std::vector<Pixel> row = Draw(-10, 50, 400, 50);
+  ASSERT_EQ(row.size(), 320u);
+  for (int x = 0; x < 320; ++x) EXPECT_EQ(row[x], Pixel(x, 50));
+  EXPECT_TRUE(OnlyTheFrameWritten());
+}
+
+TEST_F(DrawLineTest, NeverWritesOutsideTheFrame) {
+  struct Case {
+    int x0, y0, x1, y1;
+    size_t lit;
+  };
+  // Lines wholly off the frame, lines whose offsets would land in the slack
+  // or wrap to the buffer's start, and differences that overflow 16 bits.
+  for (const Case c :
+       {Case{-50, -50, -5, -40, 0}, Case{330, 0, 600, 199, 0}, Case{0, 200, 319, 210, 0},
+        Case{-300, 100, 100, 300, 0}, Case{-1000, 203, 1000, 203, 0}, Case{319, 199, 330, 204, 1},
+        Case{0, 0, 0, -32768, 1}, Case{-32768, -32768, 32767, 32767, 0},
+        Case{32767, -32768, -32768, 32767, 0}, Case{-2, 195, 8, 205, 3}}) {
+    SetUp();
+    EXPECT_EQ(Draw(c.x0, c.y0, c.x1, c.y1).size(), c.lit)
+        << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1;
+    EXPECT_TRUE(OnlyTheFrameWritten()) << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1;
+  }
+}
+
+TEST_F(DrawLineTest, KeepsTheColourForTheNextLine) {
+  Draw(0, 0, 3, 0);
+  EXPECT_EQ(show::LineColour, kInk);
+  EXPECT_EQ(show::WorkBuffer1[3], kInk);
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// The grain: its generator from the program's starting state, and where it goes.
+#include "gfx/noise.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "gfx/screen.h"
+
+namespace {
+
+class Noise : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    show::NoiseStateA = 0x5555;
+    show::NoiseStateB = 0xAAAA;
+    frame_.fill(0);
+    show::FrameBuffer = &frame_;
+  }
+  uint16_t Word(int offset) const {
+    return static_cast<uint16_t>(frame_[offset] | frame_[offset + 1] << 8);
+  }
+
+  show::WorkBuffer frame_;
+};
+
+TEST_F(Noise, TheFirstCallFromTheStartingState) {
+  show::AddNoise();
+  EXPECT_EQ(Word(640), 0x0809);
+  EXPECT_EQ(Word(642), 0x0907);
+  EXPECT_EQ(Word(644), 0x0908);
+  EXPECT_EQ(Word(646), 0x0907);
+  EXPECT_EQ(show::NoiseStateA, 0x1E2D);
+  EXPECT_EQ(show::NoiseStateB, 0xC2A0);
+}
+
+TEST_F(Noise, OnlyRows2To197GetGrainAndEveryPixelThereGets0To10) {
+  frame_.fill(0);
+  show::AddNoise();
+  for (int i = 0; i < show::kWorkBufferBytes; ++i) {
+    const int row = i / 320;
+    if (row >= 2 && row <= 197) {
+      EXPECT_LE(frame_[i], 10) << i;
+    } else {
+      EXPECT_EQ(frame_[i], 0) << "row " << row;
+    }
+  }
+  // Each row has its own base of 0..7 under a 0..3 per pixel: rows differ.
+  int lowest = 255, highest = 0;
+  for (int i = 640; i < 640 + 320 * 196; ++i)
+    lowest = std::min<int>(lowest, frame_[i]), highest = std::max<int>(highest, frame_[i]);
+  EXPECT_EQ(lowest, 0);
+  EXPECT_EQ(highest, 10);
+}
+
+TEST_F(Noise, GrainKeepsEverySetBitAndChangesFromFrameToFrame) {
+  frame_.fill(0x30);
+  show::AddNoise();
+  const show::WorkBuffer first = frame_;
+  EXPECT_TRUE(
+      std::all_of(first.begin(), first.end(), [](uint8_t v) { return (v & 0x30) == 0x30; }));
+  frame_.fill(0x30);
+  show::AddNoise();
+  EXPECT_NE(first, frame_);
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// The card's ports and register file: DRAM access, the data-port pair, read-back.
+#include "tests/gus/card_fixture.h"
+
+namespace gus_test {
+namespace {
+
+using Ports = Card;
+
+TEST_F(Ports, DramIsOneMegabyteAndItsAddressesWrap) {
+  Poke(0x000005, 0x11);
+  Poke(0x0FFFFF, 0x22);
+  Poke(0x100006, 0x33);  // bit 20 and above reach no memory: this is 6
+  EXPECT_EQ(Peek(0x000005), 0x11);
+  EXPECT_EQ(Peek(0x1FFFFF), 0x22);
+  EXPECT_EQ(Peek(0x000006), 0x33);
+  EXPECT_EQ(Read16(0x43), 0x0006);
+  EXPECT_EQ(Read8(0x44), 0x00);
+}
+
+TEST_F(Ports, AVoiceAtTheTopOfMemoryInterpolatesWithTheBottomAndWrapsThere) {
+  Poke(0x0FFFFF, 0);
+  Poke(0x000000, 100);
+  Poke(0x000001, 100);
+  TurnOn();
+  // Half a byte a step; the end is the last byte plus 15/16, the most a 20-bit address holds.
+  Start(0, {.start = 0x0FFFFF, .frequency = 512, .control = 3});
+  WriteAddress(0x04, 0x0FFFFF, 0x1E0);
+  Write8(0x00, 0);
+  const auto from = static_cast<size_t>(card_.frames_rendered());
+  Run(200'000);
+  EXPECT_EQ(host_.Left(from), 0);
+  EXPECT_NEAR(host_.Left(from + 1), 50 * kUnit, 1) << "between FFFFFh and 0";
+  EXPECT_NEAR(host_.Left(from + 2), 100 * kUnit, 1) << "at 0";
+}
+
+TEST_F(Ports, SixteenBitRegistersTakeTheirWordWhenTheHighByteArrives) {
+  Select(3);
+  Write16(0x01, 0x0400);
+  machine_.Out8(kRegisterSelect, 0x01);
+  machine_.Out8(kDataLow, 0x34);
+  EXPECT_EQ(Read16(0x81), 0x0400) << "the low byte alone waits";
+  machine_.Out8(kRegisterSelect, 0x01);
+  machine_.Out8(kDataLow, 0x34);
+  machine_.Out8(kDataHigh, 0x12);
+  EXPECT_EQ(Read16(0x81), 0x1234);
+  Select(2);
+  EXPECT_EQ(Read16(0x81), 0x0000) << "another voice's register set";
+}
+
+TEST_F(Ports, AWordWrittenToAnEightBitRegisterLeavesItsHighByte) {
+  Select(0);
+  Write16(0x07, 0x4E20);
+  Write16(0x08, 0xDF80);
+  EXPECT_EQ(Read8(0x87), 0x4E);
+  EXPECT_EQ(Read8(0x88), 0xDF);
+  machine_.Out8(kRegisterSelect, 0x88);
+  EXPECT_EQ(machine_.In8(kDataLow), 0) << "an 8-bit register is the high byte only";
+}
+
+TEST_F(Ports, AddressesReadBackAsTheirRegisterPairs) {
+  Select(5);
+  WriteAddress(0x0A, 0x12345, 0x1AB);
+  WriteAddress(0x02, 0x12345, 0x1FF);
+  WriteAddress(0x04, 0xFFFFF, 0x1FF);
+  EXPECT_EQ(Read16(0x8A), 0x12345 >> 7);
+  EXPECT_EQ(Read16(0x8B), (0x45 << 9) | 0x1AB) << "the position keeps all 9 fraction bits";
+  EXPECT_EQ(Read16(0x83), (0x45 << 9) | 0x1E0) << "loop start and end keep the top 4";
+  EXPECT_EQ(Read16(0x84), 0x1FFF);
+  EXPECT_EQ(Read16(0x85), 0xFFE0);
+}
+
+TEST_F(Ports, AVoiceThatEndsWithItsInterruptEnabledFlagsIt) {
+  TurnOn();
+  EXPECT_EQ(machine_.In8(kBase + 6), 0);
+  EXPECT_EQ(Read8(0x8F), 0xFF) << "nothing pending";
+  Start(9, {.start = 0x10, .end = 0x14, .control = 0x20});
+  Run(1'000'000);
+  EXPECT_EQ(machine_.In8(kBase + 6), 0x20);
+  EXPECT_EQ(Read8(0x8F), 0x20 | 0x40 | 9) << "voice 9, a wave interrupt (bit 7 low)";
+  EXPECT_EQ(Read8(0x8F), 0xFF) << "cleared by the read";
+  EXPECT_EQ(machine_.In8(kBase + 6), 0);
+}
+
+TEST_F(Ports, ResetStopsEveryVoiceAndKeepsTheMemory) {
+  Poke(0x40, 0x5A);
+  TurnOn();
+  Write8(0x0E, 0xDF);
+  Start(4, {.start = 0x40, .loop_start = 0x40, .end = 0x50, .control = 8});
+  Write8(0x4C, 0);
+  Write8(0x4C, 7);
+  Select(4);
+  EXPECT_EQ(Read8(0x80) & 3, 3);
+  EXPECT_EQ(Read16(0x89), 0);
+  EXPECT_EQ(Read8(0x8E), 0xCD) << "fourteen voices again";
+  EXPECT_EQ(card_.rate_hz(), 44100u);
+  EXPECT_EQ(Peek(0x40), 0x5A);
+}
+
+}  // namespace
+}  // namespace gus_test
