@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cinttypes>
@@ -30,6 +31,8 @@ struct WindowClosed {};
 constexpr char kTitle[] = "Vornalisk";
 // Finished pictures kept for the moment their sound is heard (about 110 ms).
 constexpr size_t kKeptPictures = 8;
+// The shortest time a key is down for the machine: three pictures.
+constexpr Nanos kShortestPress = 43'000'000;
 // Frames of sound the device asks for at a time.
 constexpr Uint16 kDeviceFrames = 1024;
 
@@ -146,7 +149,7 @@ class WindowHost final : public Host {
     Machine& machine = CurrentMachine();
     Pump(machine);
     if (!start_.Reached(machine)) return;  // on at full speed, unseen and unheard
-    if (!started_) Start(picture);
+    if (!started_) Start(options_.start_entry == 0 ? 0 : picture.time);
     capture_->OnPicture(picture, machine);
     kept_[next_kept_].Keep(picture);
     next_kept_ = (next_kept_ + 1) % kKeptPictures;
@@ -164,7 +167,10 @@ class WindowHost final : public Host {
   }
 
   void OnAudio(const int16_t* samples, size_t frames, uint32_t rate_hz) override {
-    if (!started_) return;
+    if (!started_) {
+      if (!start_.reached()) return;
+      Start(0);  // from power-on: the sound comes before the first picture
+    }
     if (rate_hz != kPlaybackRateHz && !rate_warned_) {
       std::fprintf(stderr, "vornalisk: the card plays at %u Hz; the window plays %" PRId64 " Hz\n",
                    rate_hz, kPlaybackRateHz);
@@ -235,10 +241,10 @@ class WindowHost final : public Host {
                    SDL_GetError());
   }
 
-  // The presentation begins: the sound stream starts where this picture is.
-  void Start(const Picture& picture) {
+  // The presentation begins: the sound stream starts at virtual time `origin`.
+  void Start(Nanos origin) {
     started_ = true;
-    stream_ = AudioStream(options_.start_entry == 0 ? 0 : picture.time);
+    stream_ = AudioStream(origin);
     wall_.Start(WallNow());
     if (device_) SDL_PauseAudioDevice(device_, 0);
     UpdateTitle();
@@ -275,6 +281,12 @@ class WindowHost final : public Host {
 
   void Pump(Machine& machine) {
     if (InterruptRequested()) throw Interrupted{};
+    // Releases held back reach the machine once their key has been down long enough.
+    std::erase_if(held_releases_, [&](const KeyEvent& k) {
+      if (k.time > machine.now()) return false;
+      machine.KeyNow(k.scan_code, false);
+      return true;
+    });
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
@@ -310,8 +322,19 @@ class WindowHost final : public Host {
       return;
     }
     if (e.repeat) return;
-    if (const uint8_t code = ScanCodeFor(e.keysym))
-      machine.KeyNow(code, down, down ? CharacterFor(e.keysym) : 0);
+    const uint8_t code = ScanCodeFor(e.keysym);
+    if (!code) return;
+    // A quick tap (or a synthetic one) may go down and up before any
+    // virtual time passes; its release waits until the key has been down
+    // for kShortestPress, so that a program polling port 60h once a frame
+    // sees the make code.
+    const Nanos due = pressed_at_[code & 0x7F] + kShortestPress;
+    if (!down && due > machine.now()) {
+      held_releases_.push_back({due, code, false});
+      return;
+    }
+    if (down) pressed_at_[code & 0x7F] = machine.now();
+    machine.KeyNow(code, down, down ? CharacterFor(e.keysym) : 0);
   }
 
   void ToggleFullscreen() {
@@ -461,6 +484,8 @@ class WindowHost final : public Host {
   WallPlayback wall_;
   UnderrunCounter underruns_;
   std::vector<int16_t> scaled_, silence_;
+  std::array<Nanos, 128> pressed_at_{};
+  std::vector<KeyEvent> held_releases_;
   std::array<KeptPicture, kKeptPictures> kept_;
   size_t next_kept_ = 0;
   uint64_t shown_number_ = 0;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -203,39 +204,89 @@ int Lines(const std::string& text) {
   return n;
 }
 
+bool StartsWith(const std::string& s, const std::string& head) {
+  return s.size() >= head.size() && s.compare(0, head.size(), head) == 0;
+}
+
+// The window is closed a few seconds in: what it kept must be the start of
+// what the headless host keeps for the same inputs.
 TEST_F(WindowRun, TraceAndSoundAreTheHeadlessOnes) {
   const std::string headless_trace = Temp("h.tsv"), headless_wav = Temp("h.wav");
   ASSERT_EQ(RunHeadless("--type y --trace " + headless_trace + " --wav " + headless_wav), 0);
   const std::string trace = Temp("w.tsv"), wav = Temp("w.wav");
   const pid_t pid = Start("--verbose --type y --trace " + trace + " --wav " + wav);
+  const std::string window = Window();
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(2500ms);
+  ASSERT_TRUE(Close(window));
   ASSERT_EQ(Wait(pid), 0) << ReadAll(err_);
-  EXPECT_EQ(ReadAll(trace), ReadAll(headless_trace));
-  const std::string h = ReadAll(headless_wav);
-  EXPECT_EQ(ReadAll(wav), h);
-  // The device got the card's output from its first sample on (the disk
-  // driver writes what it played; with no underrun nothing is in between).
+  const std::string rows = ReadAll(trace);
+  EXPECT_GT(Lines(rows), 100);
+  EXPECT_TRUE(StartsWith(ReadAll(headless_trace), rows));
+  const std::string h = ReadAll(headless_wav), w = ReadAll(wav);
+  ExpectCompleteWav(w);
+  ASSERT_GT(w.size(), 44u + 44100 * 4);
+  EXPECT_EQ(h.compare(44, w.size() - 44, w, 44), 0);
+  // The device played the card's output sample for sample (the disk driver
+  // writes what it played, with silence before the show starts; with no
+  // underrun nothing comes in between).
   const std::string err = ReadAll(err_);
-  if (err.find(" 0 sound underruns") != std::string::npos) {
-    const std::string played = ReadAll(disk_);
-    ASSERT_GE(played.size(), h.size() - 44);
-    EXPECT_EQ(played.compare(0, h.size() - 44, h, 44), 0);
-  }
+  if (err.find(" 0 sound underruns") == std::string::npos) GTEST_SKIP() << err;
+  const std::string played = ReadAll(disk_);
+  auto first_sound = [](const std::string& pcm, size_t from) {
+    size_t i = from;
+    while (i + 4 <= pcm.size() && pcm.compare(i, 4, std::string(4, '\0')) == 0) i += 4;
+    return i;
+  };
+  const size_t p = first_sound(played, 0), q = first_sound(h, 44);
+  ASSERT_GT(played.size() - p, 44100u * 2) << "under a second of sound was played";
+  EXPECT_EQ(played.compare(p, played.size() - p, h, q, played.size() - p), 0);
 }
 
 TEST_F(WindowRun, WithoutASoundDeviceOneLineAndTheSameTrace) {
   const std::string headless_trace = Temp("h.tsv");
-  ASSERT_EQ(RunHeadless("--type n --trace " + headless_trace), 0);
+  ASSERT_EQ(RunHeadless("--type y --trace " + headless_trace), 0);
   const std::string trace = Temp("w.tsv");
-  const pid_t pid = Start("--type n --trace " + trace, "no-such-driver");
+  const pid_t pid = Start("--type y --trace " + trace, "no-such-driver");
+  const std::string window = Window();
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(Close(window));
   ASSERT_EQ(Wait(pid), 0) << ReadAll(err_);
   const std::string err = ReadAll(err_);
   EXPECT_EQ(Lines(err), 1) << err;
   EXPECT_NE(err.find("no sound device"), std::string::npos) << err;
-  EXPECT_EQ(ReadAll(trace), ReadAll(headless_trace));
+  const std::string rows = ReadAll(trace);
+  EXPECT_GT(Lines(rows), 50);
+  EXPECT_TRUE(StartsWith(ReadAll(headless_trace), rows));
 }
 
-TEST_F(WindowRun, KeysAnswerTheDialogueAndAltEnterTogglesFullscreen) {
-  const pid_t pid = Start("--verbose");
+TEST_F(WindowRun, StartEntryPresentsFromWhereAFullRunIs) {
+  const std::string headless_trace = Temp("h.tsv");
+  ASSERT_EQ(RunHeadless("--type y --trace " + headless_trace), 0);
+  const std::string trace = Temp("w.tsv");
+  const pid_t pid = Start("--type y --start-entry 6 --trace " + trace);
+  const std::string window = Window();
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(2000ms);
+  ASSERT_TRUE(Close(window));
+  ASSERT_EQ(Wait(pid), 0) << ReadAll(err_);
+  const std::string rows = ReadAll(trace);
+  const size_t first = rows.find('\n') + 1;
+  ASSERT_GT(Lines(rows), 20);
+  EXPECT_NE(rows.find("\t6\t0\t", first), std::string::npos);  // entry 6, its first row
+  const std::string full = ReadAll(headless_trace);
+  const std::string number = rows.substr(first, rows.find('\t', first) - first);
+  const size_t at = full.find('\n' + number + '\t');
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(full.compare(at + 1, rows.size() - first, rows, first), 0);
+}
+
+// Window keys reach the machine: the dialogue's answer, then Esc, which ends
+// the opening text screen early; Alt+Enter is the window's own.
+TEST_F(WindowRun, KeysReachTheShowAndAltEnterTogglesFullscreen) {
+  const std::string trace = Temp("w.tsv");
+  const pid_t pid = Start("--verbose --trace " + trace);
   const std::string window = Window();
   ASSERT_FALSE(window.empty());
   std::this_thread::sleep_for(300ms);
@@ -244,12 +295,32 @@ TEST_F(WindowRun, KeysAnswerTheDialogueAndAltEnterTogglesFullscreen) {
   Keys(window, "alt+Return");
   std::this_thread::sleep_for(200ms);
   Keys(window, "y");
+  std::this_thread::sleep_for(1000ms);
+  Keys(window, "Escape");
+  std::this_thread::sleep_for(1000ms);
+  ASSERT_TRUE(Close(window));
   ASSERT_EQ(Wait(pid), 0) << ReadAll(err_);
   const std::string err = ReadAll(err_);
   const size_t on = err.find("vornalisk: fullscreen\n");
   ASSERT_NE(on, std::string::npos) << err;
   EXPECT_NE(err.find("vornalisk: in a window\n", on), std::string::npos) << err;
   EXPECT_NE(ReadAll(out_).find("(Yes/No/Change) y"), std::string::npos);
+  // Entry 2 began well before the 124 rows of entry 1 had passed.
+  std::istringstream rows(ReadAll(trace));
+  std::string line;
+  std::getline(rows, line);
+  int max_rows_in_entry_1 = 0;
+  bool reached_2 = false;
+  while (std::getline(rows, line)) {
+    std::vector<std::string> f;
+    std::istringstream cells(line);
+    for (std::string c; std::getline(cells, c, '\t');) f.push_back(c);
+    if (f.size() < 6) continue;
+    if (f[4] == "1") max_rows_in_entry_1 = std::max(max_rows_in_entry_1, std::stoi(f[5]));
+    reached_2 = reached_2 || f[4] == "2";
+  }
+  EXPECT_TRUE(reached_2);
+  EXPECT_LT(max_rows_in_entry_1, 124);
 }
 
 bool ReadPng(const std::string& path, std::vector<uint8_t>& rgb, int& w, int& h) {
@@ -264,29 +335,41 @@ bool ReadPng(const std::string& path, std::vector<uint8_t>& rgb, int& w, int& h)
 }
 
 TEST_F(WindowRun, F12SavesThePictureAsTheHeadlessFrameAt43) {
-  const std::string dir = Temp("shots");
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  const std::string headless_frames = Temp("frames");
-  ASSERT_EQ(RunHeadless("--type y --frames " + headless_frames), 0);
   const pid_t pid = Start("--type y");
   const std::string window = Window();
+  ASSERT_FALSE(window.empty());
   std::this_thread::sleep_for(1500ms);
-  if (!window.empty()) Keys(window, "F12");
+  Keys(window, "F12");
   std::this_thread::sleep_for(500ms);
-  if (!window.empty()) Close(window);
+  ASSERT_TRUE(Close(window));
   ASSERT_EQ(Wait(pid), 0) << ReadAll(err_);
   const std::string err = ReadAll(err_);
   const size_t at = err.find("screenshot saved as ");
-  if (at == std::string::npos) GTEST_SKIP() << "the show had ended before F12: " << err;
+  ASSERT_NE(at, std::string::npos) << err;
   const std::string shot = err.substr(at + 20, err.find('\n', at) - at - 20);
   const std::string number = shot.substr(shot.size() - 10, 6);
+  // The headless frames up to that one (the run stops once it is written).
+  const std::string frames = Temp("frames");
+  std::filesystem::remove_all(frames);
+  char next[512];
+  std::snprintf(next, sizeof next, "%s/frame-%06lu.png", frames.c_str(),
+                std::stoul(number) + 1);
+  const pid_t headless = fork();
+  if (headless == 0) {
+    execl(VK_BINARY, VK_BINARY, "--headless", "--type", "y", "--frames", frames.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int i = 0; i < 3000 && !std::filesystem::exists(next); ++i)
+    std::this_thread::sleep_for(10ms);
+  kill(headless, SIGKILL);
+  waitpid(headless, nullptr, 0);
   std::vector<uint8_t> got, frame;
   int w = 0, h = 0, fw = 0, fh = 0;
   ASSERT_TRUE(ReadPng(shot, got, w, h)) << shot;
   EXPECT_EQ(w, 1600);
   EXPECT_EQ(h, 1200);
-  ASSERT_TRUE(ReadPng(headless_frames + "/frame-" + number + ".png", frame, fw, fh));
+  ASSERT_TRUE(ReadPng(frames + "/frame-" + number + ".png", frame, fw, fh));
   bool same = true;
   for (int y = 0; y < 1200 && same; ++y)
     for (int x = 0; x < 1600 && same; ++x)
@@ -302,9 +385,8 @@ TEST_F(WindowRun, ClosingOrCtrlCMidShowLeavesCompleteFiles) {
   for (const bool by_signal : {false, true}) {
     const std::string wav = Temp("w.wav"), trace = Temp("w.tsv"), video = Temp("v.mp4");
     std::remove(video.c_str());
-    // The dialogue waits for its key, so the show is surely running.
-    const pid_t pid =
-        Start("--wav " + wav + " --trace " + trace + (have_ffmpeg ? " --video " + video : ""));
+    const pid_t pid = Start("--type y --wav " + wav + " --trace " + trace +
+                            (have_ffmpeg ? " --video " + video : ""));
     const std::string window = Window();
     ASSERT_FALSE(window.empty());
     std::this_thread::sleep_for(800ms);
