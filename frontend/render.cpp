@@ -1,5 +1,7 @@
 #include "frontend/render.h"
 
+#include <cstring>
+
 namespace vk {
 
 namespace {
@@ -58,6 +60,24 @@ void RenderArgb(const Picture& p, uint32_t* out, int pitch) {
   Render(p, [&](int x, int y, const uint8_t* c) {
     out[y * pitch + x] = 0xFF000000u | (uint32_t{c[0]} << 16) | (uint32_t{c[1]} << 8) | c[2];
   });
+}
+
+void Upscale4x3(const Picture& picture, std::vector<uint8_t>& rgb) {
+  std::vector<uint8_t> source;
+  RenderRgb(picture, source);
+  const int w = PictureWidth(picture), h = PictureHeight(picture);
+  rgb.resize(size_t{k43Width} * k43Height * 3);
+  int column[k43Width];
+  for (int x = 0; x < k43Width; ++x) column[x] = x * w / k43Width;
+  for (int y = 0; y < k43Height; ++y) {
+    const uint8_t* from = &source[static_cast<size_t>(y * h / k43Height) * w * 3];
+    uint8_t* to = &rgb[static_cast<size_t>(y) * k43Width * 3];
+    if (y > 0 && y * h / k43Height == (y - 1) * h / k43Height) {
+      std::memcpy(to, to - k43Width * 3, k43Width * 3);  // the row above again
+      continue;
+    }
+    for (int x = 0; x < k43Width; ++x) std::memcpy(to + x * 3, from + column[x] * 3, 3);
+  }
 }
 
 uint64_t PictureHash(const Picture& p) {

@@ -131,7 +131,7 @@ class WindowHost final : public Host {
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
     OpenSound();
-    capture_ = std::make_unique<Capture>(options);
+    capture_ = std::make_unique<Capture>(options, /*live=*/true);
     CatchInterrupts();
     UpdateTitle();
   }
@@ -366,7 +366,7 @@ class WindowHost final : public Host {
     std::string error;
     std::error_code ec;
     const std::filesystem::path path = std::filesystem::absolute(name, ec);
-    if (WritePng(path.string(), kVideoWidth, kVideoHeight, rgb, error))
+    if (WritePng(path.string(), k43Width, k43Height, rgb, error))
       std::fprintf(stderr, "vornalisk: screenshot saved as %s\n", path.c_str());
     else
       std::fprintf(stderr, "vornalisk: %s\n", error.c_str());
