@@ -80,6 +80,29 @@ void Upscale4x3(const Picture& picture, std::vector<uint8_t>& rgb) {
   }
 }
 
+void EnlargeArgb(const uint32_t* in, int w, int h, int fx, int fy, uint32_t* out, int pitch) {
+  for (int y = 0; y < h; ++y) {
+    uint32_t* row = out + static_cast<size_t>(y) * fy * pitch;
+    for (int x = 0; x < w; ++x)
+      for (int i = 0; i < fx; ++i) row[x * fx + i] = in[static_cast<size_t>(y) * w + x];
+    for (int r = 1; r < fy; ++r)
+      std::memcpy(row + static_cast<size_t>(r) * pitch, row, sizeof(uint32_t) * w * fx);
+  }
+}
+
+void DrawTextCursor(const Picture& p, uint32_t* out, int pitch) {
+  if (p.mode != VideoMode::kText80x25 || (p.number / 16) % 2 != 0) return;
+  if (p.cursor_row >= kTextRows || p.cursor_column >= kTextColumns) return;
+  const uint8_t attr = p.pixels[(p.cursor_row * kTextColumns + p.cursor_column) * 2 + 1];
+  const uint8_t* c = p.dac + (attr & 0x0F) * 3;
+  const uint32_t colour =
+      0xFF000000u | (uint32_t{DacTo8(c[0])} << 16) | (uint32_t{DacTo8(c[1])} << 8) | DacTo8(c[2]);
+  for (int y = kTextCellHeight - 2; y < kTextCellHeight; ++y)
+    for (int x = 0; x < kTextCellWidth; ++x)
+      out[(p.cursor_row * kTextCellHeight + y) * pitch + p.cursor_column * kTextCellWidth + x] =
+          colour;
+}
+
 uint64_t PictureHash(const Picture& p) {
   uint64_t h = 0xCBF29CE484222325ull;
   auto add = [&](const uint8_t* data, size_t n) {

@@ -82,6 +82,7 @@ struct KeptPicture {
   VideoMode mode = VideoMode::kText80x25;
   std::array<uint8_t, kScreenBytes> pixels{};
   std::array<uint8_t, kDacBytes> dac{};
+  uint8_t cursor_row = 0, cursor_column = 0;
   bool valid = false;
 
   void Keep(const Picture& p) {
@@ -91,6 +92,8 @@ struct KeptPicture {
     std::memcpy(pixels.data(), p.pixels,
                 p.mode == VideoMode::kGraphics320x200 ? kScreenBytes : kTextBytes);
     std::memcpy(dac.data(), p.dac, kDacBytes);
+    cursor_row = p.cursor_row;
+    cursor_column = p.cursor_column;
     valid = true;
   }
   Picture View() const {
@@ -100,6 +103,8 @@ struct KeptPicture {
     p.mode = mode;
     p.pixels = pixels.data();
     p.dac = dac.data();
+    p.cursor_row = cursor_row;
+    p.cursor_column = cursor_column;
     return p;
   }
 };
@@ -118,16 +123,16 @@ class WindowHost final : public Host {
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     fullscreen_ = options.fullscreen;
     // Named only once the renderer is made: making it may replace the window.
-    window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                               height, flags);
+    window_ =
+        SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!window_) throw HostError{SdlError("cannot open a window")};
     SDL_SetWindowMinimumSize(window_, 320, 200);
+    SetIcon();
     renderer_ =
         SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) throw HostError{SdlError("cannot draw in the window")};
-    sharp_ = options.filter == Filter::kSharp && SDL_RenderTargetSupported(renderer_);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
@@ -139,7 +144,7 @@ class WindowHost final : public Host {
 
   ~WindowHost() override {
     if (device_) SDL_CloseAudioDevice(device_);
-    for (SDL_Texture* t : {textures_[0], textures_[1], sharp_target_})
+    for (SDL_Texture* t : textures_)
       if (t) SDL_DestroyTexture(t);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -224,6 +229,29 @@ class WindowHost final : public Host {
   static Nanos WallNow() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
         .count();
+  }
+
+  // The program's icon (as dist/vornalisk.svg): a tunnel of nested frames.
+  void SetIcon() {
+    constexpr int kSize = 32;
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    constexpr uint32_t kFrames[] = {0xFF5A5A70, 0xFF101018, 0xFF2B1F6E, 0xFF101018, 0xFF4A2FA8,
+                                    0xFF101018, 0xFF7A4FE0, 0xFF101018, 0xFFC09AF8, 0xFF101018,
+                                    0xFF101018, 0xFF101018, 0xFF101018, 0xFF101018, 0xFFFFF4C0};
+    auto* pixels = static_cast<uint32_t*>(icon->pixels);
+    const int pitch = icon->pitch / 4;
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        const int dy = y - 4;  // the screen is 4:3, rows 4 to 27
+        const int ring = std::min({x, kSize - 1 - x, dy * 4 / 3, (23 - dy) * 4 / 3}) / 1;
+        pixels[y * pitch + x] =
+            dy < 0 || dy > 23 ? 0 : kFrames[std::min<int>(ring, std::size(kFrames) - 1)];
+      }
+    }
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
   }
 
   void OpenSound() {
@@ -409,36 +437,50 @@ class WindowHost final : public Host {
     return true;
   }
 
+  // Sharp scaling enlarges the picture here by whole numbers (nearest
+  // neighbour) into the texture, which the one copy to the window smooths.
   void Draw(const KeptPicture& kept, bool fresh) {
     const Picture picture = kept.View();
     const bool text = picture.mode == VideoMode::kText80x25;
     const int w = PictureWidth(picture), h = PictureHeight(picture);
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    const Area area = FitArea(ow, oh, options_.aspect);
+    int tw = w, th = h;
+    if (options_.filter == Filter::kSharp) SharpSize(w, h, area, tw, th);
     SDL_Texture*& texture = textures_[text ? 1 : 0];
-    if (!texture) {
-      texture =
-          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    int have_w = 0, have_h = 0;
+    if (texture) SDL_QueryTexture(texture, nullptr, nullptr, &have_w, &have_h);
+    if (!texture || have_w != tw || have_h != th) {
+      if (texture) SDL_DestroyTexture(texture);
+      texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  tw, th);
       if (!texture) throw HostError{SdlError("cannot make a texture")};
-      SDL_SetTextureScaleMode(
-          texture, options_.filter == Filter::kLinear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+      SDL_SetTextureScaleMode(texture, options_.filter == Filter::kNearest ? SDL_ScaleModeNearest
+                                                                           : SDL_ScaleModeLinear);
       fresh = true;
     }
     if (fresh || text != shown_text_) {
       void* pixels = nullptr;
       int pitch = 0;
       if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
-        RenderArgb(picture, static_cast<uint32_t*>(pixels), pitch / 4);
+        uint32_t* out = static_cast<uint32_t*>(pixels);
+        if (tw == w && th == h) {
+          RenderArgb(picture, out, pitch / 4);
+          DrawTextCursor(picture, out, pitch / 4);
+        } else {
+          argb_.resize(static_cast<size_t>(w) * h);
+          RenderArgb(picture, argb_.data(), w);
+          DrawTextCursor(picture, argb_.data(), w);
+          EnlargeArgb(argb_.data(), w, h, tw / w, th / h, out, pitch / 4);
+        }
         SDL_UnlockTexture(texture);
       }
     }
-    int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    const Area area = FitArea(ow, oh, options_.aspect);
     const SDL_Rect dst{area.x, area.y, area.width, area.height};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_Texture* source = texture;
-    if (sharp_) source = Sharpen(texture, w, h, area);
-    SDL_RenderCopy(renderer_, source, nullptr, &dst);
+    SDL_RenderCopy(renderer_, texture, nullptr, &dst);
     SDL_RenderPresent(renderer_);
     shown_number_ = kept.number;
     shown_text_ = text;
@@ -447,38 +489,13 @@ class WindowHost final : public Host {
     ++pictures_shown_;
   }
 
-  // Nearest neighbour to whole multiples in an intermediate picture, which
-  // the final copy then smooths to the area's size.
-  SDL_Texture* Sharpen(SDL_Texture* texture, int w, int h, const Area& area) {
-    int sw = 0, sh = 0;
-    SharpSize(w, h, area, sw, sh);
-    if (!sharp_target_ || sw != sharp_width_ || sh != sharp_height_) {
-      if (sharp_target_) SDL_DestroyTexture(sharp_target_);
-      sharp_target_ =
-          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, sw, sh);
-      if (!sharp_target_) {
-        sharp_ = false;  // this renderer cannot: nearest, in one step
-        return texture;
-      }
-      SDL_SetTextureScaleMode(sharp_target_, SDL_ScaleModeLinear);
-      sharp_width_ = sw;
-      sharp_height_ = sh;
-    }
-    SDL_SetRenderTarget(renderer_, sharp_target_);
-    SDL_RenderCopy(renderer_, texture, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    return sharp_target_;
-  }
-
   Options options_;
   StartPoint start_;
   std::unique_ptr<Capture> capture_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* textures_[2] = {nullptr, nullptr};
-  SDL_Texture* sharp_target_ = nullptr;
-  int sharp_width_ = 0, sharp_height_ = 0;
-  bool sharp_ = false;
+  std::vector<uint32_t> argb_;
   bool fullscreen_ = false;
   SDL_AudioDeviceID device_ = 0;
   AudioStream stream_;

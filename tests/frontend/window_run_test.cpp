@@ -323,6 +323,31 @@ TEST_F(WindowRun, KeysReachTheShowAndAltEnterTogglesFullscreen) {
   EXPECT_LT(max_rows_in_entry_1, 124);
 }
 
+// Pause stops virtual time: the trace ends about the pause's length short
+// of the time the window was open.
+TEST_F(WindowRun, PauseFreezesVirtualTime) {
+  const std::string trace = Temp("w.tsv");
+  const auto begun = std::chrono::steady_clock::now();
+  const pid_t pid = Start("--type y --trace " + trace);
+  const std::string window = Window();
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(700ms);
+  Keys(window, "p");
+  std::this_thread::sleep_for(2000ms);
+  Keys(window, "Pause");
+  std::this_thread::sleep_for(700ms);
+  ASSERT_TRUE(Close(window));
+  ASSERT_EQ(Wait(pid), 0) << ReadAll(err_);
+  const double open =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+  const std::string rows = ReadAll(trace);
+  const size_t last = rows.rfind('\n', rows.size() - 2) + 1;
+  const size_t tab = rows.find('\t', last) + 1;
+  const double virtual_seconds = std::stod(rows.substr(tab, rows.find('\t', tab) - tab));
+  EXPECT_GT(virtual_seconds, 0.8);
+  EXPECT_LT(virtual_seconds, open - 1.8) << "open " << open << " s";
+}
+
 bool ReadPng(const std::string& path, std::vector<uint8_t>& rgb, int& w, int& h) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -352,8 +377,7 @@ TEST_F(WindowRun, F12SavesThePictureAsTheHeadlessFrameAt43) {
   const std::string frames = Temp("frames");
   std::filesystem::remove_all(frames);
   char next[512];
-  std::snprintf(next, sizeof next, "%s/frame-%06lu.png", frames.c_str(),
-                std::stoul(number) + 1);
+  std::snprintf(next, sizeof next, "%s/frame-%06lu.png", frames.c_str(), std::stoul(number) + 1);
   const pid_t headless = fork();
   if (headless == 0) {
     execl(VK_BINARY, VK_BINARY, "--headless", "--type", "y", "--frames", frames.c_str(),
