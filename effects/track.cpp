@@ -11,9 +11,6 @@ namespace show {
 
 uint16_t TrackPosition = 0;
 
-static_assert(FadeTable[0] == 0 && FadeTable[2] == 1 && FadeTable[13] == 10 &&
-              FadeTable[55] == 42 && FadeTable[63] == 48);
-
 namespace {
 
 constexpr int kTieEvery = 4;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "effects/fpu.h"
 #include "platform/pc.h"
 
 namespace show {
@@ -20,11 +21,7 @@ int16_t ScreenX = 0, ScreenY = 0;
 
 namespace {
 
-using Real = long double;  // the FPU's registers
-
-inline long Nearest(Real v) {
-  return std::lrint(v);
-}
+using Real = FpuReal;
 
 constexpr int kLookAhead = 8;
 constexpr float kRailDrop = 72;

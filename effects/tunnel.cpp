@@ -35,7 +35,8 @@ void DrawTunnel(uint16_t t) {
   const uint8_t* const depths = TunnelDepthSource;
   const uint8_t* const angles = TunnelAngleSource;
   uint8_t* const out = WorkBuffer2.data();
-  for (int o = 0; o < kFrameBytes; ++o) {
+  // Any order serves: each pixel reads only its own table bytes.
+  for (int o = kFrameBytes - 1; o >= 0; --o) {
     const unsigned d = depths[o];
     const unsigned column = (d + t) & kTextureMask;  // the walls stream toward the viewer
     const unsigned row = angles[o] & kTextureMask;   // four repeats around the circle

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "effects/fpu.h"
 #include "gfx/line.h"
 #include "platform/pc.h"
 
@@ -13,19 +14,13 @@ namespace {
 constexpr int kCentreX = kFrameWidth / 2;
 constexpr int kCentreY = kFrameHeight / 2;
 
-// The FPU's store of a real as an integer under its default control word:
-// to nearest, ties to even.
-inline long Nearest(long double v) {
-  return std::lrint(v);
-}
-
 void BuildAngleTable() {
-  const long double turn_scale = 256.0L / std::numbers::pi_v<long double>;
+  const FpuReal turn_scale = 256 / std::numbers::pi_v<FpuReal>;
   uint8_t* out = AngleTable.data();
   for (int y = -kCentreY; y < kCentreY; ++y) {
     for (int x = -kCentreX; x < kCentreX; ++x) {
-      const long double r = std::sqrt(static_cast<long double>(x * x + y * y));
-      const long double base = x + r;
+      const FpuReal r = std::sqrt(static_cast<FpuReal>(x * x + y * y));
+      const FpuReal base = x + r;
       // atan2(y, x + r) is half the pixel's angle, so 256/pi gives 256 steps a
       // turn; x + r is zero only on the axis left of the centre, centre included.
       *out++ = base == 0 ? 128 : static_cast<uint8_t>(Nearest(turn_scale * std::atan2(y, base)));
@@ -37,7 +32,7 @@ struct Vertex {
   int16_t x, y;
 };
 
-Vertex VertexAt(float radius, long double angle) {
+Vertex VertexAt(float radius, FpuReal angle) {
   return {static_cast<int16_t>(Nearest(radius * std::sin(angle)) + kCentreX),
           static_cast<int16_t>(Nearest(radius * std::cos(angle)) + kCentreY)};
 }
@@ -53,8 +48,8 @@ void DrawSide(Vertex from, Vertex to) {
 int DrawTunnelTriangles(float end_radius) {
   // 2 pi / 3 to ten places: three steps overshoot a turn by about 2e-11, so
   // every triangle keeps the same orientation.
-  const long double step = 2.0943951024;
-  const long double radius_step = 0.02;
+  const FpuReal step = 2.0943951024;
+  const FpuReal radius_step = 0.02;
   float radius = 0.1f;
   double angle = 0.34;
   // The angle is kept as a 64-bit real between steps; the sums are extended.
@@ -63,7 +58,7 @@ int DrawTunnelTriangles(float end_radius) {
   int passes = 0;
   for (; radius < end_radius; ++passes) {
     // Near the centre 2300 / R exceeds 255 and only its low byte is kept.
-    LineColour = static_cast<uint8_t>(Nearest(2300.0L / radius));
+    LineColour = static_cast<uint8_t>(Nearest(2300 / FpuReal{radius}));
     const Vertex p1 = VertexAt(radius, advance());
     const Vertex p2 = VertexAt(radius, advance());
     DrawSide(p1, p2);

@@ -1,6 +1,7 @@
 #include "frontend/headless_host.h"
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstring>
 #include <filesystem>
 
@@ -19,10 +20,16 @@ HeadlessHost::HeadlessHost(const Options& options)
       throw HostError{"cannot make the table dump directory " + options_.dump_tables_dir};
     std::fputs("file\ttype\tcount\tdescription\n", tables_tsv_);
   }
+  if (!options_.music_trace_path.empty()) {
+    music_trace_ = std::fopen(options_.music_trace_path.c_str(), "w");
+    if (!music_trace_)
+      throw HostError{"cannot write " + options_.music_trace_path + ": " + std::strerror(errno)};
+  }
 }
 
 HeadlessHost::~HeadlessHost() {
   if (tables_tsv_) std::fclose(tables_tsv_);
+  if (music_trace_) std::fclose(music_trace_);
 }
 
 void HeadlessHost::OnPicture(const Picture& picture) {
@@ -63,8 +70,27 @@ void HeadlessHost::OnTable(const TableInfo& table) {
                table.description);
 }
 
+bool HeadlessHost::WantsTrace(const char* stream) const {
+  return music_trace_ && std::strcmp(stream, "music") == 0;
+}
+
+void HeadlessHost::OnTraceRow(const char* stream, const TraceField* fields, size_t count) {
+  if (!WantsTrace(stream)) return;
+  if (!music_header_written_) {
+    for (size_t i = 0; i < count; ++i)
+      std::fprintf(music_trace_, "%s%s", i ? "\t" : "", fields[i].name);
+    std::fputc('\n', music_trace_);
+    music_header_written_ = true;
+  }
+  for (size_t i = 0; i < count; ++i)
+    std::fprintf(music_trace_, "%s%" PRId64, i ? "\t" : "", fields[i].value);
+  std::fputc('\n', music_trace_);
+}
+
 void HeadlessHost::Finish() {
   std::fflush(stdout);
+  if (music_trace_ && std::fflush(music_trace_) != 0)
+    throw HostError{"cannot write " + options_.music_trace_path + ": " + std::strerror(errno)};
   capture_.Finish(CurrentMachine());
   if (!start_.reached())
     std::fprintf(stderr, "vornalisk: running-order entry %d never began; nothing was kept\n",

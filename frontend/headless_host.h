@@ -22,6 +22,8 @@ class HeadlessHost : public Host {
   void OnConsole(uint8_t character) override;
   bool WaitForKey(Machine& machine) override;
   void OnTable(const TableInfo& table) override;
+  bool WantsTrace(const char* stream) const override;
+  void OnTraceRow(const char* stream, const TraceField* fields, size_t count) override;
   // True when the console's last character did not end a line.
   bool mid_line() const { return mid_line_; }
   // Completes the files (the WAV header's sizes, the MP4).
@@ -32,6 +34,8 @@ class HeadlessHost : public Host {
   Capture capture_;
   StartPoint start_;
   FILE* tables_tsv_ = nullptr;
+  FILE* music_trace_ = nullptr;
+  bool music_header_written_ = false;
   std::set<std::string> tables_written_;
   bool mid_line_ = false;
 };

@@ -16,6 +16,8 @@ const char kUsage[] =
     "  --wav FILE            the card's output as 16-bit stereo WAV\n"
     "  --gus-trace FILE      every port access to the card, with its time\n"
     "  --dump-tables DIR     every table the show builds, as DIR/NAME.bin and DIR/tables.tsv\n"
+    "  --music-trace FILE    one TSV row per module tick: song position and every channel\n"
+    "  --module FILE         play this ProTracker module instead of the carried song\n"
     "  --gus-port HEX|none   the card's base port (default 220), or no card\n"
     "  --memory KB           conventional memory (default 640)\n"
     "  --frame-cost-us N     virtual time one frame copy into screen memory takes\n"
@@ -165,6 +167,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (!value(o.gus_trace_path)) return std::nullopt;
     } else if (a == "--dump-tables") {
       if (!value(o.dump_tables_dir)) return std::nullopt;
+    } else if (a == "--module") {
+      if (!value(o.module_path)) return std::nullopt;
+    } else if (a == "--music-trace") {
+      if (!value(o.music_trace_path)) return std::nullopt;
     } else if (a == "--gus-port") {
       if (!value(v)) return std::nullopt;
       if (v == "none") {

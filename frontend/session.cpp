@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/module_file.h"
+#include "music/module_data.h"
+#include "music/replay.h"
 #include "startup/program_entry.h"
 
 namespace vk {
@@ -21,6 +24,7 @@ MachineConfig ConfigFor(const Options& options) {
 
 Session::Session(const Options& options)
     : options_(options), machine_(std::make_unique<Machine>(ConfigFor(options))) {
+  if (!options_.module_path.empty()) module_ = LoadModuleFile(options_.module_path);
   for (const KeyEvent& e : options_.input) machine_->ScheduleKey(e);
   if (options_.gus_port) {
     card_ = std::make_unique<Gf1Card>(*machine_, *options_.gus_port);
@@ -53,11 +57,17 @@ int Session::Run(Host& host) {
   BindMachine(machine_.get());
   machine_->TypeKeys(options_.type_keys);
   int code = 0;
+  if (!module_.empty()) {
+    show::ModuleSource = module_.data();
+    show::ModuleSourceSize = static_cast<uint32_t>(module_.size());
+  }
   try {
     show::ProgramEntry();
   } catch (const ProgramExit& exit) {
     code = exit.code;
   }
+  show::ModuleSource = show::ModuleData;
+  show::ModuleSourceSize = show::ModuleDataSize;
   if (gus_trace_ && std::fflush(gus_trace_) != 0)
     throw HostError{"cannot write " + options_.gus_trace_path + ": " + std::strerror(errno)};
   return code;

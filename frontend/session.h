@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frontend/options.h"
 #include "platform/gus/gf1.h"
@@ -33,6 +34,7 @@ class Session {
   std::unique_ptr<Machine> machine_;
   std::unique_ptr<Gf1Card> card_;  // none with --gus-port none
   FILE* gus_trace_ = nullptr;
+  std::vector<uint8_t> module_;  // --module, packed; empty: the carried song
 };
 
 MachineConfig ConfigFor(const Options& options);

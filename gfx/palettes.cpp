@@ -51,19 +51,18 @@ constexpr Palette MakeTunnelPalette() {
 constexpr Palette MakeTrackPalette() {
   Palette p{};
   for (int i = 0; i < 256; ++i) {
-    uint8_t r = 0, g = 0;
-    if (i <= 16) {
-      g = static_cast<uint8_t>(i);
-    } else if (i <= 47) {
-      r = static_cast<uint8_t>(i - 16), g = static_cast<uint8_t>(i);
-    } else if (i <= 63) {
-      r = static_cast<uint8_t>(32 + 2 * (i - 48)), g = static_cast<uint8_t>(i);
-    } else {
-      // Never shown: the flight draws with entries 0..63 only. The top green
-      // simply continues so a stray pixel would at least be visible.
-      r = 62, g = 63;
+    // The flight draws with entries 0..63 only. The rest repeat that ramp,
+    // so the morphing part's last frame, still on screen for one retrace
+    // after this palette is loaded, passes as a dim green ghost rather than
+    // a flash.
+    const int k = i & 63;
+    uint8_t r = 0;
+    if (k >= 48) {
+      r = static_cast<uint8_t>(32 + 2 * (k - 48));
+    } else if (k >= 17) {
+      r = static_cast<uint8_t>(k - 16);
     }
-    p[i * 3] = r, p[i * 3 + 1] = g, p[i * 3 + 2] = r;
+    p[i * 3] = r, p[i * 3 + 1] = static_cast<uint8_t>(k), p[i * 3 + 2] = r;
   }
   return p;
 }

@@ -6,7 +6,9 @@
 #include "music/delta.h"
 #include "music/gus.h"
 #include "music/module_data.h"
+#include "music/periods.h"
 #include "music/replay.h"
+#include "music/voices.h"
 #include "platform/pc.h"
 
 namespace show {
@@ -86,7 +88,17 @@ void UploadSample(uint32_t words) {
   PackedOffset += words;
 }
 
-void PublishSampleTables() {
+// Every table of the replay, once the module is loaded (the sample tables
+// stay zero when mute).
+void PublishMusicTables() {
+  pc::PublishTable("PeriodTable", PeriodTable, sizeof PeriodTable, "u16", kFinetunes * kNotes,
+                   "period of each finetune row (0..15) and note (C-1..B-3)");
+  pc::PublishTable("PeriodToNote", PeriodToNote, "twice the note of each period 0..856");
+  pc::PublishTable("VibratoTable", VibratoTable, "half a sine wave, 0..255");
+  pc::PublishTable("GusVolumeTable", GusVolumeTable, "card volume of each channel volume 0..63");
+  pc::PublishTable("DeltaTable", DeltaTable, "step of each 4-bit code of the packed samples");
+  pc::PublishTable("PanTable", PanTable, sizeof PanTable, "u8", 3 * 16,
+                   "card pan of each channel, a row of 16 for 4, 6 and 8 channels");
   pc::PublishTable("SampleStart", SampleStart, "card address of each sample's first byte");
   pc::PublishTable("SampleLength", SampleLength, "bytes of each sample; 0: not loaded");
   pc::PublishTable("SampleVolume", SampleVolume, "each sample's volume 0..64");
@@ -139,7 +151,10 @@ void LoadModule() {
   // 32 bits here: a module with more than 64 KB of patterns still finds its samples.
   PackedOffset = PatternDataOffset + (highest + 1u) * 256u * ChannelCount;
 
-  if (Muted()) return;  // the tables stay zero and the card is not touched
+  if (Muted()) {  // the tables stay zero and the card is not touched
+    PublishMusicTables();
+    return;
+  }
 
   DramAddress = 0;
   for (int i = 0; i < samples; ++i) {
@@ -174,7 +189,7 @@ void LoadModule() {
     GusSelectVoice(static_cast<uint8_t>(k));
     GusWrite8(GusRegPan, pans[k]);
   }
-  PublishSampleTables();
+  PublishMusicTables();
 }
 
 }  // namespace show

@@ -59,6 +59,9 @@ extern uint16_t Row;            // next row to read; 64 or more: the pattern is 
 extern uint16_t OrderPos;       // next order-list entry
 extern uint16_t BreakRow;       // row at which the next pattern starts
 extern uint32_t RowOffset;      // module offset of row Row's first cell
+// The order entry and row the last row tick played (the music trace reports them).
+extern uint16_t PlayingOrder;
+extern uint16_t PlayingRow;
 
 // The module, as LoadModule found it.
 extern uint16_t ChannelCount;  // 4, 6 or 8

@@ -17,6 +17,8 @@ uint16_t Row = 0;
 uint16_t OrderPos = 0;
 uint16_t BreakRow = 0;
 uint32_t RowOffset = 0;
+uint16_t PlayingOrder = 0;
+uint16_t PlayingRow = 0;
 
 namespace {
 
@@ -43,6 +45,7 @@ void NextOrderPosition() {
   Row = BreakRow;
   RowOffset += BreakRow * RowBytes();
   BreakRow = 0;
+  PlayingOrder = OrderPos;
   ++OrderPos;
 }
 
@@ -107,6 +110,7 @@ void DecodeCell(ChannelState& ch, uint32_t at) {
 void ProcessRow() {
   TickCountdown = Speed;
   if (Row >= kRowsPerPattern) NextOrderPosition();
+  PlayingRow = Row;
   // Channel after channel, decode and row handler together: when several
   // channels move the song position in one row, the highest-numbered wins.
   for (uint16_t c = 0; c < ChannelCount; ++c) DecodeCell(Channels[c], RowOffset + kCellBytes * c);

@@ -9,6 +9,7 @@ namespace show {
 
 uint32_t TempoPhase = 0;
 uint32_t TempoStep = 0;
+uint16_t TempoRate = 0;
 uint16_t SubTick = 0;
 uint16_t ChainCount = 0;
 pc::FarPtr SavedTimerVector;
@@ -42,6 +43,11 @@ void ProgramPit(uint16_t divisor) {
   pc::Out8(kPitChannel0, static_cast<uint8_t>(divisor >> 8));
 }
 
+void SetRate(uint16_t rate) {
+  TempoRate = rate;
+  TempoStep = StepForRate(rate);
+}
+
 void WriteTimerVector(pc::FarPtr target) {
   pc::PokeWord(kVectorSegment, kTimerVectorOffset, target.offset);
   pc::PokeWord(kVectorSegment, kTimerVectorOffset + 2, target.segment);
@@ -54,7 +60,7 @@ void WriteMixControl(uint8_t value) {
 }  // namespace
 
 void SetTempo(uint8_t bpm) {
-  TempoStep = StepForRate(2u * bpm / 5u);
+  SetRate(static_cast<uint16_t>(2u * bpm / 5u));
 }
 
 void InstallTimer() {
@@ -68,7 +74,8 @@ void InstallTimer() {
                       pc::PeekWord(kVectorSegment, kTimerVectorOffset + 2)};
   WriteTimerVector(pc::AddressOf(&TimerInterrupt));
   ProgramPit(kPitDivisor);
-  TempoStep = StepForRate(kDefaultRate);
+  SetRate(kDefaultRate);
+  StartMusicTrace();
   TempoPhase = 0;
   SubTick = kSubTickAtInstall;
   TickCounter = 0;
@@ -110,6 +117,7 @@ void TimerInterrupt() {
     } else {
       ProcessEffectTick();
     }
+    if (MusicTraceOn) WriteMusicTraceRow();
   } else if (!Muted()) {
     if (SubTick == kStagedDeclick) DeclickVoices();
     if (SubTick == kStagedUpdate) UpdateVoices();

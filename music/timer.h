@@ -16,6 +16,7 @@ inline constexpr uint16_t kSubTickAtInstall = 20;  // no voice stage before the 
 
 extern uint32_t TempoPhase;  // a carry out of bit 31 is a module tick
 extern uint32_t TempoStep;   // floor(R * 2^32 / 1000), R module ticks a second
+extern uint16_t TempoRate;   // R
 extern uint16_t SubTick;     // interrupts since the last module tick
 extern uint16_t ChainCount;  // interrupts left before the next hand-over
 extern pc::FarPtr SavedTimerVector;
@@ -27,5 +28,12 @@ void TimerInterrupt();
 // The module tick rate becomes floor(2 * bpm / 5) a second, from the next
 // interrupt on, with no jump in phase.
 void SetTempo(uint8_t bpm);
+
+// With a host that keeps the music trace: one row per module tick, written
+// after the tick's processing. Off, it costs one test per module tick.
+extern bool MusicTraceOn;
+// Asks the host whether it keeps the trace; the tick count starts at 0.
+void StartMusicTrace();
+void WriteMusicTraceRow();
 
 }  // namespace show

@@ -43,6 +43,12 @@ struct TableInfo {
   const char* description;   // one line
 };
 
+// One named value in a row the program reports as it runs (see pc::TraceRow).
+struct TraceField {
+  const char* name;
+  int64_t value;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -53,6 +59,11 @@ class Host {
   virtual void OnConsole(uint8_t /*character*/) {}
   // A table is complete (see pc::PublishTable); most hosts ignore it.
   virtual void OnTable(const TableInfo& /*table*/) {}
+  // Whether the host keeps the rows of a named stream the program reports
+  // ("music": one per module tick). Asked once; a program that hears no
+  // reports none, at no cost.
+  virtual bool WantsTrace(const char* /*stream*/) const { return false; }
+  virtual void OnTraceRow(const char* /*stream*/, const TraceField* /*fields*/, size_t /*count*/) {}
   // DOS wants a key and none is waiting. The host types one (Machine::TypeKey),
   // lets virtual time pass while it waits, or returns false when no key will
   // ever come.

@@ -146,6 +146,15 @@ void PublishTable(const char* name, const std::array<T, N>& table, const char* d
                description);
 }
 
+// Whether the host keeps the rows of `stream`; TraceRow reports one.
+inline bool HostWantsTrace(const char* stream) {
+  const vk::Host* host = vk::CurrentMachine().host();
+  return host && host->WantsTrace(stream);
+}
+inline void TraceRow(const char* stream, const vk::TraceField* fields, size_t count) {
+  if (vk::Host* host = vk::CurrentMachine().host()) host->OnTraceRow(stream, fields, count);
+}
+
 // Names a variable of the show for the host's trace.
 template <typename T>
 void Watch(const char* name, const T& variable) {

@@ -1,8 +1,23 @@
 #!/usr/bin/env bash
-# Sets up, builds everything and runs the whole test suite.
+# Sets up, builds everything and runs the whole test suite: the release
+# build's tests (with the golden record of the whole show), the same tests
+# and two whole shows under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and a short run of every fuzz target. VK_QUICK=1 runs the release tests only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=$(nproc)
 bash scripts/setup.sh
+
+echo "== release build and tests"
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
-ctest --preset release -j "$(nproc)"
+cmake --build --preset release -j "$jobs"
+ctest --preset release -j "$jobs"
+[ "${VK_QUICK:-0}" = 1 ] && exit 0
+
+echo "== sanitizer build and tests"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
+
+echo "== fuzz smoke runs"
+FUZZ_SECONDS=${FUZZ_SECONDS:-10} bash scripts/fuzz.sh

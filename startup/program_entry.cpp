@@ -1,6 +1,9 @@
 #include "startup/program_entry.h"
 
+#include "effects/track.h"
 #include "effects/track_curve.h"
+#include "effects/tunnel.h"
+#include "gfx/text.h"
 #include "effects/tunnel_tables.h"
 #include "gfx/shade.h"
 #include "music/clocks.h"
@@ -42,6 +45,15 @@ void PublishStartupTables() {
                    "palette of the tunnels and the morphing object");
   pc::PublishTable("TrackPalette", TrackPalette, "palette of the track flight");
   pc::PublishTable("ClosingPalette", ClosingPalette, "palette of the closing greetings");
+  pc::PublishTable("FontBitmap", FontBitmap, FontBitmapSize, "u8", FontBitmapSize,
+                   "the 43 glyphs, 12 x 12 each, side by side in rows of kFontPitch bytes");
+  pc::PublishTable("GlyphOffsets", GlyphOffsets, "each glyph's top-left byte in FontBitmap, codes 30h..5Ah");
+  pc::PublishTable("FontRowOffsets", FontRowOffsets, "each glyph row's offset in FontBitmap");
+  pc::PublishTable("WobbleStepX", WobbleStepX, "8.8 horizontal text step by rows since an event began");
+  pc::PublishTable("WobbleStepY", WobbleStepY, "8.8 vertical text step by rows since an event began");
+  pc::PublishTable("TunnelTexture", TunnelTexture, TunnelTextureSize, "u8", TunnelTextureSize,
+                   "the tunnel's 64 x 64 texture, row by row");
+  pc::PublishTable("FadeTable", FadeTable, "the flight trail's fade: each colour's next colour");
 }
 
 void PortPromptDialogue() {

@@ -1,5 +1,5 @@
 // The three text screens, run through the running order on a machine whose
-// timer interrupt counts one row every 20 ms.
+// timer counts one row per tick (about 55 ms, four frames).
 #include "effects/text_screens.h"
 
 #include <gtest/gtest.h>
@@ -10,20 +10,10 @@
 
 #include "gfx/screen.h"
 #include "gfx/text.h"
-#include "music/clocks.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
-#include "startup/running_order.h"
+#include "part_machine.h"
+#include "platform/keyboard.h"
 
 namespace {
-
-constexpr int kTicksPerRow = 20;  // at about 1000 interrupts a second
-int g_ticks = 0;
-
-void RowInterrupt() {
-  if (++g_ticks % kTicksPerRow == 0) ++show::PartClock;
-  pc::Out8(0x20, 0x20);  // end of interrupt
-}
 
 // What one displayed picture showed.
 struct Seen {
@@ -53,26 +43,24 @@ struct Recorder : vk::Host {
 class TextScreens : public ::testing::Test {
  protected:
   void SetUp() override {
-    vk::BindMachine(&machine_);
-    machine_.set_host(&recorder_);
-    machine_.BiosSetMode(0x13);
-    g_ticks = 0;
-    machine_.SetVector(8, machine_.AddressOf(&RowInterrupt));
-    pc::Out8(0x43, 0x36);  // channel 0, divisor 1193: about 1000 Hz
-    pc::Out8(0x40, 1193 & 0xFF);
-    pc::Out8(0x40, 1193 >> 8);
-    machine_.ObservePorts(show::kInputStatus1, 1,
-                          [this](vk::Nanos, uint16_t, bool, int, uint16_t v) {
-                            const bool retrace = (v & show::kVerticalRetrace) != 0;
-                            if (retrace && !in_retrace_) ++retraces_waited_;
-                            in_retrace_ = retrace;
-                          });
+    parts_.machine.set_host(&recorder_);
+    parts_.MoveClocks();
+    // Each frame waits for one retrace to begin: count the waits that ended.
+    parts_.machine.ObservePorts(show::kInputStatus1, 1,
+                                [this](vk::Nanos, uint16_t, bool, int, uint16_t v) {
+                                  const bool retrace = (v & show::kVerticalRetrace) != 0;
+                                  if (retrace && !in_retrace_) ++frames_;
+                                  in_retrace_ = retrace;
+                                });
   }
-  void Run(std::initializer_list<int> entries) {
+  // Runs these entries of the running order; returns the frames shown.
+  uint64_t Run(std::initializer_list<int> entries) {
     std::vector<show::PartEntry> order;
     for (int e : entries) order.push_back(show::RunningOrder[e - 1]);
     order.push_back({-1, nullptr, nullptr, nullptr, nullptr});
+    frames_ = 0;
     show::RunOrder(order.data());
+    return frames_;
   }
   // Pictures of the order's `place`-th entry that show its frames (its first
   // picture may still show the screen from before the part).
@@ -84,13 +72,13 @@ class TextScreens : public ::testing::Test {
   }
 
   Recorder recorder_;
-  vk::Machine machine_;
+  parts::PartMachine parts_;
   bool in_retrace_ = false;
-  int retraces_waited_ = 0;
+  uint64_t frames_ = 0;
 };
 
-// A picture displayed at clock c shows a frame built at c - 2 .. c.
-constexpr int kLag = 2;
+// A picture displayed at clock c shows a frame built at c - 1 or c.
+constexpr int kLag = 1;
 
 // Rows where a text shows, by the clock at which its picture was displayed:
 // never at or before `absent_until`, always from `shown_from` to `shown_to`,
@@ -142,17 +130,15 @@ TEST_F(TextScreens, TheInterludeShowsItsWordsFromRow1AndSceneFrom5To40) {
 }
 
 TEST_F(TextScreens, HeldEscEndsEntries1And3AfterOneFrameEach) {
-  machine_.ScheduleKey({0, vk::kScanEsc, true});
-  Run({1, 3});
-  EXPECT_EQ(retraces_waited_, 2);
+  parts_.machine.ScheduleKey({0, vk::kScanEsc, true});
+  EXPECT_EQ(Run({1, 3}), 2u);
   EXPECT_LE(show::PartClock, 1);
 }
 
 TEST_F(TextScreens, TheClosingIgnoresEscAndShowsItsLinesInTheirRows) {
-  machine_.ScheduleKey({0, vk::kScanEsc, true});
-  Run({7});
+  parts_.machine.ScheduleKey({0, vk::kScanEsc, true});
+  EXPECT_GT(Run({7}), 256u * 3);  // about four frames a row, all 256 rows
   EXPECT_GE(show::PartClock, 256);
-  EXPECT_GT(retraces_waited_, 256 * kTicksPerRow / 15);  // a frame per retrace, all 256 rows
   const std::vector<Seen> frames = Frames(1);
   // The greetings, each to row 100 (the first from row 5; a later one may
   // start under the wobbling line above it). Rows 80 and 120 are shared with

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "effects/track_curve.h"
 #include "gfx/screen.h"
+#include "gfx/text.h"
 #include "part_machine.h"
 #include "platform/keyboard.h"
 
@@ -22,6 +24,7 @@ class TrackTest : public ::testing::Test {
     // As at program start.
     show::TrackPosition = 0;
     show::ScreenX = show::ScreenY = 0;
+    show::CurrentScript = &show::CreditsScript;
   }
   static uint8_t Trail(int x, int y) { return show::WorkBuffer0[y * 320 + x]; }
   static uint8_t Shown(int x, int y) { return show::WorkBuffer2[y * 320 + x]; }
@@ -47,6 +50,14 @@ TEST_F(TrackTest, TheBlurShowsALitPixelAsItsFourNeighboursAtAQuarter) {
   int lit = 0;
   for (int o = 0; o < show::kFrameBytes; ++o) lit += show::WorkBuffer2[o] != 0;
   EXPECT_EQ(lit, 8);
+}
+
+TEST_F(TrackTest, TheFadeTableIsTenThirteenthsRoundedDown) {
+  constexpr uint8_t kPrinted[64] = {0,  0,  1,  2,  3,  3,  4,  5,  6,  6,  7,  8,  9,  10, 10, 11,
+                                    12, 13, 13, 14, 15, 16, 16, 17, 18, 19, 20, 20, 21, 22, 23, 23,
+                                    24, 25, 26, 26, 27, 28, 29, 30, 30, 31, 32, 33, 33, 34, 35, 36,
+                                    36, 37, 38, 39, 40, 40, 41, 42, 43, 43, 44, 45, 46, 46, 47, 48};
+  EXPECT_TRUE(std::equal(std::begin(kPrinted), std::end(kPrinted), show::FadeTable.begin()));
 }
 
 TEST_F(TrackTest, ARailPixelFadesToDarkInTwelveFrames) {

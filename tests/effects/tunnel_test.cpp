@@ -10,6 +10,7 @@
 #include "effects/tunnel_tables.h"
 #include "gfx/screen.h"
 #include "gfx/shade.h"
+#include "gfx/text.h"
 #include "part_machine.h"
 #include "platform/keyboard.h"
 #include "tools/texture/tunnel_texture_maker.h"
@@ -27,6 +28,7 @@ class TunnelTest : public ::testing::Test {
     show::BuildShadeTable();
     show::BuildTunnelTables();
   }
+  void SetUp() override { show::CurrentScript = &show::TitleScriptHigh; }
   parts::PartMachine m_;
 };
 

@@ -40,9 +40,9 @@ class Text : public ::testing::Test {
       if (At(x, y) != 0) return x;
     return -1;
   }
-  int InkCount() const {
+  int InkCount(int from = 0, int to = show::kWorkBufferBytes) const {
     return static_cast<int>(
-        std::count_if(frame_->begin(), frame_->end(), [](uint8_t v) { return v; }));
+        std::count_if(frame_->begin() + from, frame_->begin() + to, [](uint8_t v) { return v; }));
   }
 
   vk::Machine machine_;
@@ -112,31 +112,33 @@ TEST(Font, HoldsOnlyItsLevelsWithEveryGlyphInkedAndTheGapsEmpty) {
   }
 }
 
-TEST_F(Text, NaturalSizeCopiesTheGlyphAndDoubleSizeDoublesEachPixel) {
-  Draw(256, 10 * 320 + 20, "K");
-  for (int r = 0; r < 13; ++r)
-    for (int s = 0; s < 13; ++s)
-      EXPECT_EQ(At(20 + s, 10 + r), r < 12 && s < 12 ? GlyphPixel('K', r, s) : 0) << r << "," << s;
-  frame_->fill(0);
-  Draw(128, 10 * 320 + 20, "K");
-  for (int y = 0; y < 25; ++y)
-    for (int x = 0; x < 25; ++x)
-      EXPECT_EQ(At(20 + x, 10 + y), y < 24 && x < 24 ? GlyphPixel('K', y / 2, x / 2) : 0)
-          << y << "," << x;
+// What a glyph drawn with its column phase starting at `phase_x` shows at
+// (x, y) of its cell: the source pixel its 8.8 phases reach there.
+uint8_t Sampled(char c, uint16_t step, uint16_t phase_x, int x, int y) {
+  const int r = (127 + step * y) >> 8, s = (phase_x + step * x) >> 8;
+  return r < 12 && s < 12 ? GlyphPixel(c, r, s) : 0;
 }
 
-TEST_F(Text, AStepOf306Covers10By10) {
-  Draw(306, 0, "W");
-  int width = 0, height = 0;
-  for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < 20; ++x)
-      if (At(x, y) != 0) width = std::max(width, x + 1), height = std::max(height, y + 1);
-  EXPECT_EQ(width, 10);
-  EXPECT_EQ(height, 10);
+TEST_F(Text, AGlyphCovers12By12At256And24By24At128And10By10At306) {
+  struct Case {
+    uint16_t step;
+    int size;
+  };
+  for (const Case c : {Case{256, 12}, Case{128, 24}, Case{306, 10}}) {
+    for (const char glyph : {'K', 'Q', '8'}) {
+      frame_->fill(0);
+      Draw(c.step, 10 * 320 + 20, std::string(1, glyph).c_str());
+      for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x) {
+          const uint8_t want = x < c.size && y < c.size ? Sampled(glyph, c.step, 127, x, y) : 0;
+          ASSERT_EQ(At(20 + x, 10 + y), want) << c.step << " " << glyph << " " << x << "," << y;
+        }
+    }
+  }
 }
 
-// "R" has ink in its first column, so its leftmost ink shows where the cell
-// began and its sampling phase there is below one source column.
+// The next glyph starts where the cell's pixels carried the phase across 13
+// columns, and samples its columns from the carried phase.
 TEST_F(Text, EachCellTakesTheFewestPixelsCrossingItAndCarriesThePhase) {
   struct Case {
     uint16_t step;
@@ -144,15 +146,19 @@ TEST_F(Text, EachCellTakesTheFewestPixelsCrossingItAndCarriesThePhase) {
     int advance;
     uint16_t phase;
   };
-  for (const Case c :
-       {Case{256, " ", 13, 127}, Case{128, " ", 26, 127}, Case{306, " ", 11, 165},
-        Case{306, "    ", 44, 279}, Case{306, "     ", 54, 11}, Case{200, "-", 17, 199}}) {
+  for (const Case c : {Case{256, " ", 13, 127}, Case{128, " ", 26, 127}, Case{306, " ", 11, 165},
+                       Case{306, "    ", 44, 279}, Case{306, "     ", 54, 11},
+                       Case{200, "-", 17, 199}, Case{256, "A", 13, 127}}) {
     frame_->fill(0);
     Draw(c.step, 40 * 320, c.prefix);
     EXPECT_EQ(show::TextPhaseX, c.phase) << c.step << " '" << c.prefix << "'";
     frame_->fill(0);
     Draw(c.step, 40 * 320, (std::string(c.prefix) + "R").c_str());
-    EXPECT_EQ(FirstInk(40), c.advance) << c.step << " '" << c.prefix << "'";
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 30; ++x) {
+        ASSERT_EQ(At(c.advance + x, 40 + y), Sampled('R', c.step, c.phase, x, y))
+            << c.step << " '" << c.prefix << "' " << x << "," << y;
+      }
   }
 }
 
@@ -229,8 +235,9 @@ TEST_F(Text, AnEventShowsFromTheRowAfterItsStartToItsEndInclusive) {
     frame_->fill(0);
     show::PartClock = c.clock;
     show::RunTextScript();
-    EXPECT_EQ(At(20, 20) != 0, c.shown) << c.clock;  // "H" has ink at its top left
-    EXPECT_EQ(InkCount() != 0, c.shown) << c.clock;  // and the terminator stops the script
+    EXPECT_EQ(InkCount() != 0, c.shown) << c.clock;
+    // Only the first event: the terminator stops the script.
+    EXPECT_EQ(InkCount(), InkCount(20 * 320, 32 * 320)) << c.clock;
   }
 }
 

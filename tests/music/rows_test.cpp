@@ -5,6 +5,7 @@
 
 #include "music/effects.h"
 #include "music/periods.h"
+#include "music/voices.h"
 #include "music_fixture.h"
 
 namespace music_test {
@@ -251,6 +252,37 @@ TEST_F(Rows, HostileModulePlaysWithoutLeavingItsTables) {
   for (uint16_t c = 0; c < ChannelCount; ++c) {
     EXPECT_LE(Channels[c].Volume, 63);
     EXPECT_LT(Channels[c].Period, kFrequencyTableSize);
+  }
+}
+
+}  // namespace
+}  // namespace music_test
+
+namespace music_test {
+namespace {
+
+// Whatever the bytes say: random headers, cells and lengths, played with both voice stages.
+TEST_F(Rows, RandomModulesStayInsideTheirTables) {
+  uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<uint8_t>(seed >> 16);
+  };
+  for (int round = 0; round < 40; ++round) {
+    std::vector<uint8_t> bytes(1084 + 2048 * 2 + static_cast<size_t>(next()) * 8);
+    for (uint8_t& byte : bytes) byte = next();
+    if (round % 2 == 0) std::copy_n("8CHN", 4, bytes.begin() + 1080);
+    for (size_t i = 0; i < 31; ++i) bytes[20 + 30 * i + 22] &= 0x03;  // keep uploads short
+    LoadBytes(bytes);
+    for (int tick = 0; tick < 300; ++tick) {
+      ModuleTick();
+      show::DeclickVoices();
+      show::UpdateVoices();
+    }
+    for (uint16_t c = 0; c < show::ChannelCount; ++c) {
+      EXPECT_LE(show::Channels[c].Volume, 63);
+      EXPECT_LT(show::Channels[c].Period, show::kFrequencyTableSize);
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -116,6 +117,26 @@ TEST(HeadlessRun, DumpedTablesAreTheTablesInMemory) {
   const std::string tsv = ReadFile(dir + "/tables.tsv");
   EXPECT_NE(tsv.find("\nFrequencyTable.bin\tu16\t908\t"), std::string::npos) << tsv;
   EXPECT_NE(tsv.find("\nTunnelPalette.bin\tu8\t768\t"), std::string::npos) << tsv;
+  struct Table {
+    const char* name;
+    const char* type;
+    size_t count, element_bytes;
+  };
+  for (const Table t : {Table{"ShadeTable", "u8", 16384, 1}, Table{"AngleTable", "u8", 64000, 1},
+                        Table{"DepthTable", "u8", 64000, 1}, Table{"CosTable", "i32", 1025, 4},
+                        Table{"CurveX", "f32", 256, 4}, Table{"WobbleStepX", "u16", 76, 2},
+                        Table{"TunnelTexture", "u8", 4096, 1}, Table{"EnvTexture", "u8", 65536, 1}}) {
+    char row[64];
+    std::snprintf(row, sizeof row, "\n%s.bin\t%s\t%zu\t", t.name, t.type, t.count);
+    EXPECT_NE(tsv.find(row), std::string::npos) << t.name;
+    EXPECT_EQ(ReadFile(dir + "/" + t.name + ".bin").size(), t.count * t.element_bytes) << t.name;
+  }
+  // The morphing part's table as it was built, drift and all.
+  const std::string cos = ReadFile(dir + "/CosTable.bin");
+  ASSERT_EQ(cos.size(), 1025u * 4);
+  int32_t entry1024 = 0;
+  std::memcpy(&entry1024, cos.data() + 1024 * 4, 4);
+  EXPECT_EQ(entry1024, 16'776'373);
 }
 
 TEST(HeadlessRun, MuteBuildsNoFrequencyTable) {

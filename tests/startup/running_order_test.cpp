@@ -127,7 +127,8 @@ TEST(Palettes, FormulaValues) {
         Case{&show::TunnelPalette, 0, 1, 1, 0}, Case{&show::TunnelPalette, 4, 2, 2, 0},
         Case{&show::TunnelPalette, 24, 2, 2, 3}, Case{&show::TunnelPalette, 248, 41, 41, 31},
         Case{&show::TrackPalette, 16, 0, 16, 0}, Case{&show::TrackPalette, 17, 1, 17, 1},
-        Case{&show::TrackPalette, 63, 62, 63, 62}, Case{&show::ClosingPalette, 0, 8, 0, 0},
+        Case{&show::TrackPalette, 63, 62, 63, 62},
+                       Case{&show::TrackPalette, 64 + 17, 1, 17, 1}, Case{&show::ClosingPalette, 0, 8, 0, 0},
         Case{&show::ClosingPalette, 127, 63, 32, 32}, Case{&show::ClosingPalette, 191, 63, 63, 63},
         Case{&show::ClosingPalette, 255, 63, 63, 0}}) {
     const show::Palette& p = *c.palette;

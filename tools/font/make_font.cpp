@@ -1,14 +1,18 @@
 // Draws the show's 12 x 12 font from a bold sans TrueType face with FreeType.
 //
 // Each glyph is rendered large without hinting, its ink box is fitted to the
-// 12 x 12 cell (capitals and digits fill the cell's height; punctuation keeps
-// the face's proportions on the baseline), the cell is box-sampled and the
-// coverage quantised to 16, 32 and 48. The dash gets faint edges of 9 above
-// and below its bar.
+// 12 x 12 cell (capitals and digits fill the 11 rows above the baseline;
+// punctuation keeps the face's proportions on the baseline), the cell is
+// box-sampled and the coverage quantised to 16, 32 and 48. The dash gets
+// faint edges of 9 above and below its bar.
 //
-// Deterministic: the same face gives the same bytes.
-// usage: make_font FACE.ttf OUT.bin [PROOF.png]
-//        make_font FACE.ttf --check FONT.bin   (exit 1 when FONT.bin differs)
+// The font is set on a fixed 13-pixel pitch, where the proportional face's
+// bare "I" stands apart from its neighbours ("VORNAL I SK"); that one letter
+// comes from the same family's fixed-pitch face, which gives it bars.
+//
+// Deterministic: the same faces give the same bytes.
+// usage: make_font FACE.ttf FIXED.ttf OUT.bin [PROOF.png]
+//        make_font FACE.ttf FIXED.ttf --check FONT.bin   (exit 1 when FONT.bin differs)
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -42,17 +46,19 @@ struct Ink {
 };
 
 FT_Face g_face = nullptr;
+FT_Face g_fixed_face = nullptr;  // for the letters a fixed pitch needs drawn wider
 
 Ink Render(char code) {
-  if (FT_Load_Char(g_face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_NO_HINTING)) {
+  FT_Face face = code == 'I' ? g_fixed_face : g_face;
+  if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_NO_HINTING)) {
     std::fprintf(stderr, "no glyph for %c\n", code);
     std::exit(2);
   }
-  const FT_Bitmap& b = g_face->glyph->bitmap;
+  const FT_Bitmap& b = face->glyph->bitmap;
   Ink ink;
   ink.width = static_cast<int>(b.width);
   ink.height = static_cast<int>(b.rows);
-  ink.baseline = g_face->glyph->bitmap_top;
+  ink.baseline = face->glyph->bitmap_top;
   ink.pixels.resize(static_cast<size_t>(ink.width * ink.height));
   ink.left = ink.width, ink.top = ink.height;
   for (int y = 0; y < ink.height; ++y)
@@ -67,43 +73,57 @@ Ink Render(char code) {
   return ink;
 }
 
-// The cell rectangle the ink box goes to, in whole cell pixels.
+// Where the ink goes in the cell, in whole cell pixels: columns x0..x1, and
+// source rows src_top..src_bottom onto cell rows top..bottom; ink below
+// src_bottom continues below `bottom`.
 struct Box {
-  int x0, y0, x1, y1;
+  int x0, x1;
+  int top, bottom;
+  int src_top, src_bottom;
 };
+
+// Capitals stand on row 11 and leave the cell's last row free, so that lines
+// set 10 rows apart at a step of 306 still part; the tails of "J", "Q" and
+// "," may hang into it.
+constexpr int kBaselineRow = 11;
 
 double CapScale() {
   const Ink h = Render('H');
-  return static_cast<double>(kGlyphSize) / (h.bottom - h.top);
+  return static_cast<double>(kBaselineRow) / (h.bottom - h.top);
 }
 
 Box FitCell(const Ink& ink, bool full_height, double scale) {
   const int w =
       std::clamp(static_cast<int>(std::lround((ink.right - ink.left) * scale)), 1, kGlyphSize);
   const int x0 = (kGlyphSize - w) / 2;
-  if (full_height) return {x0, 0, x0 + w, kGlyphSize};
-  const int h = std::max(1, static_cast<int>(std::lround((ink.bottom - ink.top) * scale)));
-  // On the baseline as the face sets it, moved up where it would hang below.
-  int y0 = kGlyphSize - static_cast<int>(std::lround((ink.baseline - ink.top) * scale));
-  y0 = std::clamp(y0, 0, kGlyphSize - h);
-  return {x0, y0, x0 + w, y0 + h};
+  const int below = static_cast<int>(std::lround((ink.bottom - ink.baseline) * scale));
+  if (full_height) {
+    // Round letters' overshoot is fitted in; a real tail hangs below.
+    const int src_bottom = below > 0 ? ink.baseline : ink.bottom;
+    return {x0, x0 + w, 0, kBaselineRow, ink.top, src_bottom};
+  }
+  // Punctuation keeps the face's size and height above the baseline, moved
+  // up where it would hang out of the cell.
+  const int above = std::max(1, static_cast<int>(std::lround((ink.baseline - ink.top) * scale)));
+  const int shift = std::max(0, kBaselineRow + below - kGlyphSize);
+  return {x0, x0 + w, kBaselineRow - above - shift, kBaselineRow - shift, ink.top, ink.baseline};
 }
 
 // Coverage 0..1 of each cell pixel, sampled through the box's mapping.
 std::vector<double> Sample(const Ink& ink, const Box& box) {
   std::vector<double> cover(kGlyphSize * kGlyphSize, 0.0);
   const double sx = static_cast<double>(ink.right - ink.left) / (box.x1 - box.x0);
-  const double sy = static_cast<double>(ink.bottom - ink.top) / (box.y1 - box.y0);
-  for (int y = box.y0; y < box.y1; ++y)
+  const double sy = static_cast<double>(box.src_bottom - box.src_top) / (box.bottom - box.top);
+  for (int y = 0; y < kGlyphSize; ++y)
     for (int x = box.x0; x < box.x1; ++x) {
       double sum = 0;
       for (int j = 0; j < kSamples; ++j)
         for (int i = 0; i < kSamples; ++i) {
           const double u = ink.left + (x - box.x0 + (i + 0.5) / kSamples) * sx;
-          const double v = ink.top + (y - box.y0 + (j + 0.5) / kSamples) * sy;
+          const double v = box.src_top + (y - box.top + (j + 0.5) / kSamples) * sy;
+          if (v < 0 || v >= ink.height) continue;
           const int px = std::min(static_cast<int>(u), ink.width - 1);
-          const int py = std::min(static_cast<int>(v), ink.height - 1);
-          sum += ink.pixels[static_cast<size_t>(py * ink.width + px)];
+          sum += ink.pixels[static_cast<size_t>(static_cast<int>(v) * ink.width + px)];
         }
       cover[static_cast<size_t>(y * kGlyphSize + x)] = sum / (255.0 * kSamples * kSamples);
     }
@@ -150,9 +170,13 @@ std::vector<uint8_t> MakeFont() {
       for (int x = 0; x < kGlyphSize; ++x) cell[y][x] = Quantise(cover[y * kGlyphSize + x]);
     if (shape == '-') {
       // Faint rows just above and below the bar.
+      int first = kGlyphSize, last = -1;
+      for (int y = 0; y < kGlyphSize; ++y)
+        for (int x = 0; x < kGlyphSize; ++x)
+          if (cell[y][x] != 0) first = std::min(first, y), last = std::max(last, y);
       for (int x = box.x0; x < box.x1; ++x) {
-        if (box.y0 > 0) cell[box.y0 - 1][x] = kDashEdge;
-        if (box.y1 < kGlyphSize) cell[box.y1][x] = kDashEdge;
+        if (first > 0) cell[first - 1][x] = kDashEdge;
+        if (last + 1 < kGlyphSize) cell[last + 1][x] = kDashEdge;
       }
     }
     const int at = show::GlyphOffsets[code - show::kFirstGlyph];
@@ -189,26 +213,34 @@ bool WriteProof(const std::string& path, const std::vector<uint8_t>& font) {
 
 }  // namespace
 
+bool OpenFace(FT_Library library, const char* path, FT_Face* face) {
+  if (FT_New_Face(library, path, 0, face)) {
+    std::fprintf(stderr, "cannot open %s\n", path);
+    return false;
+  }
+  FT_Set_Pixel_Sizes(*face, 0, kCapPixels * 1000 / 729);  // cap height is 0.729 em in DejaVu
+  return true;
+}
+
 int main(int argc, char** argv) {
-  if (argc < 3) {
+  if (argc < 4) {
     std::fprintf(stderr,
-                 "usage: make_font FACE.ttf OUT.bin [PROOF.png] | FACE.ttf --check FONT.bin\n");
+                 "usage: make_font FACE.ttf FIXED.ttf OUT.bin [PROOF.png]\n"
+                 "       make_font FACE.ttf FIXED.ttf --check FONT.bin\n");
     return 2;
   }
   FT_Library library;
-  if (FT_Init_FreeType(&library) || FT_New_Face(library, argv[1], 0, &g_face)) {
-    std::fprintf(stderr, "cannot open %s\n", argv[1]);
+  if (FT_Init_FreeType(&library) || !OpenFace(library, argv[1], &g_face) ||
+      !OpenFace(library, argv[2], &g_fixed_face))
     return 2;
-  }
-  FT_Set_Pixel_Sizes(g_face, 0, kCapPixels * 1000 / 729);  // the face's cap height is 0.729 em
   const std::vector<uint8_t> font = MakeFont();
-  const std::string mode = argv[2];
+  const std::string mode = argv[3];
   if (mode == "--check") {
-    if (argc < 4) return 2;
-    std::ifstream in(argv[3], std::ios::binary);
+    if (argc < 5) return 2;
+    std::ifstream in(argv[4], std::ios::binary);
     const std::vector<uint8_t> have{std::istreambuf_iterator<char>(in), {}};
     if (have != font) {
-      std::fprintf(stderr, "%s is not what make_font draws from %s\n", argv[3], argv[1]);
+      std::fprintf(stderr, "%s is not what make_font draws from %s\n", argv[4], argv[1]);
       return 1;
     }
     return 0;
@@ -216,7 +248,8 @@ int main(int argc, char** argv) {
   std::ofstream out(mode, std::ios::binary);
   out.write(reinterpret_cast<const char*>(font.data()), static_cast<std::streamsize>(font.size()));
   if (!out) return 1;
-  if (argc > 3 && !WriteProof(argv[3], font)) return 1;
+  if (argc > 4 && !WriteProof(argv[4], font)) return 1;
+  FT_Done_Face(g_fixed_face);
   FT_Done_Face(g_face);
   FT_Done_FreeType(library);
   return 0;

@@ -4,13 +4,17 @@
 #include <cmath>
 #include <limits>
 
+#include "music/delta.h"
+
 namespace modpack {
 namespace {
 
 constexpr int kStates = 256;  // running values -128..127, held as value + 128
 
+// The running value after one code, by the loader's own rule.
 int Step(int value, int code) {
-  return std::clamp(value + kDeltaTable[code], -128, 127);
+  show::DecodeDelta(value, unsigned(code));
+  return value;
 }
 
 }  // namespace
@@ -26,13 +30,9 @@ std::vector<int8_t> RunCodes(std::span<const uint8_t> codes) {
 }
 
 std::vector<int8_t> DecodeBody(std::span<const uint8_t> packed) {
-  std::vector<uint8_t> codes;
-  codes.reserve(packed.size() * 2);
-  for (uint8_t b : packed) {
-    codes.push_back(b & 15);
-    codes.push_back(static_cast<uint8_t>(b >> 4));
-  }
-  return RunCodes(codes);
+  std::vector<int8_t> out(packed.size() * 2);
+  show::DecodePackedBytes(packed.data(), packed.size(), reinterpret_cast<uint8_t*>(out.data()));
+  return out;
 }
 
 std::vector<uint8_t> PackCodes(std::span<const uint8_t> codes) {

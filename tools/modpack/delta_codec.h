@@ -1,6 +1,6 @@
-// The 4-bit delta coding of the carried module's sample bodies: each byte
-// holds two codes, low nibble first; a code adds its DeltaTable step to a
-// running value that starts at 0 for every sample and is clamped to a byte.
+// The packer's side of the 4-bit delta coding of sample bodies. The decoding
+// rules (DeltaTable, the clamp, low nibble first) are the loader's own, from
+// music/delta.h, so the search and the program cannot disagree.
 #pragma once
 
 #include <cstddef>
@@ -10,12 +10,9 @@
 
 namespace modpack {
 
-inline constexpr int8_t kDeltaTable[16] = {0, 1,   2,   4,   8,  16, 32, 64,
-                                           3, -64, -32, -16, -8, -4, -2, -1};
-
 // Unpacks `packed` (one byte per two sample bytes) into 2 * packed.size()
-// sample bytes. The loader of the program decodes the same way; a packer may
-// be handed that decoder instead of this one (see PackModule).
+// sample bytes with the loader's decoder. PackModule takes the decoder as an
+// argument, so that a test can hand it another.
 using BodyDecoder = std::vector<int8_t> (*)(std::span<const uint8_t> packed);
 std::vector<int8_t> DecodeBody(std::span<const uint8_t> packed);
 

@@ -1,12 +1,15 @@
 // compose_song SONG.txt OUT.mod [--pack OUT.bin] [--render OUT.wav [ROWS]]
 // Builds the plain module from the song's text, optionally packs it as the
-// program carries it, and optionally renders it for listening.
+// program carries it, and optionally renders it for listening (with --pack,
+// with the bodies the program will unpack).
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tools/modpack/module_file.h"
 #include "tools/modpack/module_packer.h"
 #include "tools/song/render.h"
 #include "tools/song/song_source.h"
@@ -60,6 +63,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%s: %zu bytes\n", argv[2], module.size());
+  // What the program will play: the module with the packed bodies decoded.
+  std::vector<uint8_t> heard = module;
   if (!pack_path.empty()) {
     modpack::PackResult packed;
     if (!modpack::PackModule(module, packed, error)) {
@@ -69,6 +74,15 @@ int main(int argc, char** argv) {
     for (const modpack::PackedSample& s : packed.samples)
       std::printf("sample %2d %-22s %6zu bytes  SNR %5.1f dB (nearest-code %5.1f dB)\n", s.number,
                   s.name.c_str(), s.bytes, s.snr_db, s.nearest_snr_db);
+    modpack::ModuleLayout layout;
+    modpack::ReadLayout(module, layout, error);
+    std::vector<size_t> body_at(32, 0);
+    for (size_t i = 0, at = layout.bodies_offset; i < layout.samples.size(); ++i) {
+      body_at[i + 1] = at;
+      at += size_t(layout.samples[i].words) * 2;
+    }
+    for (const modpack::PackedSample& s : packed.samples)
+      std::memcpy(&heard[body_at[size_t(s.number)]], s.predicted.data(), s.bytes);
     if (!WriteFile(pack_path, packed.packed)) {
       std::fprintf(stderr, "compose_song: cannot write %s\n", pack_path.c_str());
       return 1;
@@ -77,7 +91,7 @@ int main(int argc, char** argv) {
                 packed.bodies_offset);
   }
   if (!wav_path.empty()) {
-    const song::RenderResult r = song::RenderModule(module, rows);
+    const song::RenderResult r = song::RenderModule(heard, rows);
     for (size_t p = 0; p < r.position_rows.size(); ++p) {
       const int row = r.position_rows[p];
       std::printf("position %2zu (pattern %2d) from row %4d at %6.2f s\n", p,

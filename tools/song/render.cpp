@@ -25,8 +25,12 @@ constexpr uint8_t kVibrato[32] = {0,   25,  50,  74,  98,  120, 142, 162, 180, 1
                                   225, 236, 244, 250, 254, 255, 254, 250, 244, 236, 225,
                                   212, 197, 180, 162, 142, 120, 98,  74,  50,  25};
 
+// The card's own volume law on the 12-bit volume, (256 + m) * 2^e / 2^24,
+// halved for the one bit of headroom the card's mixer keeps.
 double Gain(int v) {
-  return v <= 0 ? 0.0 : std::pow(2.0, ((kGusVolume[v] >> 4) - 4095) / 256.0);
+  if (v <= 0) return 0.0;
+  const int level = kGusVolume[v] >> 4;
+  return std::ldexp(256 + (level & 0xFF), (level >> 8) - 24) / 2;
 }
 
 int NoteOf(int period) {

@@ -190,15 +190,15 @@ bool BuildModule(const SongSource& song, std::vector<uint8_t>& module, std::stri
     const Instrument& in = song.instruments[i];
     const size_t bytes = size_t(in.header.words) * 2;
     if (bytes == 0) continue;
-    SynthSpec spec;
-    spec.bytes = bytes;
-    spec.params = in.params;
+    SampleRecipe recipe;
+    recipe.bytes = bytes;
+    recipe.params = in.params;
     if (in.header.loop_length_words > 1) {
-      spec.loop_start = size_t(in.header.loop_start_words) * 2;
-      spec.loop_length = size_t(in.header.loop_length_words) * 2;
+      recipe.loop_start = size_t(in.header.loop_start_words) * 2;
+      recipe.loop_length = size_t(in.header.loop_length_words) * 2;
     }
     std::vector<int8_t> body;
-    if (!Synthesise(spec, body, error)) {
+    if (!Synthesise(recipe, body, error)) {
       error = "sample " + std::to_string(i + 1) + ": " + error;
       return false;
     }

@@ -110,14 +110,14 @@ struct Filter {
 
 }  // namespace
 
-bool Synthesise(const SynthSpec& spec, std::vector<int8_t>& out, std::string& error) {
+bool Synthesise(const SampleRecipe& recipe, std::vector<int8_t>& out, std::string& error) {
   error.clear();
-  for (const auto& [key, value] : spec.params)
+  for (const auto& [key, value] : recipe.params)
     if (!kKeys.count(key)) {
       error = "unknown instrument key " + key;
       return false;
     }
-  Reader r(spec.params, error);
+  Reader r(recipe.params, error);
   const double rate = r.Num("rate", 8287.14);
   const std::string wave = r.Text("wave", "none"), wave2 = r.Text("wave2", "none");
   const double freq = r.Num("freq", 261.63), ratio2 = r.Num("ratio2", 1.0);
@@ -150,9 +150,9 @@ bool Synthesise(const SynthSpec& spec, std::vector<int8_t>& out, std::string& er
     r.Fail("filter");
   if (!error.empty()) return false;
 
-  const bool looped = spec.loop_length > 0;
+  const bool looped = recipe.loop_length > 0;
   // In a looping sample every partial must repeat exactly over the loop.
-  const double loop_unit = looped ? rate / double(spec.loop_length) : 0.0;
+  const double loop_unit = looped ? rate / double(recipe.loop_length) : 0.0;
   auto snap = [&](double f) {
     return looped ? std::max(1.0, std::round(f / loop_unit)) * loop_unit : f;
   };
@@ -168,7 +168,7 @@ bool Synthesise(const SynthSpec& spec, std::vector<int8_t>& out, std::string& er
     }
   const double osc_scale = 1.0 / std::sqrt(double(osc.size()));
 
-  const size_t n = spec.bytes;
+  const size_t n = recipe.bytes;
   std::vector<double> x(n);
   Filter f1;
   double noise_lp_state = 0.0;
@@ -216,10 +216,10 @@ bool Synthesise(const SynthSpec& spec, std::vector<int8_t>& out, std::string& er
   if (drive > 0)
     for (double& v : x) v = std::tanh(drive * v) / std::tanh(drive);
   if (reverse) std::reverse(x.begin(), x.end());
-  if (looped && spec.loop_start + spec.loop_length <= n) {
+  if (looped && recipe.loop_start + recipe.loop_length <= n) {
     // Blend the loop's end into what precedes its start, so the jump back is seamless.
-    const size_t ls = spec.loop_start, le = ls + spec.loop_length;
-    const size_t k = std::min<size_t>(std::min(ls, spec.loop_length / 2), 256);
+    const size_t ls = recipe.loop_start, le = ls + recipe.loop_length;
+    const size_t k = std::min<size_t>(std::min(ls, recipe.loop_length / 2), 256);
     for (size_t j = 0; j < k; ++j) {
       const double a = double(j + 1) / double(k);
       x[le - k + j] = x[le - k + j] * (1 - a) + x[ls - k + j] * a;

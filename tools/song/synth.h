@@ -12,7 +12,7 @@ namespace song {
 
 using Params = std::map<std::string, std::string>;
 
-struct SynthSpec {
+struct SampleRecipe {
   size_t bytes = 0;       // length of the sample
   size_t loop_start = 0;  // bytes; loop_length 0 = one-shot
   size_t loop_length = 0;
@@ -20,6 +20,6 @@ struct SynthSpec {
 };
 
 // The sample bytes; `error` names an unknown key or a bad value.
-bool Synthesise(const SynthSpec& spec, std::vector<int8_t>& out, std::string& error);
+bool Synthesise(const SampleRecipe& recipe, std::vector<int8_t>& out, std::string& error);
 
 }  // namespace song

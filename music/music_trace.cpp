@@ -1,0 +1,47 @@
+// The music trace: the song position and every channel after each module tick.
+#include "music/replay.h"
+#include "music/timer.h"
+#include "platform/pc.h"
+
+namespace show {
+
+bool MusicTraceOn = false;
+
+namespace {
+
+constexpr const char* kChannelColumns[kMaxChannels][4] = {
+    {"p0", "v0", "s0", "f0"}, {"p1", "v1", "s1", "f1"}, {"p2", "v2", "s2", "f2"},
+    {"p3", "v3", "s3", "f3"}, {"p4", "v4", "s4", "f4"}, {"p5", "v5", "s5", "f5"},
+    {"p6", "v6", "s6", "f6"}, {"p7", "v7", "s7", "f7"}};
+
+uint32_t TracedTicks = 0;
+
+}  // namespace
+
+void StartMusicTrace() {
+  MusicTraceOn = pc::HostWantsTrace("music");
+  TracedTicks = 0;
+}
+
+void WriteMusicTraceRow() {
+  vk::TraceField fields[7 + 4 * kMaxChannels] = {
+      {"tick", TracedTicks++},
+      {"order", PlayingOrder},
+      {"pattern", OrderList[PlayingOrder % kOrderListLength]},
+      {"row", PlayingRow},
+      {"tickinrow", Speed - TickCountdown},  // Fxx sets both, so this holds on its row too
+      {"speed", Speed},
+      {"rate", TempoRate},
+  };
+  size_t n = 7;
+  for (uint16_t c = 0; c < ChannelCount; ++c) {
+    const ChannelState& ch = Channels[c];
+    fields[n++] = {kChannelColumns[c][0], ch.Period};
+    fields[n++] = {kChannelColumns[c][1], ch.Volume};
+    fields[n++] = {kChannelColumns[c][2], ch.Sample};
+    fields[n++] = {kChannelColumns[c][3], ch.Frequency};
+  }
+  pc::TraceRow("music", fields, n);
+}
+
+}  // namespace show
