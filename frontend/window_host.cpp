@@ -275,20 +275,28 @@ class WindowHost final : public Host {
     started_ = true;
     stream_ = AudioStream(origin);
     wall_.Start(WallNow());
-    if (device_) SDL_PauseAudioDevice(device_, 0);
     UpdateTitle();
   }
 
   int64_t Queued() {
     if (!device_) return wall_.Queued(stream_.handed(), WallNow());
     const int64_t queued = SDL_GetQueuedAudioSize(device_) / 4;
-    underruns_.Saw(queued, !paused_);
+    // The device starts once the queue holds what it should, so that its
+    // first pull does not find it short.
+    if (!playing_ && !paused_ && AudioStream::FarEnoughAhead(queued)) {
+      SDL_PauseAudioDevice(device_, 0);
+      playing_ = true;
+    }
+    if (underruns_.Saw(queued, playing_ && !paused_) && options_.verbose)
+      std::fprintf(stderr, "vornalisk: the sound ran dry at %.3f s\n",
+                   static_cast<double>(stream_.Heard(0)) / kNanosPerSecond);
     return queued;
   }
 
   void Play(const int16_t* samples, size_t frames) {
     stream_.Handed(static_cast<int64_t>(frames));
     if (!device_) return;
+    Queued();  // a queue that ran dry while we were away is counted before it fills
     if (options_.volume_percent == 100) {
       SDL_QueueAudio(device_, samples, static_cast<Uint32>(frames * 4));
       return;
@@ -377,7 +385,7 @@ class WindowHost final : public Host {
   void TogglePause() {
     if (!started_) return;
     paused_ = !paused_;
-    if (device_) SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
+    if (device_ && playing_) SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
     if (paused_)
       wall_.Pause(WallNow());
     else
@@ -512,6 +520,7 @@ class WindowHost final : public Host {
   bool redraw_ = false;
   bool started_ = false;
   bool paused_ = false;
+  bool playing_ = false;  // the sound device has been started
   bool rate_warned_ = false;
   bool mid_line_ = false;
   uint64_t pictures_shown_ = 0;

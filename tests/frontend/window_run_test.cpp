@@ -228,10 +228,18 @@ TEST_F(WindowRun, TraceAndSoundAreTheHeadlessOnes) {
   ASSERT_GT(w.size(), 44u + 44100 * 4);
   EXPECT_EQ(h.compare(44, w.size() - 44, w, 44), 0);
   // The device played the card's output sample for sample (the disk driver
-  // writes what it played, with silence before the show starts; with no
-  // underrun nothing comes in between).
+  // writes what it played, with silence before the show starts). A machine
+  // too busy to keep the queue filled makes gaps; those before the first
+  // sound (the start-up's tables take real time and no virtual time) are
+  // silence in silence, any later one leaves nothing to compare.
   const std::string err = ReadAll(err_);
-  if (err.find(" 0 sound underruns") == std::string::npos) GTEST_SKIP() << err;
+  size_t first_loud = 44;
+  while (first_loud + 4 <= h.size() && h.compare(first_loud, 4, std::string(4, '\0')) == 0)
+    first_loud += 4;
+  const double sound_begins = static_cast<double>(first_loud - 44) / 4 / 44100;
+  for (size_t at = err.find("ran dry at "); at != std::string::npos;
+       at = err.find("ran dry at ", at + 1))
+    if (std::stod(err.substr(at + 11)) >= sound_begins) GTEST_SKIP() << err;
   const std::string played = ReadAll(disk_);
   auto first_sound = [](const std::string& pcm, size_t from) {
     size_t i = from;
@@ -433,6 +441,29 @@ TEST_F(WindowRun, ClosingOrCtrlCMidShowLeavesCompleteFiles) {
       EXPECT_EQ(std::atoi(frames.c_str()), pictures + 1) << frames;  // and the screen before them
     }
   }
+}
+
+TEST(HeadlessInterrupted, CtrlCFinishesTheFilesSoFar) {
+  const std::string base = ::testing::TempDir() + "/vk_headless_interrupted_";
+  const std::string wav = base + "a.wav", trace = base + "t.tsv", err = base + "stderr";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::string command = std::string("exec ") + VK_BINARY + " --headless --type y --wav " +
+                                wav + " --trace " + trace + " >/dev/null 2>" + err;
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::this_thread::sleep_for(600ms);  // the whole show takes a few seconds headless
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130) << ReadAll(err);
+  EXPECT_NE(ReadAll(err).find("stopped"), std::string::npos);
+  ExpectCompleteWav(ReadAll(wav));
+  const std::string rows = ReadAll(trace);
+  EXPECT_GT(Lines(rows), 10);
+  EXPECT_EQ(rows.back(), '\n');
 }
 
 TEST(WindowWithoutDisplay, OneLinePointsToHeadless) {
