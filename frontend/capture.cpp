@@ -36,24 +36,6 @@ bool InterruptRequested() {
   return g_interrupt;
 }
 
-void Upscale4x3(const Picture& picture, std::vector<uint8_t>& rgb) {
-  std::vector<uint8_t> source;
-  RenderRgb(picture, source);
-  const int w = PictureWidth(picture), h = PictureHeight(picture);
-  rgb.resize(size_t{kVideoWidth} * kVideoHeight * 3);
-  int column[kVideoWidth];
-  for (int x = 0; x < kVideoWidth; ++x) column[x] = x * w / kVideoWidth;
-  for (int y = 0; y < kVideoHeight; ++y) {
-    const uint8_t* from = &source[static_cast<size_t>(y * h / kVideoHeight) * w * 3];
-    uint8_t* to = &rgb[static_cast<size_t>(y) * kVideoWidth * 3];
-    if (y > 0 && y * h / kVideoHeight == (y - 1) * h / kVideoHeight) {
-      std::memcpy(to, to - kVideoWidth * 3, kVideoWidth * 3);  // the row above again
-      continue;
-    }
-    for (int x = 0; x < kVideoWidth; ++x) std::memcpy(to + x * 3, from + column[x] * 3, 3);
-  }
-}
-
 bool StartPoint::Reached(const Machine& machine) {
   if (reached_) return true;
   if (!watch_) {
@@ -65,7 +47,7 @@ bool StartPoint::Reached(const Machine& machine) {
   return reached_;
 }
 
-Capture::Capture(const Options& options) : options_(options) {
+Capture::Capture(const Options& options, bool live) : options_(options) {
   if (!options_.trace_path.empty()) {
     trace_ = std::fopen(options_.trace_path.c_str(), "w");
     if (!trace_)
@@ -82,7 +64,8 @@ Capture::Capture(const Options& options) : options_(options) {
     if (!wav_) throw HostError{"cannot write " + options_.wav_path + ": " + std::strerror(errno)};
     WriteWavHeader(wav_, 0, kWavRateHz);
   }
-  if (!options_.video_path.empty()) video_ = std::make_unique<VideoWriter>(options_.video_path);
+  if (!options_.video_path.empty())
+    video_ = std::make_unique<VideoWriter>(options_.video_path, live);
 }
 
 Capture::~Capture() {
@@ -118,12 +101,11 @@ void Capture::OnPicture(const Picture& picture, const Machine& machine) {
       throw HostError{error};
   }
   if (video_) {
-    Upscale4x3(picture, video_rgb_);
     // From power-on the sound starts at time 0, a frame before the first
     // retrace: the screen as it was then (the same) fills that frame, so the
     // n-th video frame shows what the monitor showed from n frame times on.
-    if (first_picture_ && options_.start_entry == 0) video_->Frame(video_rgb_);
-    video_->Frame(video_rgb_);
+    if (first_picture_ && options_.start_entry == 0) video_->Frame(picture);
+    video_->Frame(picture);
   }
   first_picture_ = false;
 }

@@ -14,10 +14,6 @@
 
 namespace vk {
 
-// The picture at 4:3 as a screenshot or a recording has it: 1600 x 1200 RGB,
-// each source pixel repeated (nearest neighbour; text mode's 640 x 400 too).
-void Upscale4x3(const Picture& picture, std::vector<uint8_t>& rgb);
-
 // Where the presentation begins: at power-on, or (--start-entry N) at the
 // first picture for which the show's running entry is N or later. Before it
 // the host shows, plays and keeps nothing.
@@ -37,8 +33,9 @@ class StartPoint {
 
 class Capture {
  public:
-  // Opens every output; throws HostError when one cannot be made.
-  explicit Capture(const Options& options);
+  // Opens every output; throws HostError when one cannot be made. `live`:
+  // the pictures come in real time (see VideoWriter).
+  explicit Capture(const Options& options, bool live = false);
   ~Capture();
   Capture(const Capture&) = delete;
   Capture& operator=(const Capture&) = delete;
@@ -60,7 +57,6 @@ class Capture {
   std::unique_ptr<VideoWriter> video_;
   bool first_picture_ = true;
   std::vector<uint8_t> rgb_;
-  std::vector<uint8_t> video_rgb_;
 };
 
 // Ctrl+C (and SIGTERM) ask the program to stop; the hosts look at each

@@ -88,10 +88,13 @@ class WallPlayback {
 // Counts the times a device's queue ran dry while it was meant to play.
 class UnderrunCounter {
  public:
-  void Saw(int64_t queued, bool playing) {
+  // True when this look finds a new underrun.
+  bool Saw(int64_t queued, bool playing) {
     const bool dry = playing && queued == 0;
-    if (dry && !dry_) ++count_;
+    const bool fresh = dry && !dry_;
+    if (fresh) ++count_;
     dry_ = dry;
+    return fresh;
   }
   uint64_t count() const { return count_; }
 

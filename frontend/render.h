@@ -26,6 +26,20 @@ void RenderRgb(const Picture& p, std::vector<uint8_t>& rgb);
 // 0xAARRGGBB, for a window's texture; `pitch` in pixels.
 void RenderArgb(const Picture& p, uint32_t* out, int pitch);
 
+// Text mode's cursor as the VGA draws it: the cell's last two scan lines in
+// its foreground colour, on for 16 retraces and off for 16. Only the window
+// shows it; the captures keep the screen's own contents.
+void DrawTextCursor(const Picture& p, uint32_t* out, int pitch);
+
+// Each pixel of a w x h picture repeated fx times across and fy times down.
+void EnlargeArgb(const uint32_t* in, int w, int h, int fx, int fy, uint32_t* out, int pitch);
+
+// The picture at 4:3 as a screenshot or a recording has it: 1600 x 1200 RGB,
+// each source pixel repeated (nearest neighbour; text mode's 640 x 400 too).
+inline constexpr int k43Width = 1600;
+inline constexpr int k43Height = 1200;
+void Upscale4x3(const Picture& picture, std::vector<uint8_t>& rgb);
+
 // 64-bit FNV-1a over the screen bytes, then the 768 DAC bytes.
 uint64_t PictureHash(const Picture& p);
 

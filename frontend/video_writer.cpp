@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/render.h"
 #include "frontend/session.h"
 #include "frontend/wav_writer.h"
 
@@ -80,7 +81,7 @@ std::string FindProgram(const std::string& name) {
   return "";
 }
 
-VideoWriter::VideoWriter(const std::string& path)
+VideoWriter::VideoWriter(const std::string& path, bool live)
     : path_(path),
       video_part_(path + ".part-video.mp4"),
       audio_part_(path + ".part-audio.wav"),
@@ -96,14 +97,34 @@ VideoWriter::VideoWriter(const std::string& path)
   std::signal(SIGPIPE, SIG_IGN);
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw HostError{"cannot make a pipe to ffmpeg"};
-  const std::string size = std::to_string(kVideoWidth) + "x" + std::to_string(kVideoHeight);
-  encoder_ =
-      Spawn(ffmpeg_, {"-hide_banner", "-loglevel",     "error",    "-y",          "-f",
-                      "rawvideo",     "-pixel_format", "rgb24",    "-video_size", size,
-                      "-framerate",   kVideoFrameRate, "-i",       "-",           "-c:v",
-                      "libx264",      "-preset",       "veryfast", "-crf",        "16",
-                      "-pix_fmt",     "yuv420p",       "-f",       "mp4",         video_part_},
-            fds[0], log_);
+  const std::string size = std::to_string(k43Width) + "x" + std::to_string(k43Height);
+  encoder_ = Spawn(ffmpeg_,
+                   {"-hide_banner",
+                    "-loglevel",
+                    "error",
+                    "-y",
+                    "-f",
+                    "rawvideo",
+                    "-pixel_format",
+                    "rgb24",
+                    "-video_size",
+                    size,
+                    "-framerate",
+                    kVideoFrameRate,
+                    "-i",
+                    "-",
+                    "-c:v",
+                    "libx264",
+                    "-preset",
+                    live ? "ultrafast" : "veryfast",
+                    "-crf",
+                    "16",
+                    "-pix_fmt",
+                    "yuv420p",
+                    "-f",
+                    "mp4",
+                    video_part_},
+                   fds[0], log_);
   close(fds[0]);
   pipe_ = fds[1];
   if (encoder_ < 0) {
@@ -111,6 +132,7 @@ VideoWriter::VideoWriter(const std::string& path)
     pipe_ = -1;
     throw HostError{"cannot start " + ffmpeg_};
   }
+  feeder_ = std::thread(&VideoWriter::Feed, this);
 }
 
 VideoWriter::~VideoWriter() {
@@ -122,21 +144,55 @@ VideoWriter::~VideoWriter() {
   }
 }
 
-void VideoWriter::Frame(const std::vector<uint8_t>& rgb) {
-  if (pipe_ < 0) return;
-  const uint8_t* p = rgb.data();
-  size_t left = rgb.size();
-  while (left > 0) {
-    const ssize_t n = write(pipe_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      StopEncoder();
-      throw HostError{"ffmpeg stopped while recording " + path_ + " (see " + log_ + ")"};
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
+void VideoWriter::Frame(const Picture& picture) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return count_ < kSlots || broken_; });
+  if (broken_) {
+    lock.unlock();
+    Finish();  // ends the encoder and says why
+    return;
   }
+  Slot& slot = slots_[(head_ + count_) % kSlots];
+  slot.mode = picture.mode;
+  std::memcpy(slot.pixels.data(), picture.pixels,
+              picture.mode == VideoMode::kGraphics320x200 ? kScreenBytes : kTextBytes);
+  std::memcpy(slot.dac.data(), picture.dac, kDacBytes);
+  ++count_;
   ++frames_;
+  changed_.notify_all();
+}
+
+// The feeding thread: each waiting picture, enlarged, down the pipe.
+void VideoWriter::Feed() {
+  std::vector<uint8_t> rgb;
+  for (;;) {
+    Picture picture;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return count_ > 0 || closing_; });
+      if (count_ == 0) return;
+      const Slot& slot = slots_[head_];
+      picture.mode = slot.mode;
+      picture.pixels = slot.pixels.data();
+      picture.dac = slot.dac.data();
+    }
+    Upscale4x3(picture, rgb);  // the slot stays ours until it is counted off
+    const uint8_t* p = rgb.data();
+    size_t left = rgb.size();
+    while (left > 0) {
+      const ssize_t n = write(pipe_, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+    std::lock_guard lock(mutex_);
+    head_ = (head_ + 1) % kSlots;
+    --count_;
+    if (left > 0) broken_ = true;
+    changed_.notify_all();
+    if (broken_) return;
+  }
 }
 
 void VideoWriter::Audio(const int16_t* interleaved, size_t frames) {
@@ -146,7 +202,16 @@ void VideoWriter::Audio(const int16_t* interleaved, size_t frames) {
   audio_frames_ += frames;
 }
 
+// Lets the feeding thread finish what is waiting, then closes the pipe.
 void VideoWriter::StopEncoder() {
+  if (feeder_.joinable()) {
+    {
+      std::lock_guard lock(mutex_);
+      closing_ = true;
+      changed_.notify_all();
+    }
+    feeder_.join();
+  }
   if (pipe_ >= 0) close(pipe_);
   pipe_ = -1;
 }
@@ -160,7 +225,7 @@ void VideoWriter::Finish() {
   const bool sound_ok = FinishWav(audio_, audio_frames_, kWavRateHz);
   std::fclose(audio_);
   audio_ = nullptr;
-  if (!encoded || !sound_ok || frames_ == 0) {
+  if (!encoded || broken_ || !sound_ok || frames_ == 0) {
     std::remove(audio_part_.c_str());
     std::remove(video_part_.c_str());
     if (frames_ == 0) std::remove(log_.c_str());

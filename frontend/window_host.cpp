@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cinttypes>
@@ -30,6 +31,8 @@ struct WindowClosed {};
 constexpr char kTitle[] = "Vornalisk";
 // Finished pictures kept for the moment their sound is heard (about 110 ms).
 constexpr size_t kKeptPictures = 8;
+// The shortest time a key is down for the machine: three pictures.
+constexpr Nanos kShortestPress = 43'000'000;
 // Frames of sound the device asks for at a time.
 constexpr Uint16 kDeviceFrames = 1024;
 
@@ -79,6 +82,7 @@ struct KeptPicture {
   VideoMode mode = VideoMode::kText80x25;
   std::array<uint8_t, kScreenBytes> pixels{};
   std::array<uint8_t, kDacBytes> dac{};
+  uint8_t cursor_row = 0, cursor_column = 0;
   bool valid = false;
 
   void Keep(const Picture& p) {
@@ -88,6 +92,8 @@ struct KeptPicture {
     std::memcpy(pixels.data(), p.pixels,
                 p.mode == VideoMode::kGraphics320x200 ? kScreenBytes : kTextBytes);
     std::memcpy(dac.data(), p.dac, kDacBytes);
+    cursor_row = p.cursor_row;
+    cursor_column = p.cursor_column;
     valid = true;
   }
   Picture View() const {
@@ -97,6 +103,8 @@ struct KeptPicture {
     p.mode = mode;
     p.pixels = pixels.data();
     p.dac = dac.data();
+    p.cursor_row = cursor_row;
+    p.cursor_column = cursor_column;
     return p;
   }
 };
@@ -114,28 +122,29 @@ class WindowHost final : public Host {
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     fullscreen_ = options.fullscreen;
-    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                               height, flags);
+    // Named only once the renderer is made: making it may replace the window.
+    window_ =
+        SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!window_) throw HostError{SdlError("cannot open a window")};
     SDL_SetWindowMinimumSize(window_, 320, 200);
+    SetIcon();
     renderer_ =
         SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) throw HostError{SdlError("cannot draw in the window")};
-    sharp_ = options.filter == Filter::kSharp && SDL_RenderTargetSupported(renderer_);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
     OpenSound();
-    capture_ = std::make_unique<Capture>(options);
+    capture_ = std::make_unique<Capture>(options, /*live=*/true);
     CatchInterrupts();
     UpdateTitle();
   }
 
   ~WindowHost() override {
     if (device_) SDL_CloseAudioDevice(device_);
-    for (SDL_Texture* t : {textures_[0], textures_[1], sharp_target_})
+    for (SDL_Texture* t : textures_)
       if (t) SDL_DestroyTexture(t);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -146,7 +155,7 @@ class WindowHost final : public Host {
     Machine& machine = CurrentMachine();
     Pump(machine);
     if (!start_.Reached(machine)) return;  // on at full speed, unseen and unheard
-    if (!started_) Start(picture);
+    if (!started_) Start(options_.start_entry == 0 ? 0 : picture.time);
     capture_->OnPicture(picture, machine);
     kept_[next_kept_].Keep(picture);
     next_kept_ = (next_kept_ + 1) % kKeptPictures;
@@ -164,7 +173,10 @@ class WindowHost final : public Host {
   }
 
   void OnAudio(const int16_t* samples, size_t frames, uint32_t rate_hz) override {
-    if (!started_) return;
+    if (!started_) {
+      if (!start_.reached()) return;
+      Start(0);  // from power-on: the sound comes before the first picture
+    }
     if (rate_hz != kPlaybackRateHz && !rate_warned_) {
       std::fprintf(stderr, "vornalisk: the card plays at %u Hz; the window plays %" PRId64 " Hz\n",
                    rate_hz, kPlaybackRateHz);
@@ -219,6 +231,29 @@ class WindowHost final : public Host {
         .count();
   }
 
+  // The program's icon (as dist/vornalisk.svg): a tunnel of nested frames.
+  void SetIcon() {
+    constexpr int kSize = 32;
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    constexpr uint32_t kFrames[] = {0xFF5A5A70, 0xFF101018, 0xFF2B1F6E, 0xFF101018, 0xFF4A2FA8,
+                                    0xFF101018, 0xFF7A4FE0, 0xFF101018, 0xFFC09AF8, 0xFF101018,
+                                    0xFF101018, 0xFF101018, 0xFF101018, 0xFF101018, 0xFFFFF4C0};
+    auto* pixels = static_cast<uint32_t*>(icon->pixels);
+    const int pitch = icon->pitch / 4;
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        const int dy = y - 4;  // the screen is 4:3, rows 4 to 27
+        const int ring = std::min({x, kSize - 1 - x, dy * 4 / 3, (23 - dy) * 4 / 3}) / 1;
+        pixels[y * pitch + x] =
+            dy < 0 || dy > 23 ? 0 : kFrames[std::min<int>(ring, std::size(kFrames) - 1)];
+      }
+    }
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+  }
+
   void OpenSound() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
       SDL_AudioSpec want{};
@@ -235,25 +270,33 @@ class WindowHost final : public Host {
                    SDL_GetError());
   }
 
-  // The presentation begins: the sound stream starts where this picture is.
-  void Start(const Picture& picture) {
+  // The presentation begins: the sound stream starts at virtual time `origin`.
+  void Start(Nanos origin) {
     started_ = true;
-    stream_ = AudioStream(options_.start_entry == 0 ? 0 : picture.time);
+    stream_ = AudioStream(origin);
     wall_.Start(WallNow());
-    if (device_) SDL_PauseAudioDevice(device_, 0);
     UpdateTitle();
   }
 
   int64_t Queued() {
     if (!device_) return wall_.Queued(stream_.handed(), WallNow());
     const int64_t queued = SDL_GetQueuedAudioSize(device_) / 4;
-    underruns_.Saw(queued, !paused_);
+    // The device starts once the queue holds what it should, so that its
+    // first pull does not find it short.
+    if (!playing_ && !paused_ && AudioStream::FarEnoughAhead(queued)) {
+      SDL_PauseAudioDevice(device_, 0);
+      playing_ = true;
+    }
+    if (underruns_.Saw(queued, playing_ && !paused_) && options_.verbose)
+      std::fprintf(stderr, "vornalisk: the sound ran dry at %.3f s\n",
+                   static_cast<double>(stream_.Heard(0)) / kNanosPerSecond);
     return queued;
   }
 
   void Play(const int16_t* samples, size_t frames) {
     stream_.Handed(static_cast<int64_t>(frames));
     if (!device_) return;
+    Queued();  // a queue that ran dry while we were away is counted before it fills
     if (options_.volume_percent == 100) {
       SDL_QueueAudio(device_, samples, static_cast<Uint32>(frames * 4));
       return;
@@ -275,6 +318,12 @@ class WindowHost final : public Host {
 
   void Pump(Machine& machine) {
     if (InterruptRequested()) throw Interrupted{};
+    // Releases held back reach the machine once their key has been down long enough.
+    std::erase_if(held_releases_, [&](const KeyEvent& k) {
+      if (k.time > machine.now()) return false;
+      machine.KeyNow(k.scan_code, false);
+      return true;
+    });
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
@@ -310,8 +359,19 @@ class WindowHost final : public Host {
       return;
     }
     if (e.repeat) return;
-    if (const uint8_t code = ScanCodeFor(e.keysym))
-      machine.KeyNow(code, down, down ? CharacterFor(e.keysym) : 0);
+    const uint8_t code = ScanCodeFor(e.keysym);
+    if (!code) return;
+    // A quick tap (or a synthetic one) may go down and up before any
+    // virtual time passes; its release waits until the key has been down
+    // for kShortestPress, so that a program polling port 60h once a frame
+    // sees the make code.
+    const Nanos due = pressed_at_[code & 0x7F] + kShortestPress;
+    if (!down && due > machine.now()) {
+      held_releases_.push_back({due, code, false});
+      return;
+    }
+    if (down) pressed_at_[code & 0x7F] = machine.now();
+    machine.KeyNow(code, down, down ? CharacterFor(e.keysym) : 0);
   }
 
   void ToggleFullscreen() {
@@ -325,7 +385,7 @@ class WindowHost final : public Host {
   void TogglePause() {
     if (!started_) return;
     paused_ = !paused_;
-    if (device_) SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
+    if (device_ && playing_) SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
     if (paused_)
       wall_.Pause(WallNow());
     else
@@ -343,7 +403,7 @@ class WindowHost final : public Host {
     std::string error;
     std::error_code ec;
     const std::filesystem::path path = std::filesystem::absolute(name, ec);
-    if (WritePng(path.string(), kVideoWidth, kVideoHeight, rgb, error))
+    if (WritePng(path.string(), k43Width, k43Height, rgb, error))
       std::fprintf(stderr, "vornalisk: screenshot saved as %s\n", path.c_str());
     else
       std::fprintf(stderr, "vornalisk: %s\n", error.c_str());
@@ -385,36 +445,50 @@ class WindowHost final : public Host {
     return true;
   }
 
+  // Sharp scaling enlarges the picture here by whole numbers (nearest
+  // neighbour) into the texture, which the one copy to the window smooths.
   void Draw(const KeptPicture& kept, bool fresh) {
     const Picture picture = kept.View();
     const bool text = picture.mode == VideoMode::kText80x25;
     const int w = PictureWidth(picture), h = PictureHeight(picture);
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    const Area area = FitArea(ow, oh, options_.aspect);
+    int tw = w, th = h;
+    if (options_.filter == Filter::kSharp) SharpSize(w, h, area, tw, th);
     SDL_Texture*& texture = textures_[text ? 1 : 0];
-    if (!texture) {
-      texture =
-          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    int have_w = 0, have_h = 0;
+    if (texture) SDL_QueryTexture(texture, nullptr, nullptr, &have_w, &have_h);
+    if (!texture || have_w != tw || have_h != th) {
+      if (texture) SDL_DestroyTexture(texture);
+      texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  tw, th);
       if (!texture) throw HostError{SdlError("cannot make a texture")};
-      SDL_SetTextureScaleMode(
-          texture, options_.filter == Filter::kLinear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+      SDL_SetTextureScaleMode(texture, options_.filter == Filter::kNearest ? SDL_ScaleModeNearest
+                                                                           : SDL_ScaleModeLinear);
       fresh = true;
     }
     if (fresh || text != shown_text_) {
       void* pixels = nullptr;
       int pitch = 0;
       if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
-        RenderArgb(picture, static_cast<uint32_t*>(pixels), pitch / 4);
+        uint32_t* out = static_cast<uint32_t*>(pixels);
+        if (tw == w && th == h) {
+          RenderArgb(picture, out, pitch / 4);
+          DrawTextCursor(picture, out, pitch / 4);
+        } else {
+          argb_.resize(static_cast<size_t>(w) * h);
+          RenderArgb(picture, argb_.data(), w);
+          DrawTextCursor(picture, argb_.data(), w);
+          EnlargeArgb(argb_.data(), w, h, tw / w, th / h, out, pitch / 4);
+        }
         SDL_UnlockTexture(texture);
       }
     }
-    int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    const Area area = FitArea(ow, oh, options_.aspect);
     const SDL_Rect dst{area.x, area.y, area.width, area.height};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_Texture* source = texture;
-    if (sharp_) source = Sharpen(texture, w, h, area);
-    SDL_RenderCopy(renderer_, source, nullptr, &dst);
+    SDL_RenderCopy(renderer_, texture, nullptr, &dst);
     SDL_RenderPresent(renderer_);
     shown_number_ = kept.number;
     shown_text_ = text;
@@ -423,44 +497,21 @@ class WindowHost final : public Host {
     ++pictures_shown_;
   }
 
-  // Nearest neighbour to whole multiples in an intermediate picture, which
-  // the final copy then smooths to the area's size.
-  SDL_Texture* Sharpen(SDL_Texture* texture, int w, int h, const Area& area) {
-    int sw = 0, sh = 0;
-    SharpSize(w, h, area, sw, sh);
-    if (!sharp_target_ || sw != sharp_width_ || sh != sharp_height_) {
-      if (sharp_target_) SDL_DestroyTexture(sharp_target_);
-      sharp_target_ =
-          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, sw, sh);
-      if (!sharp_target_) {
-        sharp_ = false;  // this renderer cannot: nearest, in one step
-        return texture;
-      }
-      SDL_SetTextureScaleMode(sharp_target_, SDL_ScaleModeLinear);
-      sharp_width_ = sw;
-      sharp_height_ = sh;
-    }
-    SDL_SetRenderTarget(renderer_, sharp_target_);
-    SDL_RenderCopy(renderer_, texture, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    return sharp_target_;
-  }
-
   Options options_;
   StartPoint start_;
   std::unique_ptr<Capture> capture_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* textures_[2] = {nullptr, nullptr};
-  SDL_Texture* sharp_target_ = nullptr;
-  int sharp_width_ = 0, sharp_height_ = 0;
-  bool sharp_ = false;
+  std::vector<uint32_t> argb_;
   bool fullscreen_ = false;
   SDL_AudioDeviceID device_ = 0;
   AudioStream stream_;
   WallPlayback wall_;
   UnderrunCounter underruns_;
   std::vector<int16_t> scaled_, silence_;
+  std::array<Nanos, 128> pressed_at_{};
+  std::vector<KeyEvent> held_releases_;
   std::array<KeptPicture, kKeptPictures> kept_;
   size_t next_kept_ = 0;
   uint64_t shown_number_ = 0;
@@ -469,6 +520,7 @@ class WindowHost final : public Host {
   bool redraw_ = false;
   bool started_ = false;
   bool paused_ = false;
+  bool playing_ = false;  // the sound device has been started
   bool rate_warned_ = false;
   bool mid_line_ = false;
   uint64_t pictures_shown_ = 0;

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev googletest libgtest-dev
           libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core console-setup-linux sox
-          clang libclang-rt-14-dev xz-utils)
+          clang libclang-rt-14-dev xz-utils ffmpeg xvfb xauth xdotool)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "frontend/render.h"
+
 namespace {
 
 using vk::Area;
@@ -56,6 +60,18 @@ TEST(SharpSize, WholeMultiplesOnEachAxisThatFit) {
     vk::SharpSize(c.sw, c.sh, c.area, w, h);
     EXPECT_EQ(w, c.w) << c.area.width << "x" << c.area.height;
     EXPECT_EQ(h, c.h) << c.area.width << "x" << c.area.height;
+  }
+}
+
+TEST(EnlargeArgb, RepeatsEachPixelIntoItsBlockAndLeavesThePitchAlone) {
+  const uint32_t in[2 * 3] = {1, 2, 3, 4, 5, 6};  // 3 across, 2 down
+  const int pitch = 3 * 3 + 2;
+  std::vector<uint32_t> out(static_cast<size_t>(pitch) * 2 * 2, 0xEE);
+  vk::EnlargeArgb(in, 3, 2, 3, 2, out.data(), pitch);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 9; ++x)
+      EXPECT_EQ(out[y * pitch + x], in[(y / 2) * 3 + x / 3]) << x << "," << y;
+    EXPECT_EQ(out[y * pitch + 9], 0xEEu);  // beyond the picture's width
   }
 }
 
