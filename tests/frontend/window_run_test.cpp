@@ -93,7 +93,9 @@ class WindowRun : public ::testing::Test {
     std::remove(disk_.c_str());
     // Under the sanitizers, the display's and the desktop bus's libraries
     // keep allocations to the end that are not the program's.
-    const std::string command = "exec env LSAN_OPTIONS=detect_leaks=0 DISPLAY=" + display_ +
+    // Screenshots land in the working directory: a temporary one.
+    const std::string command = "cd " + ::testing::TempDir() +
+                                " && exec env LSAN_OPTIONS=detect_leaks=0 DISPLAY=" + display_ +
                                 " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=" + audio_driver +
                                 " SDL_DISKAUDIOFILE=" + disk_ + " " + VK_BINARY + " " + args +
                                 " </dev/null >" + out_ + " 2>" + err_;
