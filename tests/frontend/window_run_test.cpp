@@ -91,7 +91,11 @@ class WindowRun : public ::testing::Test {
     err_ = Temp("stderr");
     disk_ = Temp("disk.raw");
     std::remove(disk_.c_str());
-    const std::string command = "exec env DISPLAY=" + display_ +
+    // Under the sanitizers, the display's and the desktop bus's libraries
+    // keep allocations to the end that are not the program's.
+    // Screenshots land in the working directory: a temporary one.
+    const std::string command = "cd " + ::testing::TempDir() +
+                                " && exec env LSAN_OPTIONS=detect_leaks=0 DISPLAY=" + display_ +
                                 " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=" + audio_driver +
                                 " SDL_DISKAUDIOFILE=" + disk_ + " " + VK_BINARY + " " + args +
                                 " </dev/null >" + out_ + " 2>" + err_;
@@ -276,7 +280,15 @@ TEST_F(WindowRun, StartEntryPresentsFromWhereAFullRunIs) {
   const pid_t pid = Start("--type y --start-entry 6 --trace " + trace);
   const std::string window = Window();
   ASSERT_FALSE(window.empty());
-  std::this_thread::sleep_for(2000ms);
+  // The title says where it is going until the presentation begins.
+  for (int i = 0; i < 600; ++i) {
+    const std::string title =
+        Output("DISPLAY=" + display_ + " xdotool getwindowname " + window + " 2>/dev/null");
+    if (title == "Vornalisk\n") break;
+    EXPECT_NE(title.find("going to entry 6"), std::string::npos) << title;
+    std::this_thread::sleep_for(100ms);
+  }
+  std::this_thread::sleep_for(1500ms);
   ASSERT_TRUE(Close(window));
   ASSERT_EQ(Wait(pid), 0) << ReadAll(err_);
   const std::string rows = ReadAll(trace);
@@ -464,6 +476,20 @@ TEST(HeadlessInterrupted, CtrlCFinishesTheFilesSoFar) {
   const std::string rows = ReadAll(trace);
   EXPECT_GT(Lines(rows), 10);
   EXPECT_EQ(rows.back(), '\n');
+}
+
+TEST(VideoWithoutFfmpeg, OneClearLineBeforeTheShowStarts) {
+  const std::string base = ::testing::TempDir() + "/vk_no_ffmpeg_";
+  const std::string command = "env PATH=/nonexistent " + std::string(VK_BINARY) +
+                              " --headless --type y --video " + base + "v.mp4 >" + base +
+                              "stdout 2>" + base + "stderr";
+  const int status = std::system(command.c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+  const std::string err = ReadAll(base + "stderr");
+  EXPECT_EQ(Lines(err), 1) << err;
+  EXPECT_NE(err.find("needs ffmpeg"), std::string::npos) << err;
+  EXPECT_EQ(ReadAll(base + "stdout"), "");  // not even the banner
+  EXPECT_FALSE(std::filesystem::exists(base + "v.mp4"));
 }
 
 TEST(WindowWithoutDisplay, OneLinePointsToHeadless) {
