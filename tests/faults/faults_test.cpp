@@ -209,7 +209,13 @@ TEST(Faults, TermMidShowIsAStopLikeCtrlC) {
                     card = dir + "/g.tsv";
   const pid_t pid = Start(dir, "--type y --wav " + wav + " --trace " + trace + " --music-trace " +
                                    music + " --gus-trace " + card);
-  std::this_thread::sleep_for(700ms);  // the whole show takes a couple of seconds headless
+  // Mid-show: a few seconds of sound and music rows written (however fast
+  // this build runs; the whole show lasts a minute of virtual time).
+  for (int i = 0; i < 3000; ++i) {
+    std::error_code ec;
+    if (fs::file_size(wav, ec) > 800'000 && fs::file_size(music, ec) > 0 && !ec) break;
+    std::this_thread::sleep_for(10ms);
+  }
   kill(pid, SIGTERM);
   const Outcome r = Wait(pid, dir);
   EXPECT_EQ(r.status, 130) << r.err;
