@@ -48,6 +48,15 @@ bool StartPoint::Reached(const Machine& machine) {
 }
 
 Capture::Capture(const Options& options, bool live) : options_(options) {
+  try {
+    Open(live);
+  } catch (const HostError&) {
+    Discard();
+    throw;
+  }
+}
+
+void Capture::Open(bool live) {
   if (!options_.trace_path.empty()) {
     trace_ = std::fopen(options_.trace_path.c_str(), "w");
     if (!trace_)
@@ -55,7 +64,7 @@ Capture::Capture(const Options& options, bool live) : options_(options) {
   }
   if (!options_.frames_dir.empty()) {
     std::error_code ec;
-    std::filesystem::create_directories(options_.frames_dir, ec);
+    made_frames_dir_ = std::filesystem::create_directories(options_.frames_dir, ec);
     if (ec || !std::filesystem::is_directory(options_.frames_dir))
       throw HostError{"cannot make the frames directory " + options_.frames_dir};
   }
@@ -68,9 +77,44 @@ Capture::Capture(const Options& options, bool live) : options_(options) {
     video_ = std::make_unique<VideoWriter>(options_.video_path, live);
 }
 
+void Capture::Discard() {
+  if (trace_) {
+    std::fclose(trace_);
+    trace_ = nullptr;
+    std::remove(options_.trace_path.c_str());
+  }
+  if (wav_) {
+    std::fclose(wav_);
+    wav_ = nullptr;
+    std::remove(options_.wav_path.c_str());
+  }
+  std::error_code ec;
+  if (made_frames_dir_) std::filesystem::remove(options_.frames_dir, ec);  // only when empty
+}
+
+// The run ended early (a failure, a stop): each file complete as far as it goes.
 Capture::~Capture() {
   if (trace_) std::fclose(trace_);
-  if (wav_) std::fclose(wav_);
+  if (wav_) CloseWav();
+  if (video_) {
+    std::unique_ptr<VideoWriter> video = std::move(video_);
+    try {
+      video->Finish();
+    } catch (const HostError&) {
+    }
+  }
+}
+
+bool Capture::CloseWav() {
+  bool ok = false;
+  if (wav_failed_) {
+    ok = CloseWavAsWritten(wav_, kWavRateHz);
+  } else {
+    ok = FinishWav(wav_, wav_frames_, kWavRateHz);
+    ok = std::fclose(wav_) == 0 && ok;
+  }
+  wav_ = nullptr;
+  return ok;
 }
 
 void Capture::WriteTraceHeader(const Machine& machine) {
@@ -112,8 +156,10 @@ void Capture::OnPicture(const Picture& picture, const Machine& machine) {
 
 void Capture::OnAudio(const int16_t* samples, size_t frames) {
   if (wav_) {
-    if (!WriteWavSamples(wav_, samples, frames))
+    if (!WriteWavSamples(wav_, samples, frames)) {
+      wav_failed_ = true;
       throw HostError{"cannot write " + options_.wav_path + ": " + std::strerror(errno)};
+    }
     wav_frames_ += frames;
   }
   if (video_) video_->Audio(samples, frames);
@@ -126,10 +172,8 @@ void Capture::Finish(const Machine& machine) {
       throw HostError{"cannot write " + options_.trace_path + ": " + std::strerror(errno)};
   }
   if (wav_) {
-    const bool ok = FinishWav(wav_, wav_frames_, kWavRateHz);
-    std::fclose(wav_);
-    wav_ = nullptr;
-    if (!ok) throw HostError{"cannot write " + options_.wav_path + ": " + std::strerror(errno)};
+    if (!CloseWav())
+      throw HostError{"cannot write " + options_.wav_path + ": " + std::strerror(errno)};
   }
   if (video_) {
     std::unique_ptr<VideoWriter> video = std::move(video_);

@@ -36,6 +36,8 @@ class Capture {
   // Opens every output; throws HostError when one cannot be made. `live`:
   // the pictures come in real time (see VideoWriter).
   explicit Capture(const Options& options, bool live = false);
+  // Without Finish (a failure, a stop), each file is still closed complete
+  // as far as it goes.
   ~Capture();
   Capture(const Capture&) = delete;
   Capture& operator=(const Capture&) = delete;
@@ -44,9 +46,14 @@ class Capture {
   void OnAudio(const int16_t* samples, size_t frames);
   // Completes the files (sizes, the MP4); safe to call more than once.
   void Finish(const Machine& machine);
+  // Closes and removes the files made (another output could not be made, so
+  // nothing starts and nothing stays behind).
+  void Discard();
   bool recording() const { return video_ || wav_; }
 
  private:
+  void Open(bool live);
+  bool CloseWav();
   void WriteTraceHeader(const Machine& machine);
 
   Options options_;
@@ -54,6 +61,8 @@ class Capture {
   bool trace_header_written_ = false;
   FILE* wav_ = nullptr;
   uint64_t wav_frames_ = 0;
+  bool wav_failed_ = false;
+  bool made_frames_dir_ = false;
   std::unique_ptr<VideoWriter> video_;
   bool first_picture_ = true;
   std::vector<uint8_t> rgb_;

@@ -12,6 +12,20 @@ namespace vk {
 
 HeadlessHost::HeadlessHost(const Options& options)
     : options_(options), capture_(options), start_(options.start_entry) {
+  try {
+    OpenOutputs();
+  } catch (const HostError&) {
+    if (tables_tsv_) {
+      std::fclose(tables_tsv_);
+      tables_tsv_ = nullptr;
+      std::remove((options_.dump_tables_dir + "/tables.tsv").c_str());
+    }
+    capture_.Discard();
+    throw;
+  }
+}
+
+void HeadlessHost::OpenOutputs() {
   if (!options_.dump_tables_dir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options_.dump_tables_dir, ec);

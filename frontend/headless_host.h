@@ -33,6 +33,8 @@ class HeadlessHost : public Host {
   void Finish();
 
  private:
+  void OpenOutputs();
+
   Options options_;
   Capture capture_;
   StartPoint start_;

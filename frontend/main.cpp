@@ -44,10 +44,16 @@ int main(int argc, char** argv) {
     std::string failure;
     vk::Session session(*options);
     try {
-      host = std::make_unique<vk::HeadlessHost>(*options);
+      try {
+        host = std::make_unique<vk::HeadlessHost>(*options);
+      } catch (const vk::HostError&) {
+        session.DiscardCardTrace();
+        throw;
+      }
       if (const vk::Gf1Card* card = session.card())
         host->AddDeviceTable({"GusDram", card->dram(), vk::Gf1Card::kDramBytes, "u8",
-                              vk::Gf1Card::kDramBytes, "the card's sample memory after the upload"});
+                              vk::Gf1Card::kDramBytes,
+                              "the card's sample memory after the upload"});
       vk::CatchInterrupts();
       int code = 0;
       try {

@@ -52,6 +52,13 @@ void Session::TraceCard(const std::string& path) {
   }
 }
 
+void Session::DiscardCardTrace() {
+  if (!gus_trace_) return;
+  std::fclose(gus_trace_);
+  gus_trace_ = nullptr;
+  std::remove(options_.gus_trace_path.c_str());
+}
+
 int Session::Run(Host& host) {
   machine_->set_host(&host);
   BindMachine(machine_.get());

@@ -28,6 +28,8 @@ class Session {
   // Runs the program to its end on `host`. Returns the program's exit code;
   // throws HostError for host-level failures.
   int Run(Host& host);
+  // The host's outputs could not be made: the card's trace goes too.
+  void DiscardCardTrace();
 
  private:
   void TraceCard(const std::string& path);

@@ -1,5 +1,8 @@
 #include "frontend/wav_writer.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -15,10 +18,7 @@ void Put16(uint8_t* p, uint16_t v) {
   p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-}  // namespace
-
-void WriteWavHeader(FILE* f, uint64_t frames, uint32_t rate_hz) {
-  uint8_t h[44];
+void MakeWavHeader(uint8_t (&h)[kWavHeaderBytes], uint64_t frames, uint32_t rate_hz) {
   const uint32_t data = static_cast<uint32_t>(frames * 4);
   std::memcpy(h, "RIFF", 4);
   Put32(h + 4, 36 + data);
@@ -32,6 +32,13 @@ void WriteWavHeader(FILE* f, uint64_t frames, uint32_t rate_hz) {
   Put16(h + 34, 16);
   std::memcpy(h + 36, "data", 4);
   Put32(h + 40, data);
+}
+
+}  // namespace
+
+void WriteWavHeader(FILE* f, uint64_t frames, uint32_t rate_hz) {
+  uint8_t h[kWavHeaderBytes];
+  MakeWavHeader(h, frames, rate_hz);
   std::fwrite(h, 1, sizeof h, f);
 }
 
@@ -52,6 +59,25 @@ bool FinishWav(FILE* f, uint64_t frames, uint32_t rate_hz) {
   if (std::fseek(f, 0, SEEK_SET) != 0) return false;
   WriteWavHeader(f, frames, rate_hz);
   return std::fflush(f) == 0;
+}
+
+bool CloseWavAsWritten(FILE* f, uint32_t rate_hz) {
+  // The stream may still hold samples it could not write: closing it first
+  // lets the file settle, and the header then covers every whole frame in it.
+  const int fd = dup(fileno(f));
+  std::fclose(f);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok) {
+    const auto size = static_cast<uint64_t>(st.st_size);
+    const uint64_t frames = size > kWavHeaderBytes ? (size - kWavHeaderBytes) / 4 : 0;
+    uint8_t h[kWavHeaderBytes];
+    MakeWavHeader(h, frames, rate_hz);
+    ok = ftruncate(fd, static_cast<off_t>(kWavHeaderBytes + frames * 4)) == 0 &&
+         pwrite(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
+  }
+  return close(fd) == 0 && ok;
 }
 
 }  // namespace vk

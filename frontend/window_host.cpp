@@ -535,7 +535,12 @@ int RunWindow(const Options& options) {
   bool drain = false;
   std::string stopped;
   try {
-    host = std::make_unique<WindowHost>(options);
+    try {
+      host = std::make_unique<WindowHost>(options);
+    } catch (const HostError&) {
+      session.DiscardCardTrace();
+      throw;
+    }
     code = session.Run(*host);
     drain = true;
   } catch (const WindowClosed&) {

@@ -23,16 +23,15 @@
 #include "frontend/capture.h"
 #include "frontend/render.h"
 #include "frontend/video_writer.h"
+#include "tests/support/run_files.h"
 
 namespace {
 
-using namespace std::chrono_literals;
+using vk_test::ExpectCompleteWav;
+using vk_test::Lines;
+using vk_test::ReadAll;
 
-std::string ReadAll(const std::string& path) {
-  std::stringstream s;
-  s << std::ifstream(path, std::ios::binary).rdbuf();
-  return s.str();
-}
+using namespace std::chrono_literals;
 
 std::string Output(const std::string& command) {
   std::string out;
@@ -187,26 +186,6 @@ class WindowRun : public ::testing::Test {
   static inline std::string display_;
   std::string out_, err_, disk_;
 };
-
-uint32_t Le32(const std::string& s, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(s[at + i]);
-  return v;
-}
-
-// A WAV whose header sizes agree with the file.
-void ExpectCompleteWav(const std::string& wav) {
-  ASSERT_GE(wav.size(), 44u);
-  EXPECT_EQ(wav.compare(0, 4, "RIFF"), 0);
-  EXPECT_EQ(Le32(wav, 4), wav.size() - 8);
-  EXPECT_EQ(Le32(wav, 40), wav.size() - 44);
-}
-
-int Lines(const std::string& text) {
-  int n = 0;
-  for (char c : text) n += c == '\n';
-  return n;
-}
 
 bool StartsWith(const std::string& s, const std::string& head) {
   return s.size() >= head.size() && s.compare(0, head.size(), head) == 0;
