@@ -14,11 +14,13 @@
 #include "frontend/pacing.h"
 #include "frontend/render.h"
 #include "platform/machine.h"
+#include "tests/support/run_files.h"
 
 namespace {
 
 using vk::Machine;
 using vk::Nanos;
+using vk_test::Output;
 
 // Stands in for the sound card: frame n of its output is (n, -n) until
 // `loud_from`, then a full-scale square wave; handed over as time passes.
@@ -184,18 +186,6 @@ TEST(Upscale4x3, EachPixelBecomesFiveAcrossAndSixDown) {
     for (int x = 0; x < 1600; x += 5)
       ASSERT_EQ(big[(static_cast<size_t>(y) * 1600 + x) * 3],
                 small[(static_cast<size_t>(y * 400 / 1200) * 640 + x * 640 / 1600) * 3]);
-}
-
-// Runs a command and returns its standard output.
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
 }
 
 // The picture turns white and the sound loud at the same virtual moment; in

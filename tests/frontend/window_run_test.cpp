@@ -30,19 +30,9 @@ namespace {
 using vk_test::ExpectCompleteWav;
 using vk_test::Lines;
 using vk_test::ReadAll;
+using vk_test::Output;
 
 using namespace std::chrono_literals;
-
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
 
 std::string Temp(const std::string& name) {
   return ::testing::TempDir() + "/vk_window_" +

@@ -12,20 +12,12 @@
 #include "frontend/options.h"
 #include "frontend/session.h"
 #include "tests/gus/card_fixture.h"
+#include "tests/support/run_files.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::stringstream s;
-  s << std::ifstream(path, std::ios::binary).rdbuf();
-  return s.str();
-}
-
-uint32_t Le32(const std::string& s, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(s[at + i]);
-  return v;
-}
+using vk_test::Le32;
+constexpr auto ReadFile = vk_test::ReadAll;
 
 // A trace line: seconds with nine decimals, then the access, the port and the value.
 bool IsTraceLine(const std::string& line, const std::string& access) {

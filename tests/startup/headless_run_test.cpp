@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/run_files.h"
+
 namespace {
 
 struct Outcome {
@@ -91,11 +93,7 @@ TEST(HeadlessRun, HostFailuresGiveOneLineAndANonZeroStatus) {
   }
 }
 
-std::string ReadFile(const std::string& path) {
-  std::stringstream s;
-  s << std::ifstream(path, std::ios::binary).rdbuf();
-  return s.str();
-}
+constexpr auto ReadFile = vk_test::ReadAll;
 
 TEST(HeadlessRun, DumpedTablesAreTheTablesInMemory) {
   const std::string dir = ::testing::TempDir() + "/vk_dump";

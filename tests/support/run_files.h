@@ -1,9 +1,11 @@
-// Reading back what a run of the program wrote: whole files, lines, WAV headers.
+// Running the program and reading back what it wrote: a command's output,
+// whole files, lines, WAV headers.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,6 +16,18 @@ inline std::string ReadAll(const std::string& path) {
   std::stringstream s;
   s << std::ifstream(path, std::ios::binary).rdbuf();
   return s.str();
+}
+
+// Runs a shell command and returns its standard output.
+inline std::string Output(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
 }
 
 inline int Lines(const std::string& text) {
