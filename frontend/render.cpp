@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+// Header-only, so every build of the core (the web one too) carries the same hash.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 namespace vk {
 
 namespace {
@@ -104,14 +108,13 @@ void DrawTextCursor(const Picture& p, uint32_t* out, int pitch) {
 }
 
 uint64_t PictureHash(const Picture& p) {
-  uint64_t h = 0xCBF29CE484222325ull;
-  auto add = [&](const uint8_t* data, size_t n) {
-    for (size_t i = 0; i < n; ++i) h = (h ^ data[i]) * 0x100000001B3ull;
-  };
-  add(p.pixels,
-      p.mode == VideoMode::kGraphics320x200 ? kScreenBytes : kTextColumns * kTextRows * 2);
-  add(p.dac, kDacBytes);
-  return h;
+  XXH3_state_t state;
+  XXH3_64bits_reset(&state);
+  XXH3_64bits_update(&state, p.pixels,
+                     p.mode == VideoMode::kGraphics320x200 ? kScreenBytes
+                                                           : kTextColumns * kTextRows * 2);
+  XXH3_64bits_update(&state, p.dac, kDacBytes);
+  return XXH3_64bits_digest(&state);
 }
 
 }  // namespace vk

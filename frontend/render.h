@@ -40,7 +40,7 @@ inline constexpr int k43Width = 1600;
 inline constexpr int k43Height = 1200;
 void Upscale4x3(const Picture& picture, std::vector<uint8_t>& rgb);
 
-// 64-bit FNV-1a over the screen bytes, then the 768 DAC bytes.
+// XXH3 (64 bits, seed 0) over the screen bytes followed by the 768 DAC bytes.
 uint64_t PictureHash(const Picture& p);
 
 }  // namespace vk
