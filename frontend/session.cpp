@@ -6,8 +6,6 @@
 #include <cstring>
 
 #include "frontend/module_file.h"
-#include "music/module_data.h"
-#include "music/replay.h"
 #include "startup/program_entry.h"
 
 namespace vk {
@@ -64,17 +62,11 @@ int Session::Run(Host& host) {
   BindMachine(machine_.get());
   machine_->TypeKeys(options_.type_keys);
   int code = 0;
-  if (!module_.empty()) {
-    show::ModuleSource = module_.data();
-    show::ModuleSourceSize = static_cast<uint32_t>(module_.size());
-  }
   try {
-    show::ProgramEntry();
+    show::ProgramEntry({.module = module_});
   } catch (const ProgramExit& exit) {
     code = exit.code;
   }
-  show::ModuleSource = show::ModuleData;
-  show::ModuleSourceSize = show::ModuleDataSize;
   if (gus_trace_ && std::fflush(gus_trace_) != 0)
     throw HostError{"cannot write " + options_.gus_trace_path + ": " + std::strerror(errno)};
   return code;
