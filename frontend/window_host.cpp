@@ -260,10 +260,12 @@ class WindowHost final : public Host {
     if (started_) HandOverToDevice();
   }
 
+  // The console's copy on stdout goes out as it is typed: a person may be
+  // watching it beside the window.
   void OnConsole(uint8_t character) override {
     std::fputc(character, stdout);
     mid_line_ = character != '\n';
-    if (character == '\n') std::fflush(stdout);
+    std::fflush(stdout);
   }
 
   bool WaitForKey(Machine& machine) override {
