@@ -5,7 +5,6 @@
 #include <csignal>
 #include <filesystem>
 
-#include "frontend/png_writer.h"
 #include "frontend/render.h"
 #include "frontend/session.h"
 #include "frontend/wav_writer.h"
@@ -63,6 +62,7 @@ void Capture::Open(bool live) {
     if (ec || !std::filesystem::is_directory(options_.frames_dir))
       throw HostError{"cannot make the frames directory " + options_.frames_dir +
                       (ec ? ": " + ec.message() : "")};
+    frames_ = std::make_unique<FrameFiles>(options_.frames_dir, options_.frames_4x3);
   }
   if (!options_.wav_path.empty()) {
     wav_ = OutputFile(options_.wav_path, OutputFile::Kind::kStream);
@@ -73,6 +73,7 @@ void Capture::Open(bool live) {
 }
 
 void Capture::Discard() {
+  frames_.reset();
   trace_.Discard();
   wav_.Discard();
   video_.reset();
@@ -116,15 +117,7 @@ void Capture::OnPicture(const Picture& picture, const Machine& machine) {
     trace_.Append("\n");
     trace_.EndUnit();
   }
-  if (!options_.frames_dir.empty()) {
-    RenderRgb(picture, rgb_);
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%06" PRIu64 ".png", picture.number);
-    std::string error;
-    if (!WritePng(options_.frames_dir + name, PictureWidth(picture), PictureHeight(picture), rgb_,
-                  error))
-      throw HostError{error};
-  }
+  if (frames_) frames_->Add(picture);
   if (video_) {
     // From power-on the sound starts at time 0, a frame before the first
     // retrace: the screen as it was then (the same) fills that frame, so the
@@ -141,6 +134,7 @@ void Capture::OnAudio(const int16_t* samples, size_t frames) {
 }
 
 void Capture::Finish(const Machine& machine) {
+  if (frames_) frames_->Finish();
   if (trace_.is_open()) {
     if (!trace_header_written_) WriteTraceHeader(machine);
     trace_.Commit();

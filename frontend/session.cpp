@@ -4,8 +4,6 @@
 #include <cstdlib>
 
 #include "frontend/module_file.h"
-#include "music/module_data.h"
-#include "music/replay.h"
 #include "startup/program_entry.h"
 
 namespace vk {
@@ -58,17 +56,11 @@ int Session::Run(Host& host) {
   BindMachine(machine_.get());
   machine_->TypeKeys(options_.type_keys);
   int code = 0;
-  if (!module_.empty()) {
-    show::ModuleSource = module_.data();
-    show::ModuleSourceSize = static_cast<uint32_t>(module_.size());
-  }
   try {
-    show::ProgramEntry();
+    show::ProgramEntry({.module = module_});
   } catch (const ProgramExit& exit) {
     code = exit.code;
   }
-  show::ModuleSource = show::ModuleData;
-  show::ModuleSourceSize = show::ModuleDataSize;
   gus_trace_.Commit();
   return code;
 }

@@ -5,7 +5,6 @@
 #include "music/clocks.h"
 #include "music/delta.h"
 #include "music/gus.h"
-#include "music/module_data.h"
 #include "music/periods.h"
 #include "music/replay.h"
 #include "music/voices.h"
@@ -36,8 +35,8 @@ const uint8_t PanTable[3][16] = {
     {6, 6, 9, 9, 9, 9, 6, 6},
 };
 
-const uint8_t* ModuleSource = ModuleData;
-uint32_t ModuleSourceSize = ModuleDataSize;
+const uint8_t* ModuleSource = nullptr;
+uint32_t ModuleSourceSize = 0;
 
 namespace {
 
@@ -119,7 +118,9 @@ void ResetReplay() {
   std::fill(std::begin(Channels), std::end(Channels), ChannelState{});
 }
 
-void LoadModule() {
+void LoadModule(std::span<const uint8_t> module) {
+  ModuleSource = module.data();
+  ModuleSourceSize = static_cast<uint32_t>(module.size());
   MasterVolume = 64;
   // The tables are zero when the program is loaded; cleared here too, so a
   // second load (another module) starts from the same place.

@@ -8,6 +8,7 @@
 #include "gfx/shade.h"
 #include "music/clocks.h"
 #include "music/gus.h"
+#include "music/module_data.h"
 #include "music/replay.h"
 #include "music/timer.h"
 #include "platform/pc.h"
@@ -120,7 +121,7 @@ void AskSoundCard(bool found) {
   PortPromptDialogue();
 }
 
-void ProgramEntry() {
+void ProgramEntry(const ProgramInputs& inputs) {
   RegisterWatches();
   if (!pc::DosResizeBlock(kProgramParagraphs)) {
     // Not enough memory: straight out, with no music and no timer to undo.
@@ -134,7 +135,8 @@ void ProgramEntry() {
   AskSoundCard(found);
 
   ResetReplay();
-  LoadModule();  // stops after the header and order list when mute
+  // Stops after the header and order list when mute.
+  LoadModule(inputs.module.empty() ? CarriedModule() : inputs.module);
   pc::BiosSetMode(kModeGraphics);
   BuildShadeTable();
   BuildTunnelTables();
