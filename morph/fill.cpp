@@ -143,20 +143,17 @@ RowWalk PlanRows(const Corner (&c)[3], int side) {
     w.left = w.right = static_cast<uint32_t>(Fixed(c[0].X));
     w.u = static_cast<uint32_t>(Fixed(c[0].U)) & 0xFFFF;
     w.v = static_cast<uint32_t>(Fixed(c[0].V)) & 0xFFFF;
-  } else if (lower_step < long_step) {  // flat top, corner 1 on the right
-    w.left = static_cast<uint32_t>(Fixed(c[0].X));
-    w.left_low = long_step;
-    w.right = static_cast<uint32_t>(Fixed(c[1].X));
-    w.right_low = lower_step;
-    w.u = static_cast<uint32_t>(Fixed(c[0].U)) & 0xFFFF;
-    w.v = static_cast<uint32_t>(Fixed(c[0].V)) & 0xFFFF;
-  } else {  // flat top, corner 1 on the left
-    w.left = static_cast<uint32_t>(Fixed(c[1].X));
-    w.left_low = lower_step;
-    w.right = static_cast<uint32_t>(Fixed(c[0].X));
-    w.right_low = long_step;
-    w.u = static_cast<uint32_t>(Fixed(c[1].U)) & 0xFFFF;
-    w.v = static_cast<uint32_t>(Fixed(c[1].V)) & 0xFFFF;
+  } else {  // a flat top: corners 0 and 1 on the top row
+    // Corner 1 is on the right when its edge runs left of the long one.
+    const bool middle_right = lower_step < long_step;
+    const Corner& top_left = middle_right ? c[0] : c[1];
+    const Corner& top_right = middle_right ? c[1] : c[0];
+    w.left = static_cast<uint32_t>(Fixed(top_left.X));
+    w.left_low = middle_right ? long_step : lower_step;
+    w.right = static_cast<uint32_t>(Fixed(top_right.X));
+    w.right_low = middle_right ? lower_step : long_step;
+    w.u = static_cast<uint32_t>(Fixed(top_left.U)) & 0xFFFF;
+    w.v = static_cast<uint32_t>(Fixed(top_left.V)) & 0xFFFF;
   }
   return w;
 }
