@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "gfx/gather.h"
 #include "morph/cos_table.h"
 #include "morph/morph_data.h"
 
@@ -61,7 +62,7 @@ void FeedbackOutput() {
     uint8_t warped[kFrameWidth];
     for (int x = 0; x < kFrameWidth; ++x)
       source[x] = static_cast<uint16_t>(high[row + x] << 8 | low[row + x]);
-    for (int x = 0; x < kFrameWidth; ++x) warped[x] = snapshot[source[x]];
+    GatherBytes(snapshot, source, kFrameWidth, warped);
     uint8_t* out = frame + row;
     for (int x = 0; x < kFrameWidth; ++x)
       out[x] = static_cast<uint8_t>((warped[x] + out[x]) >> 1);
