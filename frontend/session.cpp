@@ -24,7 +24,7 @@ MachineConfig ConfigFor(const Options& options) {
 
 Session::Session(const Options& options)
     : options_(options), machine_(std::make_unique<Machine>(ConfigFor(options))) {
-  if (!options_.module_path.empty()) module_ = LoadModuleFile(options_.module_path);
+  if (!options_.module_path.empty()) module_ = LoadModuleFile(options_.module_path, options_.memory_kb);
   for (const KeyEvent& e : options_.input) machine_->ScheduleKey(e);
   if (options_.gus_port) {
     card_ = std::make_unique<Gf1Card>(*machine_, *options_.gus_port);
@@ -67,6 +67,8 @@ int Session::Run(Host& host) {
   if (!module_.empty()) {
     show::ModuleSource = module_.data();
     show::ModuleSourceSize = static_cast<uint32_t>(module_.size());
+    show::ModuleSamples = show::SamplesPlain;
+    show::ReplayRules = options_.show_replay ? show::RulesShow : show::RulesProTracker;
   }
   try {
     show::ProgramEntry();
@@ -75,6 +77,8 @@ int Session::Run(Host& host) {
   }
   show::ModuleSource = show::ModuleData;
   show::ModuleSourceSize = show::ModuleDataSize;
+  show::ModuleSamples = show::SamplesPacked;
+  show::ReplayRules = show::RulesShow;
   if (gus_trace_ && std::fflush(gus_trace_) != 0)
     throw HostError{"cannot write " + options_.gus_trace_path + ": " + std::strerror(errno)};
   return code;

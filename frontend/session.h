@@ -38,7 +38,7 @@ class Session {
   std::unique_ptr<Machine> machine_;
   std::unique_ptr<Gf1Card> card_;  // none with --gus-port none
   FILE* gus_trace_ = nullptr;
-  std::vector<uint8_t> module_;  // --module, packed; empty: the carried song
+  std::vector<uint8_t> module_;  // --module, as checked; empty: the carried song
 };
 
 MachineConfig ConfigFor(const Options& options);

@@ -63,7 +63,7 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)) {
   // DOS has loaded the program: its PSP, its block (all memory above it) and
   // its environment.
   const uint32_t top = std::min<uint32_t>(config_.memory_kb, 640) * 64;  // paragraphs
-  block_paragraphs_ = top > kPspSegment ? static_cast<uint16_t>(top - kPspSegment) : 0;
+  block_paragraphs_ = static_cast<uint16_t>(LargestBlockParagraphs(config_.memory_kb));
   const uint32_t psp = uint32_t{kPspSegment} * 16;
   Poke16(psp, 0x20CD);                          // INT 20h, as every PSP begins
   Poke16(psp + 2, static_cast<uint16_t>(top));  // first paragraph beyond the memory
@@ -249,9 +249,13 @@ void Machine::SetVector(uint8_t n, FarPtr target) {
 
 // ---------------------------------------------------------------- DOS
 
+uint32_t Machine::LargestBlockParagraphs(uint32_t memory_kb) {
+  const uint32_t top = std::min<uint32_t>(memory_kb, 640) * 64;  // paragraphs
+  return top > kPspSegment ? top - kPspSegment : 0;
+}
+
 bool Machine::DosResizeBlock(uint16_t paragraphs) {
-  const uint32_t top = std::min<uint32_t>(config_.memory_kb, 640) * 64;
-  if (uint32_t{kPspSegment} + paragraphs > top) return false;
+  if (paragraphs > LargestBlockParagraphs(config_.memory_kb)) return false;
   block_paragraphs_ = paragraphs;
   return true;
 }

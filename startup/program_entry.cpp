@@ -8,6 +8,7 @@
 #include "gfx/shade.h"
 #include "music/clocks.h"
 #include "music/gus.h"
+#include "music/module_data.h"
 #include "music/replay.h"
 #include "music/timer.h"
 #include "platform/pc.h"
@@ -120,9 +121,16 @@ void AskSoundCard(bool found) {
   PortPromptDialogue();
 }
 
+uint32_t ProgramParagraphsFor(uint32_t resident_module_bytes) {
+  if (resident_module_bytes <= kModuleSpace) return kProgramParagraphs;
+  return kProgramParagraphs + (resident_module_bytes - kModuleSpace + 15) / 16;
+}
+
 void ProgramEntry() {
   RegisterWatches();
-  if (!pc::DosResizeBlock(kProgramParagraphs)) {
+  const uint32_t paragraphs =
+      ModuleSamples == SamplesPlain ? ProgramParagraphsFor(ModuleResidentBytes()) : kProgramParagraphs;
+  if (paragraphs > 0xFFFF || !pc::DosResizeBlock(static_cast<uint16_t>(paragraphs))) {
     // Not enough memory: straight out, with no music and no timer to undo.
     pc::BiosSetMode(kModeText);
     pc::DosPrint(ClosingText);

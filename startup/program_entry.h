@@ -15,6 +15,10 @@ void AskSoundCard(bool found);
 
 // The memory the show claims: code, data, song, work buffers and stack.
 inline constexpr uint16_t kProgramParagraphs = 0x8800;
+// With a user's module the block grows by what the module's header and
+// patterns need beyond the room the carried song leaves in it. Its sample
+// bodies need none: they go to the card as they are read.
+uint32_t ProgramParagraphsFor(uint32_t resident_module_bytes);
 
 extern char FoundMessage[];  // its port digit is filled in by FindGusPort
 extern const char ClosingText[];

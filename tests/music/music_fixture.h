@@ -32,7 +32,7 @@ struct SampleHeader {
   uint8_t volume = 0;
   uint16_t loop_start = 0;      // words (as stored, in the 15-sample form)
   uint16_t loop_length = 1;     // 1: no loop
-  std::vector<uint8_t> packed;  // `words` bytes when words > 2
+  std::vector<uint8_t> packed;  // `words` bytes when words > 2 (2 * words in a plain module)
 };
 
 // A ProTracker-layout module with packed sample bodies.
@@ -196,6 +196,8 @@ class MusicTest : public ::testing::Test {
   void TearDown() override {
     show::ModuleSource = show::ModuleData;
     show::ModuleSourceSize = show::ModuleDataSize;
+    show::ModuleSamples = show::SamplesPacked;
+    show::ReplayRules = show::RulesShow;
     show::SoundFlags = 0;
     vk::BindMachine(nullptr);
   }
