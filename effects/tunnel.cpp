@@ -5,7 +5,6 @@
 #include "gfx/shade.h"
 #include "gfx/text.h"
 #include "music/clocks.h"
-#include "startup/running_order.h"
 
 namespace show {
 

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "frontend/png_writer.h"
 #include "frontend/render.h"
 #include "frontend/session.h"
 #include "frontend/wav_writer.h"
@@ -67,6 +66,7 @@ void Capture::Open(bool live) {
     made_frames_dir_ = std::filesystem::create_directories(options_.frames_dir, ec);
     if (ec || !std::filesystem::is_directory(options_.frames_dir))
       throw HostError{"cannot make the frames directory " + options_.frames_dir};
+    frames_ = std::make_unique<FrameFiles>(options_.frames_dir, options_.frames_4x3);
   }
   if (!options_.wav_path.empty()) {
     wav_ = std::fopen(options_.wav_path.c_str(), "wb");
@@ -78,6 +78,7 @@ void Capture::Open(bool live) {
 }
 
 void Capture::Discard() {
+  frames_.reset();
   if (trace_) {
     std::fclose(trace_);
     trace_ = nullptr;
@@ -135,15 +136,7 @@ void Capture::OnPicture(const Picture& picture, const Machine& machine) {
       std::fprintf(trace_, "\t%" PRId64, Machine::ReadWatch(w));
     std::fputc('\n', trace_);
   }
-  if (!options_.frames_dir.empty()) {
-    RenderRgb(picture, rgb_);
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%06" PRIu64 ".png", picture.number);
-    std::string error;
-    if (!WritePng(options_.frames_dir + name, PictureWidth(picture), PictureHeight(picture), rgb_,
-                  error))
-      throw HostError{error};
-  }
+  if (frames_) frames_->Add(picture);
   if (video_) {
     // From power-on the sound starts at time 0, a frame before the first
     // retrace: the screen as it was then (the same) fills that frame, so the
@@ -166,6 +159,7 @@ void Capture::OnAudio(const int16_t* samples, size_t frames) {
 }
 
 void Capture::Finish(const Machine& machine) {
+  if (frames_) frames_->Finish();
   if (trace_) {
     if (!trace_header_written_) WriteTraceHeader(machine);
     if (std::fflush(trace_) != 0)

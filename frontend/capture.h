@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/frame_files.h"
 #include "frontend/options.h"
 #include "frontend/video_writer.h"
 #include "platform/machine.h"
@@ -65,7 +66,7 @@ class Capture {
   bool made_frames_dir_ = false;
   std::unique_ptr<VideoWriter> video_;
   bool first_picture_ = true;
-  std::vector<uint8_t> rgb_;
+  std::unique_ptr<FrameFiles> frames_;
 };
 
 // Ctrl+C (and SIGTERM) ask the program to stop; the hosts look at each

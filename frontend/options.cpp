@@ -12,7 +12,8 @@ const char kUsage[] =
     "  --type KEYS           characters typed at start (the dialogue's answers)\n"
     "  --input EVENTS        timed keys: KEY:down@SECONDS,KEY:up@SECONDS,...\n"
     "  --trace FILE          one TSV row per displayed picture\n"
-    "  --frames DIR          every displayed picture as DIR/frame-NNNNNN.png\n"
+    "  --frames DIR          every displayed picture as DIR/frame-NNNNNN.png (indexed, 320 x 200)\n"
+    "  --frames-4x3          the --frames pictures enlarged to 4:3, 1600 x 1200\n"
     "  --wav FILE            the card's output as 16-bit stereo WAV\n"
     "  --gus-trace FILE      every port access to the card, with its time\n"
     "  --dump-tables DIR     every table the show builds, as DIR/NAME.bin and DIR/tables.tsv\n"
@@ -164,6 +165,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (!value(o.trace_path)) return std::nullopt;
     } else if (a == "--frames") {
       if (!value(o.frames_dir)) return std::nullopt;
+    } else if (a == "--frames-4x3") {
+      o.frames_4x3 = true;
     } else if (a == "--wav") {
       if (!value(o.wav_path)) return std::nullopt;
     } else if (a == "--gus-trace") {

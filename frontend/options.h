@@ -21,6 +21,7 @@ struct Options {
   std::vector<KeyEvent> input;               // --input
   std::string trace_path;                    // --trace
   std::string frames_dir;                    // --frames
+  bool frames_4x3 = false;                   // --frames-4x3
   std::string wav_path;                      // --wav
   std::string gus_trace_path;                // --gus-trace
   std::string dump_tables_dir;               // --dump-tables

@@ -6,8 +6,6 @@
 #include <cstring>
 
 #include "frontend/module_file.h"
-#include "music/module_data.h"
-#include "music/replay.h"
 #include "startup/program_entry.h"
 
 namespace vk {
@@ -24,7 +22,8 @@ MachineConfig ConfigFor(const Options& options) {
 
 Session::Session(const Options& options)
     : options_(options), machine_(std::make_unique<Machine>(ConfigFor(options))) {
-  if (!options_.module_path.empty()) module_ = LoadModuleFile(options_.module_path, options_.memory_kb);
+  if (!options_.module_path.empty())
+    module_ = LoadModuleFile(options_.module_path, options_.memory_kb);
   for (const KeyEvent& e : options_.input) machine_->ScheduleKey(e);
   if (options_.gus_port) {
     card_ = std::make_unique<Gf1Card>(*machine_, *options_.gus_port);
@@ -64,21 +63,13 @@ int Session::Run(Host& host) {
   BindMachine(machine_.get());
   machine_->TypeKeys(options_.type_keys);
   int code = 0;
-  if (!module_.empty()) {
-    show::ModuleSource = module_.data();
-    show::ModuleSourceSize = static_cast<uint32_t>(module_.size());
-    show::ModuleSamples = show::SamplesPlain;
-    show::ReplayRules = options_.show_replay ? show::RulesShow : show::RulesProTracker;
-  }
   try {
-    show::ProgramEntry();
+    show::ProgramEntry({.module = module_,
+                        .plain_samples = !module_.empty(),
+                        .protracker_rules = !module_.empty() && !options_.show_replay});
   } catch (const ProgramExit& exit) {
     code = exit.code;
   }
-  show::ModuleSource = show::ModuleData;
-  show::ModuleSourceSize = show::ModuleDataSize;
-  show::ModuleSamples = show::SamplesPacked;
-  show::ReplayRules = show::RulesShow;
   if (gus_trace_ && std::fflush(gus_trace_) != 0)
     throw HostError{"cannot write " + options_.gus_trace_path + ": " + std::strerror(errno)};
   return code;

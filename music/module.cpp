@@ -5,7 +5,6 @@
 #include "music/clocks.h"
 #include "music/delta.h"
 #include "music/gus.h"
-#include "music/module_data.h"
 #include "music/module_layout.h"
 #include "music/periods.h"
 #include "music/replay.h"
@@ -37,8 +36,8 @@ const uint8_t PanTable[3][16] = {
     {6, 6, 9, 9, 9, 9, 6, 6},
 };
 
-const uint8_t* ModuleSource = ModuleData;
-uint32_t ModuleSourceSize = ModuleDataSize;
+const uint8_t* ModuleSource = nullptr;
+uint32_t ModuleSourceSize = 0;
 uint8_t ModuleSamples = SamplesPacked;
 uint8_t ReplayRules = RulesShow;
 
@@ -103,10 +102,9 @@ void PublishMusicTables() {
 
 }  // namespace
 
-uint32_t ModuleResidentBytes() {
-  if (ModuleSamples == SamplesPacked) return ModuleSourceSize;
-  return std::min(ModuleSourceSize,
-                  modlayout::BodiesOffset(Module(), modlayout::ReadForm(Module())));
+uint32_t ModuleResidentBytes(std::span<const uint8_t> module) {
+  const uint64_t bodies = modlayout::BodiesOffset(module, modlayout::ReadForm(module));
+  return static_cast<uint32_t>(std::min<uint64_t>(module.size(), bodies));
 }
 
 void ResetReplay() {
@@ -118,7 +116,9 @@ void ResetReplay() {
   std::fill(std::begin(Channels), std::end(Channels), ChannelState{});
 }
 
-void LoadModule() {
+void LoadModule(std::span<const uint8_t> module) {
+  ModuleSource = module.data();
+  ModuleSourceSize = static_cast<uint32_t>(module.size());
   MasterVolume = 64;
   // The tables are zero when the program is loaded; cleared here too, so a
   // second load (another module) starts from the same place.

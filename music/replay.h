@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace show {
 
@@ -85,8 +86,7 @@ extern uint32_t SampleLoopLength[kMaxSamples];
 // Card pan positions of the channels, one row per channel count (4, 6, 8).
 extern const uint8_t PanTable[3][16];
 
-// The module LoadModule reads and the replay plays: ModuleData unless
-// something else is put here before LoadModule.
+// The module the replay plays, as LoadModule was given it.
 extern const uint8_t* ModuleSource;
 extern uint32_t ModuleSourceSize;
 // How its sample bodies are stored: packed to 4 bits (the carried song) or
@@ -106,15 +106,16 @@ inline uint8_t ModuleByte(uint32_t offset) {
   return offset < ModuleSourceSize ? ModuleSource[offset] : 0;
 }
 
-// The bytes of ModuleSource the program keeps while it plays: the header and
-// the patterns (a plain module's sample bodies are on the card by then).
-uint32_t ModuleResidentBytes();
+// The bytes of a plain module the program keeps while it plays: the header
+// and the patterns (its sample bodies are on the card by then).
+uint32_t ModuleResidentBytes(std::span<const uint8_t> module);
 
 // The song position and the channel records to their start values.
 void ResetReplay();
-// Reads the song's header and order list and, with sound, unpacks the
-// samples into the card's memory.
-void LoadModule();
+// Takes `module` as the song to play (its bytes must stay while it plays),
+// reads its header and order list and, with sound, unpacks the samples into
+// the card's memory.
+void LoadModule(std::span<const uint8_t> module);
 
 // Module ticks (from the timer interrupt): the row tick and the others.
 void ProcessRow();

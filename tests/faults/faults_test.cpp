@@ -3,21 +3,19 @@
 // that dies, a signal mid-show.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/support/program.h"
 #include "tests/support/run_files.h"
 
 namespace {
@@ -27,7 +25,6 @@ using vk_test::Lines;
 using vk_test::ReadAll;
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 void WriteAll(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -50,43 +47,23 @@ std::string Dir() {
   return dir;
 }
 
-// Optional for a run: PATH for the program, and the largest file it may write.
-struct Surroundings {
-  std::string path;
-  rlim_t file_limit = 0;
-};
-
 struct Outcome {
   int status = -1;  // the exit status, or -1 if a signal ended it
   std::string out, err;
 };
 
-pid_t Start(const std::string& dir, const std::string& args, const Surroundings& c = {}) {
-  const std::string command = std::string("exec ") + VK_BINARY + " --headless " + args +
-                              " </dev/null >" + dir + "/stdout 2>" + dir + "/stderr";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (!c.path.empty()) setenv("PATH", c.path.c_str(), 1);
-    if (c.file_limit) {
-      signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
-      const rlimit limit{c.file_limit, c.file_limit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
+// The program, headless, with its output in `dir`.
+std::unique_ptr<vk_test::Program> Start(const std::string& dir, const std::string& args,
+                                        const vk_test::Program::Setup& setup = {}) {
+  return std::make_unique<vk_test::Program>(std::string(VK_BINARY) + " --headless " + args,
+                                            dir + "/stdout", dir + "/stderr", setup);
 }
 
-Outcome Wait(pid_t pid, const std::string& dir) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(dir + "/stdout"),
-          ReadAll(dir + "/stderr")};
-}
-
-Outcome RunToEnd(const std::string& dir, const std::string& args, const Surroundings& c = {}) {
-  return Wait(Start(dir, args, c), dir);
+Outcome RunToEnd(const std::string& dir, const std::string& args,
+                 const vk_test::Program::Setup& setup = {}) {
+  const auto p = Start(dir, args, setup);
+  const int status = p->Wait();
+  return {status, p->out(), p->err()};
 }
 
 TEST(Faults, AModuleThatIsNoModuleIsOneLineAndNothingStarts) {
@@ -162,7 +139,8 @@ TEST(Faults, ADiskThatFillsStopsWithOneLineAndTheFilesCompleteSoFar) {
   const std::string wav = dir + "/w.wav", trace = dir + "/t.tsv";
   // Room for about six seconds of sound: the show is well under way by then.
   const rlim_t limit = 1 << 20;
-  const Outcome r = RunToEnd(dir, "--type y --wav " + wav + " --trace " + trace, {"", limit});
+  const Outcome r = RunToEnd(dir, "--type y --wav " + wav + " --trace " + trace,
+                             {.env = {}, .file_limit = limit});
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_EQ(TextLines(r.err), 1) << r.err;
   EXPECT_NE(r.err.find("cannot write " + wav + ": File too large"), std::string::npos) << r.err;
@@ -190,8 +168,8 @@ TEST(Faults, AnEncoderThatDiesMidRecordingIsOneLineAndTheSoundIsKept) {
            "#!/bin/sh\nhead -c 11520000 >/dev/null\necho 'encoder gave up' >&2\nexit 1\n");
   fs::permissions(bin + "/ffmpeg", fs::perms::owner_all);
   const std::string video = dir + "/v.mp4", wav = dir + "/w.wav";
-  const Outcome r =
-      RunToEnd(dir, "--type y --video " + video + " --wav " + wav, {bin + ":/usr/bin:/bin"});
+  const Outcome r = RunToEnd(dir, "--type y --video " + video + " --wav " + wav,
+                             {.env = {{"PATH", bin + ":/usr/bin:/bin"}}, .file_limit = 0});
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_EQ(TextLines(r.err), 1) << r.err;
   EXPECT_NE(r.err.find("ffmpeg could not encode " + video), std::string::npos) << r.err;
@@ -206,17 +184,18 @@ TEST(Faults, TermMidShowIsAStopLikeCtrlC) {
   const std::string dir = Dir();
   const std::string wav = dir + "/w.wav", trace = dir + "/t.tsv", music = dir + "/m.tsv",
                     card = dir + "/g.tsv";
-  const pid_t pid = Start(dir, "--type y --wav " + wav + " --trace " + trace + " --music-trace " +
+  const auto show = Start(dir, "--type y --wav " + wav + " --trace " + trace + " --music-trace " +
                                    music + " --gus-trace " + card);
   // Mid-show: a few seconds of sound and music rows written (however fast
   // this build runs; the whole show lasts a minute of virtual time).
-  for (int i = 0; i < 3000; ++i) {
-    std::error_code ec;
-    if (fs::file_size(wav, ec) > 800'000 && fs::file_size(music, ec) > 0 && !ec) break;
-    std::this_thread::sleep_for(10ms);
-  }
-  kill(pid, SIGTERM);
-  const Outcome r = Wait(pid, dir);
+  ASSERT_TRUE(show->WaitUntil(
+      [&] {
+        std::error_code ec, ec2;
+        return fs::file_size(wav, ec) > 800'000 && fs::file_size(music, ec2) > 0 && !ec && !ec2;
+      },
+      "a few seconds of sound"));
+  show->Signal(SIGTERM);
+  const Outcome r = {show->Wait(), show->out(), show->err()};
   EXPECT_EQ(r.status, 130) << r.err;
   EXPECT_NE(r.err.find("stopped; the files so far are complete"), std::string::npos) << r.err;
   ExpectCompleteWav(ReadAll(wav));
