@@ -1,9 +1,7 @@
 #include "frontend/session.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdlib>
-#include <cstring>
 
 #include "frontend/module_file.h"
 #include "startup/program_entry.h"
@@ -34,28 +32,24 @@ Session::Session(const Options& options)
 
 Session::~Session() {
   BindMachine(nullptr);
-  if (gus_trace_) std::fclose(gus_trace_);
 }
 
 // One line per access to the card: the time in seconds, in8/out8/in16/out16, port, value.
 void Session::TraceCard(const std::string& path) {
-  gus_trace_ = std::fopen(path.c_str(), "w");
-  if (!gus_trace_) throw HostError{"cannot write " + path + ": " + std::strerror(errno)};
+  gus_trace_ = OutputFile(path, OutputFile::Kind::kStream);
   for (uint16_t offset : Gf1Card::kRangeOffsets) {
     machine_->ObservePorts(
         static_cast<uint16_t>(card_->base() + offset), Gf1Card::kRangePorts,
-        [f = gus_trace_](Nanos t, uint16_t port, bool write, int bits, uint16_t value) {
-          std::fprintf(f, "%" PRId64 ".%09" PRId64 "\t%s%d\t%03X\t%0*X\n", t / kNanosPerSecond,
-                       t % kNanosPerSecond, write ? "out" : "in", bits, port, bits / 4, value);
+        [f = &gus_trace_](Nanos t, uint16_t port, bool write, int bits, uint16_t value) {
+          f->Printf("%" PRId64 ".%09" PRId64 "\t%s%d\t%03X\t%0*X\n", t / kNanosPerSecond,
+                    t % kNanosPerSecond, write ? "out" : "in", bits, port, bits / 4, value);
+          f->EndUnit();
         });
   }
 }
 
 void Session::DiscardCardTrace() {
-  if (!gus_trace_) return;
-  std::fclose(gus_trace_);
-  gus_trace_ = nullptr;
-  std::remove(options_.gus_trace_path.c_str());
+  gus_trace_.Discard();
 }
 
 int Session::Run(Host& host) {
@@ -70,8 +64,7 @@ int Session::Run(Host& host) {
   } catch (const ProgramExit& exit) {
     code = exit.code;
   }
-  if (gus_trace_ && std::fflush(gus_trace_) != 0)
-    throw HostError{"cannot write " + options_.gus_trace_path + ": " + std::strerror(errno)};
+  gus_trace_.Commit();
   return code;
 }
 
