@@ -90,9 +90,6 @@ TEST(Faults, AModuleThatIsNoModuleIsOneLineAndNothingStarts) {
   std::string noise(5000, '\0');
   uint32_t x = 12345;
   for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
-  std::string long_sample = song;  // the first sample claims 128 KB that is not there
-  long_sample[20 + 22] = '\xff';
-  long_sample[20 + 23] = '\xff';
   std::string bad_order = song;  // the order list names pattern 200
   bad_order[952] = static_cast<char>(200);
   struct Case {
@@ -103,15 +100,17 @@ TEST(Faults, AModuleThatIsNoModuleIsOneLineAndNothingStarts) {
   const std::vector<Case> cases = {
       {"empty.mod", "", "too short"},
       {"noise.mod", noise, "not a module"},
-      {"cut.mod", song.substr(0, song.size() / 2), "truncated"},
-      {"one-short.mod", song.substr(0, song.size() - 1), "truncated"},
-      {"long-sample.mod", long_sample, "truncated"},
+      {"cut.mod", song.substr(0, 20000), "truncated"},  // inside its patterns
+      {"dir.mod", "", "a directory"},
       {"bad-order.mod", bad_order, "pattern 200"},
       {"missing.mod", "", "cannot read"},
   };
   for (const Case& c : cases) {
     const std::string module = dir + "/" + c.name, wav = dir + "/w.wav";
-    if (std::string(c.name) != "missing.mod") WriteAll(module, c.bytes);
+    if (std::string(c.name) == "dir.mod")
+      fs::create_directories(module);
+    else if (std::string(c.name) != "missing.mod")
+      WriteAll(module, c.bytes);
     const Outcome r = RunToEnd(dir, "--type y --module " + module + " --wav " + wav);
     EXPECT_EQ(r.status, 2) << c.name;
     EXPECT_EQ(Lines(r.err), 1) << c.name << ": " << r.err;

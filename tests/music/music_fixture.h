@@ -33,7 +33,7 @@ struct SampleHeader {
   uint8_t volume = 0;
   uint16_t loop_start = 0;      // words (as stored, in the 15-sample form)
   uint16_t loop_length = 1;     // 1: no loop
-  std::vector<uint8_t> packed;  // `words` bytes when words > 2
+  std::vector<uint8_t> packed;  // `words` bytes when words > 2 (2 * words in a plain module)
 };
 
 // A ProTracker-layout module with packed sample bodies.
@@ -207,6 +207,8 @@ class MusicTest : public ::testing::Test {
     std::fill(std::begin(show::FrequencyTable), std::end(show::FrequencyTable), uint16_t{0});
   }
   void TearDown() override {
+    show::ModuleSamples = show::SamplesPacked;
+    show::ReplayRules = show::RulesShow;
     show::SoundFlags = 0;
     vk::BindMachine(nullptr);
   }
