@@ -19,11 +19,11 @@ using namespace show;
 // where each sample it loads lands on the card.
 struct SongFigures {
   struct Sample {
-    int number;        // 1..31
-    uint32_t address;  // on the card
-    int length;        // bytes
-    int loop_start;    // bytes
-    int loop_length;   // bytes
+    int number;            // 1..31
+    uint32_t address;      // on the card
+    uint32_t length;       // bytes
+    uint32_t loop_start;   // bytes
+    uint32_t loop_length;  // bytes
     bool operator==(const Sample&) const = default;
   };
   uint32_t module_bytes;  // the packed module
@@ -109,8 +109,8 @@ class CarriedSongLoad : public music_test::MusicTest {
     f.card_bytes = DramAddress;
     for (int i = 0; i < kMaxSamples; ++i)
       if (SampleLength[i] != 0)
-        f.samples.push_back(
-            {i + 1, SampleStart[i], SampleLength[i], SampleLoopStart[i], SampleLoopLength[i]});
+        f.samples.push_back({i + 1, SampleStart[i], uint32_t{SampleLength[i]},
+                             uint32_t{SampleLoopStart[i]}, uint32_t{SampleLoopLength[i]}});
     return f;
   }
 };
