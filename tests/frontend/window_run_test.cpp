@@ -352,7 +352,7 @@ TEST_F(WindowRun, ClosingOrCtrlCMidShowLeavesCompleteFiles) {
     EXPECT_EQ(program_->Wait(), by_signal ? 130 : 0) << program_->err();
     ExpectCompleteWav(ReadAll(wav));
     const std::string rows = ReadAll(trace);
-    EXPECT_GT(Lines(rows), 10);
+    ASSERT_GT(Lines(rows), 10);
     EXPECT_EQ(rows.back(), '\n');
     if (have_ffmpeg) {
       const std::string frames = Output(
@@ -382,7 +382,7 @@ TEST(HeadlessInterrupted, CtrlCFinishesTheFilesSoFar) {
   EXPECT_NE(program.err().find("stopped"), std::string::npos);
   ExpectCompleteWav(ReadAll(wav));
   const std::string rows = ReadAll(trace);
-  EXPECT_GT(Lines(rows), 10);
+  ASSERT_GT(Lines(rows), 10);
   EXPECT_EQ(rows.back(), '\n');
 }
 
