@@ -27,6 +27,7 @@ struct Options {
   std::string dump_tables_dir;               // --dump-tables
   std::string music_trace_path;              // --music-trace
   std::string module_path;                   // --module
+  bool show_replay = false;                  // --replay show: a module as the show's replay plays it
   std::optional<uint16_t> gus_port = 0x220;  // --gus-port HEX|none
   uint32_t memory_kb = 640;                  // --memory
   int64_t frame_copy_us = 14'000;            // --frame-cost-us

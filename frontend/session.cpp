@@ -20,7 +20,8 @@ MachineConfig ConfigFor(const Options& options) {
 
 Session::Session(const Options& options)
     : options_(options), machine_(std::make_unique<Machine>(ConfigFor(options))) {
-  if (!options_.module_path.empty()) module_ = LoadModuleFile(options_.module_path);
+  if (!options_.module_path.empty())
+    module_ = LoadModuleFile(options_.module_path, options_.memory_kb);
   for (const KeyEvent& e : options_.input) machine_->ScheduleKey(e);
   if (options_.gus_port) {
     card_ = std::make_unique<Gf1Card>(*machine_, *options_.gus_port);
@@ -57,7 +58,9 @@ int Session::Run(Host& host) {
   machine_->TypeKeys(options_.type_keys);
   int code = 0;
   try {
-    show::ProgramEntry({.module = module_});
+    show::ProgramEntry({.module = module_,
+                        .plain_samples = !module_.empty(),
+                        .protracker_rules = !module_.empty() && !options_.show_replay});
   } catch (const ProgramExit& exit) {
     code = exit.code;
   }

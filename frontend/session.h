@@ -34,7 +34,7 @@ class Session {
   std::unique_ptr<Machine> machine_;
   std::unique_ptr<Gf1Card> card_;  // none with --gus-port none
   OutputFile gus_trace_;
-  std::vector<uint8_t> module_;  // --module, packed; empty: the carried song
+  std::vector<uint8_t> module_;  // --module, as checked; empty: the carried song
 };
 
 MachineConfig ConfigFor(const Options& options);

@@ -17,8 +17,8 @@ constexpr uint16_t kPspEnvironment = 0x2C;  // the PSP's word holding the enviro
 constexpr std::string_view kProgramPath = "C:\\VORNALSK.EXE";
 
 // The top of conventional memory, in paragraphs.
-uint32_t MemoryTop(const MachineConfig& config) {
-  return std::min<uint32_t>(config.memory_kb, 640) * 64;
+uint32_t MemoryTop(uint32_t memory_kb) {
+  return std::min<uint32_t>(memory_kb, 640) * 64;
 }
 
 }  // namespace
@@ -40,8 +40,8 @@ std::vector<std::string> BuildEnvironment(const std::optional<std::string>& host
 // DOS has loaded the program: its PSP, its block (all memory above it) and
 // its environment.
 void Machine::DosLoadProgram() {
-  const uint32_t top = MemoryTop(config_);
-  block_paragraphs_ = top > kPspSegment ? static_cast<uint16_t>(top - kPspSegment) : 0;
+  const uint32_t top = MemoryTop(config_.memory_kb);
+  block_paragraphs_ = static_cast<uint16_t>(LargestBlockParagraphs(config_.memory_kb));
   const uint32_t psp = uint32_t{kPspSegment} * 16;
   Poke16(psp, 0x20CD);                          // INT 20h, as every PSP begins
   Poke16(psp + 2, static_cast<uint16_t>(top));  // first paragraph beyond the memory
@@ -65,8 +65,13 @@ void Machine::BuildEnvironmentBlock() {
   Poke8(at, 0);
 }
 
+uint32_t Machine::LargestBlockParagraphs(uint32_t memory_kb) {
+  const uint32_t top = MemoryTop(memory_kb);
+  return top > kPspSegment ? top - kPspSegment : 0;
+}
+
 bool Machine::DosResizeBlock(uint16_t paragraphs) {
-  if (uint32_t{kPspSegment} + paragraphs > MemoryTop(config_)) return false;
+  if (paragraphs > LargestBlockParagraphs(config_.memory_kb)) return false;
   block_paragraphs_ = paragraphs;
   return true;
 }

@@ -123,6 +123,8 @@ class Machine {
   uint16_t psp_segment() const { return kPspSegment; }
   // Function 4Ah for the program's own block: true when granted.
   bool DosResizeBlock(uint16_t paragraphs);
+  // The largest block a program can have with `memory_kb` of conventional memory.
+  static uint32_t LargestBlockParagraphs(uint32_t memory_kb);
   uint16_t block_paragraphs() const { return block_paragraphs_; }
   // Function 09h: the string up to (not including) the first '$'.
   void DosPrint(const char* text);
