@@ -213,8 +213,10 @@ std::string RefusedInPage(const Options& o) {
 
 }  // namespace vk
 
-int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+namespace {
+
+// Runs the program as the page's address asked; returns its exit code.
+int RunPage(const std::vector<std::string>& args) {
   std::string error;
   auto options = vk::ParseOptions(args, error);
   if (options && options->help) {
@@ -226,25 +228,28 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options) error = vk::RefusedInPage(*options);
-  if (!options || !error.empty()) {
-    // The same line the program writes on the command line.
-    const std::string line = "vornalisk: " + error;
-    std::fprintf(stderr, "%s\n", line.c_str());
-    vk_page_message(line.c_str());
-    return 2;
-  }
+  if (!options || !error.empty()) throw vk::HostError{error};
   options->trace_path = vk::kTraceDevice;
+  vk::Session session(*options);
+  vk::WebHost host(*options);
   int code = 0;
   try {
-    vk::Session session(*options);
-    vk::WebHost host(*options);
-    try {
-      code = session.Run(host);
-    } catch (const vk::NoKeyAvailable&) {
-      throw vk::HostError{"the dialogue is waiting for a key that cannot come"};
-    }
-    host.Finish(session.machine());
+    code = session.Run(host);
+  } catch (const vk::NoKeyAvailable&) {
+    throw vk::HostError{"the dialogue is waiting for a key that cannot come"};
+  }
+  host.Finish(session.machine());
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int code = 0;
+  try {
+    code = RunPage(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const vk::HostError& e) {
+    // The same line the program writes on the command line.
     const std::string line = "vornalisk: " + e.message;
     std::fprintf(stderr, "%s\n", line.c_str());
     vk_page_message(line.c_str());
