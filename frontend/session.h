@@ -1,21 +1,17 @@
 // One run of the show on a fresh machine, for either host.
 #pragma once
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "frontend/host_error.h"
 #include "frontend/options.h"
+#include "frontend/output_file.h"
 #include "platform/gus/gf1.h"
 #include "platform/machine.h"
 
 namespace vk {
-
-// A failure of the host itself (an output it cannot write): one line, non-zero exit.
-struct HostError {
-  std::string message;
-};
 
 class Session {
  public:
@@ -37,8 +33,8 @@ class Session {
   Options options_;
   std::unique_ptr<Machine> machine_;
   std::unique_ptr<Gf1Card> card_;  // none with --gus-port none
-  FILE* gus_trace_ = nullptr;
-  std::vector<uint8_t> module_;  // --module, packed; empty: the carried song
+  OutputFile gus_trace_;
+  std::vector<uint8_t> module_;  // --module, as checked; empty: the carried song
 };
 
 MachineConfig ConfigFor(const Options& options);

@@ -135,9 +135,8 @@ void RunRowHandler(ChannelState& ch) {
       break;
     case EffectSampleOffset:
       // EndOffset is the new sample's when the cell names one.
-      ch.StartOffset = static_cast<uint16_t>(xx * 256);
-      if (ch.StartOffset >= ch.EndOffset)
-        ch.StartOffset = ch.EndOffset == 0 ? 0 : static_cast<uint16_t>(ch.EndOffset - 1);
+      ch.StartOffset = xx * 256u;
+      if (ch.StartOffset >= ch.EndOffset) ch.StartOffset = ch.EndOffset == 0 ? 0 : ch.EndOffset - 1;
       break;
     case EffectPositionJump:
       OrderPos = xx;

@@ -2,11 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace show {
 
 extern const uint8_t ModuleData[];
 extern const uint32_t ModuleDataSize;
+
+inline std::span<const uint8_t> CarriedModule() {
+  return {ModuleData, ModuleDataSize};
+}
 
 // Room for a packed module in the program's memory block: the block's
 // 557 056 bytes less what everything but the carried song needs

@@ -63,7 +63,7 @@ void SetSample(ChannelState& ch, uint8_t s) {
   if (ch.LoopLength > 2) {  // a loop of 2 bytes or less is no loop
     ch.LoopMode = LoopModeLoop;
     if (ch.LoopStart + ch.LoopLength <= ch.EndOffset)
-      ch.EndOffset = static_cast<uint16_t>(ch.LoopStart + ch.LoopLength);
+      ch.EndOffset = ch.LoopStart + ch.LoopLength;
   }
 }
 

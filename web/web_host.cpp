@@ -63,7 +63,7 @@ class WebHost final : public Host {
     }
     if (!started_) Start(options_.start_entry == 0 ? 0 : picture.time);
     capture_.OnPicture(picture, machine);
-    std::fflush(nullptr);  // the trace's line reaches the page with its picture
+    capture_.FlushTrace();  // the trace's row reaches the page with its picture
     kept_[next_kept_].Keep(picture);
     next_kept_ = (next_kept_ + 1) % kKeptPictures;
     if (const int64_t silence = stream_.SilenceToReach(picture.time)) {
@@ -119,7 +119,6 @@ class WebHost final : public Host {
   void Finish(const Machine& machine) {
     HandOverSound();
     for (int i = 0; i < 100 && Queued() > 0 && !vk_page_paused(); ++i) vk_page_yield(10);
-    std::fflush(nullptr);
     capture_.Finish(machine);
   }
 

@@ -150,11 +150,9 @@ TEST_F(Loader, ATruncatedModuleReadsZerosPastItsEnd) {
 
 // The placeholder or the final song: whatever is carried must load as a tagged module.
 TEST_F(Loader, TheCarriedSongLoads) {
-  ModuleSource = ModuleData;
-  ModuleSourceSize = ModuleDataSize;
   GusInit();
   ResetReplay();
-  LoadModule();
+  LoadModule(CarriedModule());
   EXPECT_EQ(Has31Samples, 1);
   EXPECT_EQ(ChannelCount, 8);
   EXPECT_LE(PackedOffset, ModuleDataSize);
@@ -165,11 +163,9 @@ TEST_F(Loader, TheCarriedSongLoads) {
 // it lands is smaller.
 TEST_F(Loader, TheFinalSongsFigures) {
   if (ModuleDataSize != 75'922) GTEST_SKIP() << "the placeholder song is carried";
-  ModuleSource = ModuleData;
-  ModuleSourceSize = ModuleDataSize;
   GusInit();
   ResetReplay();
-  LoadModule();
+  LoadModule(CarriedModule());
   EXPECT_EQ(SongLength, 25);
   EXPECT_EQ(RestartPos, 127);
   const uint8_t order[25] = {1, 2, 0, 4,  3,  3,  6,  6,  9,  10, 7,  7, 7,

@@ -32,7 +32,7 @@ struct SampleHeader {
   uint8_t volume = 0;
   uint16_t loop_start = 0;      // words (as stored, in the 15-sample form)
   uint16_t loop_length = 1;     // 1: no loop
-  std::vector<uint8_t> packed;  // `words` bytes when words > 2
+  std::vector<uint8_t> packed;  // `words` bytes when words > 2 (2 * words in a plain module)
 };
 
 // A ProTracker-layout module with packed sample bodies.
@@ -194,8 +194,8 @@ class MusicTest : public ::testing::Test {
     std::fill(std::begin(show::FrequencyTable), std::end(show::FrequencyTable), uint16_t{0});
   }
   void TearDown() override {
-    show::ModuleSource = show::ModuleData;
-    show::ModuleSourceSize = show::ModuleDataSize;
+    show::ModuleSamples = show::SamplesPacked;
+    show::ReplayRules = show::RulesShow;
     show::SoundFlags = 0;
     vk::BindMachine(nullptr);
   }
@@ -204,13 +204,11 @@ class MusicTest : public ::testing::Test {
   void Load(const ModuleBuilder& builder, bool mute = false) { LoadBytes(builder.Build(), mute); }
   void LoadBytes(std::vector<uint8_t> bytes, bool mute = false) {
     module_ = std::move(bytes);
-    show::ModuleSource = module_.data();
-    show::ModuleSourceSize = static_cast<uint32_t>(module_.size());
     if (mute) show::SoundFlags |= show::kSoundMute;
     if (!mute) show::GusInit();
     card_.accesses.clear();
     show::ResetReplay();
-    show::LoadModule();
+    show::LoadModule(module_);
   }
 
   // The module tick's work, as the interrupt does it.

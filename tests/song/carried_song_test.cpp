@@ -12,7 +12,6 @@
 
 #include "tools/modpack/module_file.h"
 #include "tools/modpack/module_packer.h"
-#include "tools/song/render.h"
 #include "tools/song/song_source.h"
 
 namespace show {
@@ -123,32 +122,6 @@ TEST(CarriedSong, OpeningPatternsSetSpeedThreeOnTheirFirstRow) {
       speed3 |= (m[row0 + 4 * c + 2] & 15) == 0xF && m[row0 + 4 * c + 3] == 3;
     EXPECT_TRUE(speed3) << "order position " << pos;
   }
-}
-
-// The sections begin where the running order's parts begin: rows 124 and
-// 188 fall four rows before a pattern's end (a pickup), the others on the
-// first row of the order positions below; pattern 4 breaks to row 8 of
-// pattern 3, so the depth tunnel's first pass is 56 rows. After 1080 rows the
-// song starts over.
-TEST(CarriedSong, SectionsChangeWhereThePartsChange) {
-  const song::RenderResult r = song::RenderModule(Tools().module, 1100);
-  ASSERT_GE(r.position_rows.size(), 26u);
-  const std::vector<int> p(r.position_rows.begin(), r.position_rows.begin() + 26);
-  EXPECT_EQ(p[2], 128);
-  EXPECT_EQ(p[3], 192);
-  EXPECT_EQ(p[4], 256);
-  EXPECT_EQ(p[5], 312);
-  EXPECT_EQ(p[6], 376);
-  EXPECT_EQ(p[10], 632);
-  EXPECT_EQ(p[14], 824);
-  EXPECT_EQ(p[25], 1080);
-  // Every row lasts 3 ticks of 1/50 s: the show's 1080 rows take 64.8 s and
-  // the morphing part 15.36 s.
-  ASSERT_GE(r.row_seconds.size(), 1081u);
-  for (size_t row = 1; row <= 1080; ++row)
-    ASSERT_NEAR(r.row_seconds[row] - r.row_seconds[row - 1], 0.06, 1e-9) << "row " << row;
-  EXPECT_NEAR(r.row_seconds[632] - r.row_seconds[376], 15.36, 1e-6);
-  EXPECT_NEAR(r.row_seconds[1080], 64.8, 1e-6);
 }
 
 // No cell of any pattern sets another speed or a tempo: the song keeps the

@@ -1,0 +1,375 @@
+#!/usr/bin/python3
+"""Measures the song as the program plays it: the whole show, headless, with
+the real replay on the emulated card.
+
+  tools/song/measure.py [--program build/vornalisk] [--song data/song.txt]
+                        [--module data/song.mod] [--packed data/ModuleData.bin]
+                        [--keep DIR]
+
+Runs the program once (--wav, --music-trace, --trace), then prints:
+  - per running-order entry: length, RMS and peak level, loudness (LUFS);
+  - the whole show: integrated loudness (BS.1770 K-weighting, gated),
+    loudness range (EBU 3342), sample and true peak (4x oversampled),
+    clipped samples and the mix's DC;
+  - tuning: every note that sounds (from the music trace: the card's
+    frequency value of each channel on each module tick, and the samples'
+    base pitch from the song's text) against equal temperament at A = 440,
+    weighted by how long it sounds; the worst notes; octave pairs;
+  - each sample's DC and packing SNR (the song's bodies against what the
+    loader decodes from the packed module).
+Needs python3 with numpy (Debian: python3-numpy). Exit code 0.
+"""
+import argparse
+import math
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+
+RATE = 44100
+NOTE_NAMES = ["C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"]
+DELTA_TABLE = [0, 1, 2, 4, 8, 16, 32, 64, 3, -64, -32, -16, -8, -4, -2, -1]
+
+
+# ---------------------------------------------------------------- files
+
+def read_wav(path):
+    data = open(path, "rb").read()
+    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        sys.exit(f"measure: {path} is not a WAV file")
+    at, channels, rate = 12, 2, RATE
+    while at + 8 <= len(data):
+        tag, size = data[at:at + 4], int.from_bytes(data[at + 4:at + 8], "little")
+        body = data[at + 8:at + 8 + size]
+        if tag == b"fmt ":
+            channels = int.from_bytes(body[2:4], "little")
+            rate = int.from_bytes(body[4:8], "little")
+        elif tag == b"data":
+            pcm = np.frombuffer(body, dtype="<i2").astype(np.float64) / 32768.0
+            return pcm.reshape(-1, channels), rate
+        at += 8 + size + (size & 1)
+    sys.exit(f"measure: {path} has no data chunk")
+
+
+def read_tsv(path):
+    with open(path) as f:
+        head = f.readline().rstrip("\n").split("\t")
+        rows = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+    return head, rows
+
+
+def parse_song_text(path):
+    """Sample number -> synthesis parameters (strings), from the song's text."""
+    samples, current = {}, None
+    for raw in open(path):
+        line = re.sub(r"(^|\s)#.*", "", raw).strip()
+        if not line:
+            continue
+        if raw[0] in " \t" and current is not None:
+            tokens = line.split()
+        elif line.startswith("sample "):
+            m = re.match(r'sample\s+(\d+)\s+"[^"]*"(.*)', line)
+            current = int(m.group(1))
+            samples[current] = {}
+            tokens = m.group(2).split()
+        else:
+            current = None
+            continue
+        for t in tokens:
+            k, _, v = t.partition("=")
+            samples[current][k] = v
+    return samples
+
+
+def module_headers(mod):
+    """The 31 sample headers of a plain module and where each body starts."""
+    order_len = mod[950]
+    patterns = 1 + max(mod[952:1080])
+    at = 1084 + patterns * 8 * 256
+    out = {}
+    for i in range(31):
+        h = mod[20 + 30 * i:50 + 30 * i]
+        words = h[22] << 8 | h[23]
+        out[i + 1] = dict(words=words, finetune=h[24] & 15, volume=h[25],
+                          loop_start=2 * (h[26] << 8 | h[27]), loop_length=2 * (h[28] << 8 | h[29]),
+                          body=at)
+        at += 2 * words
+    return out, order_len
+
+
+# ---------------------------------------------------------------- the card's pitch
+
+PERIODS_0 = [856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
+             428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
+             214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113]
+
+
+def card_rate(freq_value):
+    """Bytes per second the card steps through at a frequency-control value:
+    it adds bits 15..1 (in 1/512 of a byte) once per output sample."""
+    return (freq_value >> 1) * 2 / 1024 * RATE
+
+
+def cycles_per_byte(params, loop_length):
+    """The base pitch of a tuned sample: cycles of its tone per sample byte
+    (a looping sample's partials are snapped to whole cycles of the loop)."""
+    rate = float(params.get("rate", 8287.14))
+    freq = float(params.get("freq", 261.63))
+    if loop_length > 2:
+        unit = rate / loop_length
+        freq = max(1.0, round(freq / unit)) * unit
+    return freq / rate
+
+
+def is_tuned(params):
+    """A tone with no pitch sweep (drums sweep; noises have no tone)."""
+    return params.get("wave", "none") != "none" and "pitch" not in params
+
+
+def cents_from_a440(hz):
+    semis = 12 * math.log2(hz / 440.0) + 57  # 57: A-4 counted from C-0
+    nearest = round(semis)
+    return nearest, 100 * (semis - nearest)
+
+
+def note_name(semis):
+    return NOTE_NAMES[semis % 12] + str(semis // 12)
+
+
+# ---------------------------------------------------------------- loudness
+
+def biquad_response(b, a, n_fft):
+    w = np.exp(-2j * np.pi * np.arange(n_fft // 2 + 1) / n_fft)
+    return (b[0] + b[1] * w + b[2] * w * w) / (a[0] + a[1] * w + a[2] * w * w)
+
+
+def k_weighting(x, rate):
+    """BS.1770's two-stage filter (high shelf, then high pass) for any rate,
+    applied in the frequency domain with enough zero padding that the
+    filters' tails never wrap."""
+    f0, gain, q = 1681.974450955533, 3.999843853973347, 0.7071752369554196
+    k = math.tan(math.pi * f0 / rate)
+    vh = 10 ** (gain / 20)
+    vb = vh ** 0.4996667741545416
+    a0 = 1 + k / q + k * k
+    shelf_b = [(vh + vb * k / q + k * k) / a0, 2 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0]
+    shelf_a = [1, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0]
+    f0, q = 38.13547087602444, 0.5003270373238773
+    k = math.tan(math.pi * f0 / rate)
+    a0 = 1 + k / q + k * k
+    hp_b = [1, -2, 1]
+    hp_a = [1, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0]
+    n = len(x)
+    n_fft = 1 << int(math.ceil(math.log2(n + 4 * rate)))
+    h = biquad_response(shelf_b, shelf_a, n_fft) * biquad_response(hp_b, hp_a, n_fft)
+    out = np.empty_like(x)
+    for c in range(x.shape[1]):
+        out[:, c] = np.fft.irfft(np.fft.rfft(x[:, c], n_fft) * h, n_fft)[:n]
+    return out
+
+
+def block_powers(kx, rate, seconds, hop=0.1):
+    """Mean square (summed over channels, weights 1) of overlapping blocks."""
+    size, step = int(round(seconds * rate)), int(round(hop * rate))
+    sq = np.concatenate([[0.0], np.cumsum((kx ** 2).sum(axis=1))])
+    starts = np.arange(0, len(kx) - size + 1, step)
+    return (sq[starts + size] - sq[starts]) / size
+
+
+def lufs(power):
+    return -0.691 + 10 * np.log10(np.maximum(power, 1e-20))
+
+
+def integrated(kx, rate):
+    p = block_powers(kx, rate, 0.4)
+    p = p[lufs(p) > -70]
+    if len(p) == 0:
+        return -math.inf
+    p = p[lufs(p) > lufs(p.mean()) - 10]
+    return float(lufs(p.mean()))
+
+
+def loudness_range(kx, rate):
+    p = block_powers(kx, rate, 3.0)
+    p = p[lufs(p) > -70]
+    if len(p) == 0:
+        return 0.0, []
+    p = p[lufs(p) > lufs(p.mean()) - 20]
+    st = np.sort(lufs(p))
+    return float(np.percentile(st, 95) - np.percentile(st, 10)), st
+
+
+def true_peak(x):
+    """4x oversampling by a windowed-sinc interpolator (48 taps, Kaiser)."""
+    factor, taps = 4, 48
+    t = (np.arange(taps) - (taps - 1) / 2) / factor
+    h = np.sinc(t) * np.kaiser(taps, 8.0)
+    peak = 0.0
+    for c in range(x.shape[1]):
+        for phase in range(factor):
+            hp = h[phase::factor]
+            hp = hp / h[phase::factor].sum() if abs(hp.sum()) > 1e-9 else hp
+            y = np.convolve(x[:, c], hp, mode="same")
+            peak = max(peak, float(np.abs(y).max()))
+    return peak
+
+
+def db(v):
+    return 20 * math.log10(v) if v > 0 else -math.inf
+
+
+# ---------------------------------------------------------------- packing
+
+def decode_packed(packed):
+    out = np.empty(2 * len(packed), dtype=np.int8)
+    v, i = 0, 0
+    for byte in packed:
+        for code in (byte & 15, byte >> 4):
+            v = min(127, max(-128, v + DELTA_TABLE[code]))
+            out[i] = v
+            i += 1
+    return out
+
+
+# ---------------------------------------------------------------- report
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    root = os.path.dirname(os.path.dirname(here))
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--program", default=os.path.join(root, "build", "vornalisk"))
+    ap.add_argument("--song", default=os.path.join(root, "data", "song.txt"))
+    ap.add_argument("--module", default=os.path.join(root, "data", "song.mod"))
+    ap.add_argument("--packed", default=os.path.join(root, "data", "ModuleData.bin"))
+    ap.add_argument("--keep", help="directory for show.wav and the traces (kept)")
+    args = ap.parse_args()
+
+    work = args.keep or tempfile.mkdtemp(prefix="vk_measure_")
+    os.makedirs(work, exist_ok=True)
+    wav, music, frames = (os.path.join(work, n) for n in ("show.wav", "music.tsv", "frames.tsv"))
+    subprocess.run([args.program, "--headless", "--type", "y", "--wav", wav, "--music-trace", music,
+                    "--trace", frames], check=True, stdout=subprocess.DEVNULL)
+    x, rate = read_wav(wav)
+    kx = k_weighting(x, rate)
+
+    # Entries: the first and last picture of each running-order entry.
+    head, rows = read_tsv(frames)
+    ti, ei = head.index("time"), head.index("entry")
+    spans = {}
+    for r in rows:
+        e, t = int(r[ei]), float(r[ti])
+        if e > 0:
+            a, b = spans.get(e, (t, t))
+            spans[e] = (min(a, t), max(b, t))
+    ends = sorted(spans.items())
+    closing_start = ends[-1][1][1] if ends else 0.0
+    print("entry   from      s    RMS dBFS  peak dBFS   LUFS   max short-term")
+    bounds = []
+    for i, (e, (a, _)) in enumerate(ends):
+        b = ends[i + 1][1][0] if i + 1 < len(ends) else closing_start
+        bounds.append((str(e), a, b))
+    bounds.append(("fade", closing_start, len(x) / rate))
+    for name, a, b in bounds:
+        s, t = int(a * rate), int(b * rate)
+        seg, kseg = x[s:t], kx[s:t]
+        rms = math.sqrt(float((seg ** 2).mean())) if len(seg) else 0
+        st = lufs(block_powers(kseg, rate, 3.0)) if len(seg) > 3 * rate else np.array([-math.inf])
+        print(f"{name:>5} {a:7.2f} {b - a:6.2f}   {db(rms):7.1f}   {db(float(np.abs(seg).max())):7.1f}"
+              f"   {integrated(kseg, rate):6.1f}   {float(st.max()):6.1f}")
+
+    lra, _ = loudness_range(kx, rate)
+    tp = true_peak(x)
+    clipped = int((np.abs(x) >= 32767 / 32768).sum())
+    print(f"\nwhole show: {len(x) / rate:.2f} s, integrated {integrated(kx, rate):.1f} LUFS, "
+          f"loudness range {lra:.1f} LU")
+    print(f"  sample peak {db(float(np.abs(x).max())):.2f} dBFS, true peak {db(tp):.2f} dBTP, "
+          f"{clipped} clipped samples, DC {x[:, 0].mean() * 128:+.3f} / {x[:, 1].mean() * 128:+.3f}"
+          " (of +-128)")
+
+    # Tuning, from the music trace.
+    params = parse_song_text(args.song)
+    mod = open(args.module, "rb").read()
+    headers, _ = module_headers(mod)
+    head, rows = read_tsv(music)
+    channels = sum(1 for h in head if re.fullmatch(r"p\d", h))
+    notes = {}  # (sample, semitone) -> [ticks, weighted cents sum, worst cents, channels]
+    table_values = {}
+    for s, h in headers.items():
+        if s in params and is_tuned(params[s]) and h["words"] > 2:
+            table_values[s] = (cycles_per_byte(params[s], h["loop_length"]), h["finetune"])
+    # The card's frequency values of the notes of each finetune, as the program
+    # builds them: q = 3579264 / p, (100 q + 2150) / 4300.
+    periods_ft = finetune_periods()
+    ft_values = {ft: {(100 * (3579264 // p) + 2150) // 4300 for p in periods_ft[ft]} for ft in range(16)}
+    col = {h: i for i, h in enumerate(head)}
+    for r in rows:
+        for c in range(channels):
+            v, s, f = int(r[col[f"v{c}"]]), int(r[col[f"s{c}"]]), int(r[col[f"f{c}"]])
+            if v == 0 or s not in table_values or f == 0:
+                continue
+            cpb, ft = table_values[s]
+            if f not in ft_values[ft]:
+                continue  # between notes: a slide or a vibrato's excursion
+            hz = cpb * card_rate(f)
+            semis, cents = cents_from_a440(hz)
+            n = notes.setdefault((s, semis), [0, 0.0, cents, set()])
+            n[0] += 1
+            n[1] += cents
+            n[3].add(c)
+    total = sum(n[0] for n in notes.values())
+    if total:
+        mean = sum(n[1] for n in notes.values()) / total
+        mean_abs = sum(abs(n[1]) for n in notes.values()) / total
+        worst = max(notes.items(), key=lambda kv: abs(kv[1][1] / kv[1][0]))
+        print(f"\ntuning ({total} note-ticks on {len(table_values)} tuned samples): mean "
+              f"{mean:+.1f} cents, mean |error| {mean_abs:.1f}, worst "
+              f"{note_name(worst[0][1])} on sample {worst[0][0]} {worst[1][1] / worst[1][0]:+.1f}")
+        by_pitch = {}
+        for (s, semis), n in sorted(notes.items()):
+            by_pitch.setdefault(semis, []).append((s, n[1] / n[0], n[0]))
+        print("  note  sample:cents(ticks) ...")
+        for semis in sorted(by_pitch):
+            cells = "  ".join(f"{s:2d}:{c:+5.1f}({t})" for s, c, t in by_pitch[semis])
+            print(f"  {note_name(semis):4s} {cells}")
+        worst_oct = (0.0, "")
+        for (s, semis), n in notes.items():
+            for t in [(s2, semis + 12) for (s2, p) in notes if p == semis + 12]:
+                m = notes[t]
+                d = abs(m[1] / m[0] - n[1] / n[0])
+                if d > worst_oct[0]:
+                    worst_oct = (d, f"{note_name(semis)} on {s} and {note_name(semis + 12)} on {t[0]}")
+        print(f"  widest octave: {worst_oct[0]:.1f} cents ({worst_oct[1]})")
+
+    # Samples: DC and packing.
+    packed = open(args.packed, "rb").read() if os.path.exists(args.packed) else None
+    print("\nsample  bytes   DC      packing SNR")
+    at = 1084 + (1 + max(packed[952:1080])) * 8 * 256 if packed else 0
+    for s, h in headers.items():
+        if h["words"] <= 2:
+            continue
+        n = 2 * h["words"]
+        body = np.frombuffer(mod[h["body"]:h["body"] + n], dtype=np.int8).astype(np.float64)
+        line = f"{s:6d} {n:6d} {body.mean():+6.2f}"
+        if packed:
+            decoded = decode_packed(packed[at:at + h["words"]]).astype(np.float64)
+            at += h["words"]
+            noise = float(((decoded - body) ** 2).sum())
+            snr = 10 * math.log10(float((body ** 2).sum()) / noise) if noise else math.inf
+            line += f"   {snr:6.1f} dB"
+        print(line)
+    return 0
+
+
+def finetune_periods():
+    """The period table with finetune, read from the program's own header."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    src = open(os.path.join(here, "..", "..", "music", "periods.h")).read()
+    rows = re.findall(r"\{([0-9, ]+)\},\s*// finetune", src)
+    return [[int(v) for v in r.split(",")] for r in rows]
+
+
+if __name__ == "__main__":
+    sys.exit(main())
