@@ -15,7 +15,7 @@ const std::set<std::string> kKeys = {
     "ratio2",     "level2",     "chord",       "pitch",  "pitch_time",  "attack",   "hold",
     "decay",      "sustain",    "release",     "noise",  "noise_decay", "noise_hp", "filter",
     "cutoff",     "cutoff_end", "cutoff_time", "res",    "drive",       "peak",     "seed",
-    "tone_decay", "reverse",    "swell"};
+    "tone_decay", "reverse",    "swell",       "poles"};
 
 class Reader {
  public:
@@ -136,6 +136,7 @@ bool Synthesise(const SampleRecipe& recipe, std::vector<int8_t>& out, std::strin
   const std::string filter = r.Text("filter", "none");
   const double cutoff = r.Num("cutoff", 4000), res = r.Num("res", 0.0);
   const double cutoff_end = r.Num("cutoff_end", cutoff), cutoff_time = r.Num("cutoff_time", 0.1);
+  const int poles = int(r.Num("poles", 2));  // 2 or 4: one filter or two in a row
   const double drive = r.Num("drive", 0.0), peak = r.Num("peak", 0.95);
   const double swell = r.Num("swell", 0.0);  // slow rise of the level over the whole sample
   const bool reverse = r.Num("reverse", 0.0) != 0.0;
@@ -165,7 +166,7 @@ bool Synthesise(const SampleRecipe& recipe, std::vector<int8_t>& out, std::strin
 
   const size_t n = recipe.bytes;
   std::vector<double> x(n);
-  Filter f1;
+  Filter f1, f2;
   double noise_lp_state = 0.0;
   const double noise_hp_a = noise_hp > 0 ? std::exp(-2 * std::numbers::pi * noise_hp / rate) : 0.0;
   for (size_t i = 0; i < n; ++i) {
@@ -198,6 +199,7 @@ bool Synthesise(const SampleRecipe& recipe, std::vector<int8_t>& out, std::strin
     if (filter_kind) {
       const double c = cutoff_end + (cutoff - cutoff_end) * std::exp(-t / cutoff_time);
       s = f1.Run(s, c, rate, res, filter_kind);
+      if (poles == 4) s = f2.Run(s, c, rate, res, filter_kind);
     }
     // Amplitude: attack, hold, then an exponential fall toward the sustain level.
     double env = 1.0;
