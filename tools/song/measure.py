@@ -242,8 +242,11 @@ def main():
     ap.add_argument("--keep", help="directory for show.wav and the traces (kept)")
     ap.add_argument("--fit", action="store_true",
                     help="also fit the tuned samples' finetunes and rates jointly")
+    ap.add_argument("--pin", action="append", default=[], metavar="SAMPLE=FINETUNE",
+                    help="with --fit, keep this sample at this finetune")
     args = ap.parse_args()
     fit = args.fit
+    pins = {int(a): int(b) for a, b in (p.split("=") for p in args.pin)}
 
     work = args.keep or tempfile.mkdtemp(prefix="vk_measure_")
     os.makedirs(work, exist_ok=True)
@@ -353,7 +356,24 @@ def main():
         print(f"  widest octave: {worst_oct[0]:.1f} cents ({worst_oct[1]})")
         suggest_tuning(uses, params, headers, periods_ft)
         if fit:
-            fit_tuning(uses, params, headers, periods_ft)
+            fit_tuning(uses, params, headers, periods_ft, pins)
+
+    # Repetition: the rows as the replay played them, from the music trace;
+    # a block of 16 rows heard three times in a row unchanged is reported.
+    played = [(int(r[col["order"]]), int(r[col["pattern"]]), int(r[col["row"]])) for r in rows
+              if int(r[col["tickinrow"]]) == 0]
+    cells = [mod[1084 + (pat * 64 + row) * 32:1084 + (pat * 64 + row + 1) * 32]
+             for _, pat, row in played]
+    repeats = [i for i in range(len(cells) - 47)
+               if cells[i:i + 16] == cells[i + 16:i + 32] == cells[i + 32:i + 48]]
+    if repeats:
+        o, pat, row = played[repeats[0]]
+        print(f"\nrepetition: a 16-row block plays three times unchanged from song row {repeats[0]}"
+              f" (order {o}, pattern {pat}, row {row}); {len(repeats)} such rows")
+    else:
+        print("\nrepetition: no 16-row block plays three times in a row unchanged")
+    distinct = len({(pat) for _, pat, _ in played[:1080]})
+    print(f"  {distinct} patterns in the show's 1080 rows")
 
     # Samples: DC and packing.
     packed = open(args.packed, "rb").read() if os.path.exists(args.packed) else None
@@ -403,7 +423,7 @@ def suggest_tuning(uses, params, headers, periods_ft):
               f" (now {rate:.2f}): every note within {worst:.1f} cents")
 
 
-def fit_tuning(uses, params, headers, periods_ft):
+def fit_tuning(uses, params, headers, periods_ft, pins):
     """All tuned samples at once: the finetunes and rates that keep every
     note within 10 cents, notes an octave apart (in any two samples) close,
     and the tick-weighted mean at zero. Coordinate descent over the
@@ -455,11 +475,11 @@ def fit_tuning(uses, params, headers, periods_ft):
         score = max(worst_pair / 6, float(np.abs(total).max()) / 10, abs(mean) / 3)
         return score, o, worst_pair, float(np.abs(total).max()), mean
 
-    fts = [headers[s]["finetune"] for s in samples]
+    fts = [pins.get(s, headers[s]["finetune"]) for s in samples]
     best = solve(fts)
     for _ in range(4):
         for i in range(len(samples)):
-            for ft in range(16):
+            for ft in ([pins[samples[i]]] if samples[i] in pins else range(16)):
                 trial = fts[:i] + [ft] + fts[i + 1:]
                 r = solve(trial)
                 if r[0] < best[0] - 1e-9:
