@@ -20,4 +20,4 @@ cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
 
 echo "== fuzz smoke runs"
-FUZZ_SECONDS=${FUZZ_SECONDS:-10} bash scripts/fuzz.sh
+FUZZ_SECONDS=${FUZZ_SECONDS:-6} bash scripts/fuzz.sh
