@@ -24,13 +24,13 @@ struct Generator {
     unsigned carry = a & 1u;
     a = static_cast<uint16_t>((a >> 1) | (carry << 15));
     // Rotate the 17 bits carry:c left; the count is c's low five bits, mod 17.
-    const unsigned n = (c & 31u) % 17u;
-    if (n != 0) {
-      const uint32_t wide = (uint32_t{carry} << 16) | c;
-      const uint32_t turned = ((wide << n) | (wide >> (17 - n))) & 0x1FFFFu;
-      c = static_cast<uint16_t>(turned);
-      carry = turned >> 16;
-    }
+    // A count of 0 needs no case of its own: the right shift by 17 is 0.
+    const unsigned low5 = c & 31u;
+    const unsigned n = low5 >= 17 ? low5 - 17 : low5;
+    const uint32_t wide = (uint32_t{carry} << 16) | c;
+    const uint32_t turned = ((wide << n) | (wide >> (17 - n))) & 0x1FFFFu;
+    c = static_cast<uint16_t>(turned);
+    carry = turned >> 16;
     // The low byte only: its carry out is lost, the high byte stays.
     const uint8_t low = static_cast<uint8_t>(c + 7 + carry);
     c = static_cast<uint16_t>((c & 0xFF00u) | low);
@@ -64,23 +64,21 @@ Pattern g_spare;  // a state never seen from the start: made, used, not kept
 void MakePattern(Pattern& p) {
   Generator g{static_cast<uint16_t>(p.start_words >> 16), static_cast<uint16_t>(p.start_words)};
   uint8_t* out = p.nibbles;
-  for (int row = 0; row < kGrainRows; ++row, out += kFrameWidth / 2) {
+  for (int row = 0; row < kGrainRows; ++row) {
     g.Step();
     g.a &= kRowBaseMask;  // the masked word is the generator's state from here on
     const uint16_t base = g.a;
+    uint8_t pixels[kFrameWidth];
     for (int pair = 0; pair < kFrameWidth / 2; ++pair) {
       g.Step();
       // Each byte is at most 7 + 3: no carry passes between the two pixels.
       const uint16_t w = static_cast<uint16_t>((g.a & kPairMask) + base);
-      for (int k = 0; k < 2; ++k) {
-        const int x = pair * 2 + k;
-        const int block = x / kBlockPixels, j = x % kBlockPixels;
-        const uint8_t v = static_cast<uint8_t>(w >> (8 * k));
-        uint8_t& b = out[block * kBlockPixels / 2 + j % (kBlockPixels / 2)];
-        b = j < kBlockPixels / 2 ? static_cast<uint8_t>((b & 0xF0) | v)
-                                 : static_cast<uint8_t>((b & 0x0F) | (v << 4));
-      }
+      pixels[pair * 2] = static_cast<uint8_t>(w);
+      pixels[pair * 2 + 1] = static_cast<uint8_t>(w >> 8);
     }
+    for (int x = 0; x < kFrameWidth; x += kBlockPixels, out += kBlockPixels / 2)
+      for (int j = 0; j < kBlockPixels / 2; ++j)
+        out[j] = static_cast<uint8_t>(pixels[x + j] | pixels[x + j + kBlockPixels / 2] << 4);
   }
   p.end_a = g.a;
   p.end_b = g.c;

@@ -193,7 +193,7 @@ TEST(Faults, ADiskThatFillsStopsWithOneLineAndTheFilesCompleteSoFar) {
       if (!fs::exists(rows)) continue;
       const std::string kept = ReadAll(rows);
       EXPECT_LE(kept.size(), c.file_limit) << rows;
-      EXPECT_GT(Lines(kept), 10) << rows;
+      ASSERT_GT(Lines(kept), 10) << rows;
       EXPECT_EQ(kept.back(), '\n') << rows;  // whole rows only
     }
     if (fs::exists(wav)) {
@@ -286,7 +286,7 @@ TEST(Faults, TermMidShowIsAStopLikeCtrlC) {
   ExpectCompleteWav(ReadAll(wav));
   for (const std::string& path : {trace, music, card}) {
     const std::string rows = ReadAll(path);
-    EXPECT_GT(Lines(rows), 10) << path;
+    ASSERT_GT(Lines(rows), 10) << path;
     EXPECT_EQ(rows.back(), '\n') << path;
   }
 }

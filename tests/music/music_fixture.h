@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,18 @@ class CardRecorder final : public vk::PortDevice {
       if (a.write && a.reg == reg && (voice < 0 || a.voice == voice)) v.push_back(a.value);
     return v;
   }
+  // The first or the last of those writes; none when there is none, so a
+  // missing write fails the comparison instead of crashing the test binary.
+  std::optional<uint16_t> FirstWrite(uint8_t reg, int voice = -1) const {
+    const std::vector<uint16_t> v = Writes(reg, voice);
+    if (v.empty()) return std::nullopt;
+    return v.front();
+  }
+  std::optional<uint16_t> LastWrite(uint8_t reg, int voice = -1) const {
+    const std::vector<uint16_t> v = Writes(reg, voice);
+    if (v.empty()) return std::nullopt;
+    return v.back();
+  }
 
  private:
   uint16_t Read() const {
@@ -204,7 +217,7 @@ class MusicTest : public ::testing::Test {
   void Load(const ModuleBuilder& builder, bool mute = false) { LoadBytes(builder.Build(), mute); }
   void LoadBytes(std::vector<uint8_t> bytes, bool mute = false) {
     module_ = std::move(bytes);
-    if (mute) show::SoundFlags |= show::kSoundMute;
+    show::SoundFlags = mute ? show::kSoundMute : 0;
     if (!mute) show::GusInit();
     card_.accesses.clear();
     show::ResetReplay();
