@@ -45,6 +45,11 @@ class Capture {
 
   void OnPicture(const Picture& picture, const Machine& machine);
   void OnAudio(const int16_t* samples, size_t frames);
+  // Writes the trace's rows so far at once, for a reader that follows it as
+  // it grows (the page); throws HostError.
+  void FlushTrace() {
+    if (trace_.is_open()) trace_.Flush();
+  }
   // Completes the files (sizes, the MP4); safe to call more than once.
   void Finish(const Machine& machine);
   // Closes and removes the files made (another output could not be made, so

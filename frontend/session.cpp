@@ -1,9 +1,14 @@
 #include "frontend/session.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "frontend/module_file.h"
+#include "frontend/module_gain.h"
 #include "startup/program_entry.h"
 
 namespace vk {
@@ -18,10 +23,21 @@ MachineConfig ConfigFor(const Options& options) {
   return config;
 }
 
-Session::Session(const Options& options)
+Session::Session(const Options& options, bool measured)
     : options_(options), machine_(std::make_unique<Machine>(ConfigFor(options))) {
-  if (!options_.module_path.empty())
+  if (!options_.module_path.empty()) {
     module_ = LoadModuleFile(options_.module_path, options_.memory_kb);
+    if (measured) {
+      if (const std::optional<ModuleLoudness> m = MeasureModule(options_)) {
+        gain_db_ = GainDbFor(*m);
+        if (options_.verbose)
+          std::fprintf(
+              stderr,
+              "vornalisk: the module measures %.1f LUFS, peak %.1f dBFS: %+.1f dB after the card\n",
+              m->lufs, 20 * std::log10(std::max(m->peak, 1) / 32768.0), gain_db_);
+      }
+    }
+  }
   for (const KeyEvent& e : options_.input) machine_->ScheduleKey(e);
   if (options_.gus_port) {
     card_ = std::make_unique<Gf1Card>(*machine_, *options_.gus_port);
@@ -53,7 +69,10 @@ void Session::DiscardCardTrace() {
 }
 
 int Session::Run(Host& host) {
-  machine_->set_host(&host);
+  // A user's module is heard through the gain; the carried song as the card gives it.
+  // It lives as long as the session: a host may flush the card after the run.
+  if (gain_db_ != 0) gained_.emplace(host, gain_db_);
+  machine_->set_host(gained_ ? static_cast<Host*>(&*gained_) : &host);
   BindMachine(machine_.get());
   machine_->TypeKeys(options_.type_keys);
   int code = 0;

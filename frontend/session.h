@@ -2,10 +2,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "frontend/host_error.h"
+#include "frontend/module_gain.h"
 #include "frontend/options.h"
 #include "frontend/output_file.h"
 #include "platform/gus/gf1.h"
@@ -15,7 +17,9 @@ namespace vk {
 
 class Session {
  public:
-  explicit Session(const Options& options);
+  // With --module and a card, `measured` first measures the module's
+  // loudness in a run of its own (module_gain.h) for the gain after the card.
+  explicit Session(const Options& options, bool measured = true);
   ~Session();
   Machine& machine() { return *machine_; }
   // The sound card, or none with --gus-port none.
@@ -26,6 +30,8 @@ class Session {
   int Run(Host& host);
   // The host's outputs could not be made: the card's trace goes too.
   void DiscardCardTrace();
+  // The gain after the card, in dB: 0 for the carried song.
+  double gain_db() const { return gain_db_; }
 
  private:
   void TraceCard(const std::string& path);
@@ -35,6 +41,8 @@ class Session {
   std::unique_ptr<Gf1Card> card_;  // none with --gus-port none
   OutputFile gus_trace_;
   std::vector<uint8_t> module_;  // --module, as checked; empty: the carried song
+  double gain_db_ = 0;
+  std::optional<GainHost> gained_;
 };
 
 MachineConfig ConfigFor(const Options& options);

@@ -113,6 +113,8 @@ void ResetReplay() {
   Speed = 6;
   TickCountdown = 1;  // the first module tick reads a row
   BreakRow = 0;
+  PatternDelay = 0;
+  LoopJumpPending = 0;
   std::fill(std::begin(Channels), std::end(Channels), ChannelState{});
 }
 

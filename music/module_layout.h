@@ -56,7 +56,7 @@ struct SampleHeader {
 };
 
 inline uint8_t ByteAt(std::span<const uint8_t> m, uint64_t at) {
-  return at < m.size() ? m[at] : 0;
+  return at < m.size() ? m[static_cast<size_t>(at)] : 0;
 }
 // Big-endian, as the layout stores every number.
 inline uint16_t WordAt(std::span<const uint8_t> m, uint64_t at) {

@@ -50,6 +50,18 @@ struct ChannelState {
   uint16_t Action = ActionNone;
   uint16_t LoopMode = LoopModeOnce;
   uint32_t StartOffset = 0;  // where to start or jump to, from the sample's first byte; 0: none
+  // The ProTracker commands the show's replay ignores (music/protracker.h);
+  // they stay 0 under the show's own rules.
+  int16_t TremoloDelta = 0;  // added to Volume for what is heard on this tick
+  uint8_t TremoloPos = 0;
+  uint8_t TremoloSpeed = 0;  // 0..15
+  uint8_t TremoloDepth = 0;  // 0..15
+  uint8_t WaveControl = 0;   // low nibble: vibrato wave, high nibble: tremolo wave (E4y, E7y)
+  uint8_t Glissando = 0;     // E3y: tone portamento moves in semitones
+  uint8_t LoopRow = 0;       // E60: where E6y jumps back to
+  uint8_t LoopCount = 0;     // E6y: jumps still to make
+  uint8_t Pan = 0;           // 8xx, E8y: card pan position 0..15
+  uint8_t PanPending = 0;    // the next voice stage writes Pan
 };
 
 extern ChannelState Channels[kMaxChannels];  // channel c plays on card voice c
@@ -64,6 +76,11 @@ extern uint32_t RowOffset;      // module offset of row Row's first cell
 // The order entry and row the last row tick played (the music trace reports them).
 extern uint16_t PlayingOrder;
 extern uint16_t PlayingRow;
+// Under ProTracker rules only: rows the current row still repeats (EEy), and
+// a pattern loop's jump back (E6y), taken once the row is read.
+extern uint16_t PatternDelay;
+extern uint8_t LoopJumpPending;
+extern uint8_t LoopJumpRow;
 
 // The module, as LoadModule found it.
 extern uint16_t ChannelCount;  // 4, 6 or 8

@@ -2,6 +2,7 @@
 
 #include "music/clocks.h"
 #include "music/gus.h"
+#include "music/protracker.h"
 #include "music/replay.h"
 
 namespace show {
@@ -104,7 +105,11 @@ void UpdateVoices() {
     ChannelState& ch = Channels[c];
     GusSelectVoice(static_cast<uint8_t>(c));
     SetVoiceAddresses(ch);
-    const uint16_t from = CardVolume(ch.PrevVolume), to = CardVolume(ch.Volume);
+    if (ch.PanPending != 0) {  // 8xx, E8y (ProTracker rules only)
+      GusWrite8(GusRegPan, ch.Pan);
+      ch.PanPending = 0;
+    }
+    const uint16_t from = CardVolume(ch.PrevVolume), to = CardVolume(HeardVolume(ch));
     if (HighByte(from) == HighByte(to)) {
       GusWrite8(GusRegRampControl, kStop);
       GusWrite16(GusRegVolume, to);

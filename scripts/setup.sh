@@ -4,14 +4,4 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev googletest libgtest-dev
           libgmock-dev libbenchmark-dev libxxhash-dev libfreetype-dev fonts-dejavu-core console-setup-linux sox
           clang libclang-rt-14-dev xz-utils ffmpeg xvfb xauth xdotool)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq || true
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-fi
+bash "$(dirname "$0")/install_missing.sh" "${packages[@]}"
