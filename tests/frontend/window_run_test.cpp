@@ -368,7 +368,8 @@ TEST_F(WindowRun, ClosingOrCtrlCMidShowLeavesCompleteFiles) {
 TEST(HeadlessInterrupted, CtrlCFinishesTheFilesSoFar) {
   const std::string base = ::testing::TempDir() + "/vk_headless_interrupted_";
   const std::string wav = base + "a.wav", trace = base + "t.tsv";
-  std::remove(trace.c_str());
+  std::remove(trace.c_str());  // a file left by an earlier run would look written
+  std::remove(wav.c_str());
   std::filesystem::remove_all(base + "frames");
   // The frames make the show take seconds, where the signal comes within
   // moments of the first rows.
