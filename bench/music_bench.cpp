@@ -6,6 +6,7 @@
 
 #include "music/clocks.h"
 #include "music/gus.h"
+#include "music/module_data.h"
 #include "music/replay.h"
 #include "music/voices.h"
 #include "platform/machine.h"
@@ -18,7 +19,7 @@ struct Replay {
     show::SoundFlags = 0;
     show::GusInit();
     show::ResetReplay();
-    show::LoadModule();
+    show::LoadModule(show::CarriedModule());
   }
   ~Replay() { vk::BindMachine(nullptr); }
   std::unique_ptr<vk::Machine> machine;

@@ -9,7 +9,6 @@
 #include "gfx/text.h"
 #include "music/clocks.h"
 #include "platform/machine.h"
-#include "startup/running_order.h"
 
 namespace {
 

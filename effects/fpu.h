@@ -8,7 +8,15 @@
 
 namespace show {
 
+#if defined(__wasm__)
+// WebAssembly's long double is a 128-bit software type, twice as slow and no
+// closer to the x87's 80 bits. double rounds to the same integers and floats
+// here, with wide margins; the web build's tests compare its tables, pictures
+// and sound with the native program's, which uses the 80-bit type.
+using FpuReal = double;
+#else
 using FpuReal = long double;
+#endif
 
 inline long Nearest(FpuReal v) {
   return std::lrint(v);

@@ -7,7 +7,7 @@
 #include "gfx/noise.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
-#include "startup/running_order.h"
+#include "music/clocks.h"
 
 namespace show {
 

@@ -1,11 +1,12 @@
 #include "effects/track.h"
 
 #include "effects/track_curve.h"
+#include "gfx/gather.h"
 #include "gfx/line.h"
 #include "gfx/noise.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
-#include "startup/running_order.h"
+#include "music/clocks.h"
 
 namespace show {
 
@@ -64,8 +65,15 @@ void BlurTrail() {
 
 void FadeTrail() {
   uint8_t* const trail = WorkBuffer0.data();
-  // The mask changes no value the part draws; it only keeps the read inside the table.
-  for (int o = 0; o < kFrameBytes; ++o) trail[o] = FadeTable[trail[o] & (kFadeLevels - 1)];
+  // Each byte is masked to the table's 64 entries (the mask changes no value
+  // the part draws; it only keeps the read inside the table): the table
+  // repeated over every byte value does the mask.
+  static constexpr std::array<uint8_t, 256> kMaskedFade = [] {
+    std::array<uint8_t, 256> t{};
+    for (int i = 0; i < 256; ++i) t[i] = FadeTable[i & (kFadeLevels - 1)];
+    return t;
+  }();
+  GatherBytes(kMaskedFade.data(), trail, kFrameBytes, trail);
 }
 
 void TrackFrame() {

@@ -1,6 +1,7 @@
 #include "effects/track_curve.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "effects/fpu.h"
 #include "platform/pc.h"

@@ -1,11 +1,11 @@
 #include "effects/tunnel.h"
 
 #include "effects/tunnel_tables.h"
+#include "gfx/gather.h"
 #include "gfx/screen.h"
 #include "gfx/shade.h"
 #include "gfx/text.h"
 #include "music/clocks.h"
-#include "startup/running_order.h"
 
 namespace show {
 
@@ -35,13 +35,25 @@ void DrawTunnel(uint16_t t) {
   const uint8_t* const depths = TunnelDepthSource;
   const uint8_t* const angles = TunnelAngleSource;
   uint8_t* const out = WorkBuffer2.data();
-  // Any order serves: each pixel reads only its own table bytes.
-  for (int o = kFrameBytes - 1; o >= 0; --o) {
-    const unsigned d = depths[o];
+  // A pixel's colour depends on its depth only through the depth's low six
+  // bits, and on its angle the same way: this frame's 64 x 64 colours first,
+  // by depth then angle.
+  uint8_t colours[kTextureSide * kTextureSide];
+  for (unsigned d = 0; d < kTextureSide; ++d) {
     const unsigned column = (d + t) & kTextureMask;  // the walls stream toward the viewer
-    const unsigned row = angles[o] & kTextureMask;   // four repeats around the circle
     const unsigned level = (d - t) & kTextureMask;   // while the lit bands recede
-    out[o] = ShadeTable[level << 8 | TunnelTexture[row * kTextureSide + column]];
+    for (unsigned row = 0; row < kTextureSide; ++row)  // four repeats around the circle
+      colours[d * kTextureSide + row] =
+          ShadeTable[level << 8 | TunnelTexture[row * kTextureSide + column]];
+  }
+  // Any order serves: each pixel reads only its own table bytes. A row at a
+  // time, the offsets worked as vectors before the one load a pixel.
+  for (int start = 0; start < kFrameBytes; start += kFrameWidth) {
+    uint16_t colour[kFrameWidth];
+    for (int x = 0; x < kFrameWidth; ++x)
+      colour[x] = static_cast<uint16_t>((depths[start + x] & kTextureMask) * kTextureSide +
+                                        (angles[start + x] & kTextureMask));
+    GatherBytes(colours, colour, kFrameWidth, out + start);
   }
 }
 

@@ -3,12 +3,13 @@
 // capture writes it the same way for either host.
 #pragma once
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "frontend/frame_files.h"
 #include "frontend/options.h"
+#include "frontend/output_file.h"
 #include "frontend/video_writer.h"
 #include "platform/machine.h"
 
@@ -44,28 +45,30 @@ class Capture {
 
   void OnPicture(const Picture& picture, const Machine& machine);
   void OnAudio(const int16_t* samples, size_t frames);
+  // Writes the trace's rows so far at once, for a reader that follows it as
+  // it grows (the page); throws HostError.
+  void FlushTrace() {
+    if (trace_.is_open()) trace_.Flush();
+  }
   // Completes the files (sizes, the MP4); safe to call more than once.
   void Finish(const Machine& machine);
   // Closes and removes the files made (another output could not be made, so
   // nothing starts and nothing stays behind).
   void Discard();
-  bool recording() const { return video_ || wav_; }
+  bool recording() const { return video_ || wav_.is_open(); }
 
  private:
   void Open(bool live);
-  bool CloseWav();
   void WriteTraceHeader(const Machine& machine);
 
   Options options_;
-  FILE* trace_ = nullptr;
+  OutputFile trace_;
   bool trace_header_written_ = false;
-  FILE* wav_ = nullptr;
-  uint64_t wav_frames_ = 0;
-  bool wav_failed_ = false;
+  OutputFile wav_;
   bool made_frames_dir_ = false;
   std::unique_ptr<VideoWriter> video_;
   bool first_picture_ = true;
-  std::vector<uint8_t> rgb_;
+  std::unique_ptr<FrameFiles> frames_;
 };
 
 // Ctrl+C (and SIGTERM) ask the program to stop; the hosts look at each

@@ -1,6 +1,5 @@
 #include "frontend/headless_host.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstring>
 #include <filesystem>
@@ -15,11 +14,8 @@ HeadlessHost::HeadlessHost(const Options& options)
   try {
     OpenOutputs();
   } catch (const HostError&) {
-    if (tables_tsv_) {
-      std::fclose(tables_tsv_);
-      tables_tsv_ = nullptr;
-      std::remove((options_.dump_tables_dir + "/tables.tsv").c_str());
-    }
+    tables_index_.Discard();
+    music_trace_.Discard();
     capture_.Discard();
     throw;
   }
@@ -29,22 +25,17 @@ void HeadlessHost::OpenOutputs() {
   if (!options_.dump_tables_dir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options_.dump_tables_dir, ec);
-    const std::string tsv = options_.dump_tables_dir + "/tables.tsv";
-    if (ec || !(tables_tsv_ = std::fopen(tsv.c_str(), "w")))
-      throw HostError{"cannot make the table dump directory " + options_.dump_tables_dir};
-    std::fputs("file\ttype\tcount\tdescription\n", tables_tsv_);
+    if (ec)
+      throw HostError{"cannot make the table dump directory " + options_.dump_tables_dir + ": " +
+                      ec.message()};
+    tables_index_ = OutputFile(options_.dump_tables_dir + "/tables.tsv", OutputFile::Kind::kWhole);
+    tables_listed_ = "file\ttype\tcount\tdescription\n";
   }
-  if (!options_.music_trace_path.empty()) {
-    music_trace_ = std::fopen(options_.music_trace_path.c_str(), "w");
-    if (!music_trace_)
-      throw HostError{"cannot write " + options_.music_trace_path + ": " + std::strerror(errno)};
-  }
+  if (!options_.music_trace_path.empty())
+    music_trace_ = OutputFile(options_.music_trace_path, OutputFile::Kind::kStream);
 }
 
-HeadlessHost::~HeadlessHost() {
-  if (tables_tsv_) std::fclose(tables_tsv_);
-  if (music_trace_) std::fclose(music_trace_);
-}
+HeadlessHost::~HeadlessHost() = default;
 
 void HeadlessHost::OnPicture(const Picture& picture) {
   if (InterruptRequested()) throw Interrupted{};
@@ -57,13 +48,12 @@ void HeadlessHost::OnAudio(const int16_t* samples, size_t frames, uint32_t /*rat
 }
 
 void HeadlessHost::OnConsole(uint8_t character) {
-  std::fputc(character, stdout);
+  PutConsole(static_cast<char>(character));
   mid_line_ = character != '\n';
-  if (character == '\n') std::fflush(stdout);
 }
 
 bool HeadlessHost::WaitForKey(Machine& machine) {
-  std::fflush(stdout);
+  FlushConsole();
   const int c = std::fgetc(stdin);
   if (InterruptRequested()) throw Interrupted{};
   if (c == EOF) return false;
@@ -71,34 +61,46 @@ bool HeadlessHost::WaitForKey(Machine& machine) {
   return true;
 }
 
+// Each table, and the index after it, complete or not at all: the index is
+// made anew beside itself and takes the old one's place.
 void HeadlessHost::OnTable(const TableInfo& table) {
-  if (!tables_tsv_ || !tables_written_.insert(table.name).second)
+  if (tables_listed_.empty() || !tables_written_.insert(table.name).second)
     return;  // once, when first complete
   const std::string file = std::string(table.name) + ".bin";
-  const std::string path = options_.dump_tables_dir + "/" + file;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  const bool ok = f && std::fwrite(table.data, 1, table.bytes, f) == table.bytes;
-  if (f && std::fclose(f) != 0) throw HostError{"cannot write " + path};
-  if (!ok) throw HostError{"cannot write " + path};
-  std::fprintf(tables_tsv_, "%s\t%s\t%zu\t%s\n", file.c_str(), table.element_type, table.count,
-               table.description);
+  OutputFile bin(options_.dump_tables_dir + "/" + file, OutputFile::Kind::kWhole);
+  bin.Append(table.data, table.bytes);
+  bin.Commit();
+  char line[512];
+  std::snprintf(line, sizeof line, "%s\t%s\t%zu\t%s\n", file.c_str(), table.element_type,
+                table.count, table.description);
+  tables_listed_ += line;
+  WriteTablesIndex();
+}
+
+void HeadlessHost::WriteTablesIndex() {
+  if (!tables_index_.is_open())
+    tables_index_ = OutputFile(options_.dump_tables_dir + "/tables.tsv", OutputFile::Kind::kWhole);
+  tables_index_.Append(tables_listed_);
+  tables_index_.Commit();
 }
 
 bool HeadlessHost::WantsTrace(const char* stream) const {
-  return music_trace_ && std::strcmp(stream, "music") == 0;
+  return music_trace_.is_open() && std::strcmp(stream, "music") == 0;
 }
 
+// Rows come from the first module tick on; kept from where the other outputs begin.
 void HeadlessHost::OnTraceRow(const char* stream, const TraceField* fields, size_t count) {
-  if (!WantsTrace(stream)) return;
+  if (!WantsTrace(stream) || !start_.reached()) return;
   if (!music_header_written_) {
-    for (size_t i = 0; i < count; ++i)
-      std::fprintf(music_trace_, "%s%s", i ? "\t" : "", fields[i].name);
-    std::fputc('\n', music_trace_);
+    for (size_t i = 0; i < count; ++i) music_trace_.Printf("%s%s", i ? "\t" : "", fields[i].name);
+    music_trace_.Append("\n");
+    music_trace_.EndUnit();
     music_header_written_ = true;
   }
   for (size_t i = 0; i < count; ++i)
-    std::fprintf(music_trace_, "%s%" PRId64, i ? "\t" : "", fields[i].value);
-  std::fputc('\n', music_trace_);
+    music_trace_.Printf("%s%" PRId64, i ? "\t" : "", fields[i].value);
+  music_trace_.Append("\n");
+  music_trace_.EndUnit();
 }
 
 void HeadlessHost::OnStartupComplete() {
@@ -106,9 +108,9 @@ void HeadlessHost::OnStartupComplete() {
 }
 
 void HeadlessHost::Finish() {
-  std::fflush(stdout);
-  if (music_trace_ && std::fflush(music_trace_) != 0)
-    throw HostError{"cannot write " + options_.music_trace_path + ": " + std::strerror(errno)};
+  FlushConsole();
+  music_trace_.Commit();
+  if (tables_index_.is_open()) WriteTablesIndex();  // no table came: the index of none
   capture_.Finish(CurrentMachine());
   if (!start_.reached())
     std::fprintf(stderr, "vornalisk: running-order entry %d never began; nothing was kept\n",

@@ -1,12 +1,12 @@
 // The headless host: no window, no pacing; writes what it was asked to.
 #pragma once
 
-#include <cstdio>
 #include <set>
 #include <string>
 
 #include "frontend/capture.h"
 #include "frontend/options.h"
+#include "frontend/output_file.h"
 #include "platform/host.h"
 
 namespace vk {
@@ -34,12 +34,14 @@ class HeadlessHost : public Host {
 
  private:
   void OpenOutputs();
+  void WriteTablesIndex();
 
   Options options_;
   Capture capture_;
   StartPoint start_;
-  FILE* tables_tsv_ = nullptr;
-  FILE* music_trace_ = nullptr;
+  OutputFile tables_index_;    // open until its first writing
+  std::string tables_listed_;  // the index so far; empty without --dump-tables
+  OutputFile music_trace_;
   bool music_header_written_ = false;
   std::set<std::string> tables_written_;
   std::vector<TableInfo> device_tables_;

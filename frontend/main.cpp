@@ -7,6 +7,7 @@
 #include "frontend/capture.h"
 #include "frontend/headless_host.h"
 #include "frontend/options.h"
+#include "frontend/output_file.h"
 #include "frontend/session.h"
 #include "platform/gus/gf1.h"
 #include "platform/machine.h"
@@ -14,7 +15,24 @@
 #include "frontend/window_host.h"
 #endif
 
+namespace {
+
+// Text the program was asked for (--help, --version): lost text is a failure.
+int Print(const char* text) {
+  std::fputs(text, stdout);
+  try {
+    vk::FlushConsole();
+  } catch (const vk::HostError& e) {
+    std::fprintf(stderr, "vornalisk: %s\n", e.message.c_str());
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  vk::HoldStandardStreams();
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   const auto options = vk::ParseOptions(args, error);
@@ -22,14 +40,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vornalisk: %s\n", error.c_str());
     return 2;
   }
-  if (options->help) {
-    std::fputs(vk::kUsage, stdout);
-    return 0;
-  }
-  if (options->version) {
-    std::fputs(vk::kVersion, stdout);
-    return 0;
-  }
+  if (options->help) return Print(vk::kUsage);
+  if (options->version) return Print(vk::kVersion);
   try {
     if (!options->headless) {
 #ifdef VK_HAVE_SDL2
@@ -59,7 +71,7 @@ int main(int argc, char** argv) {
       try {
         code = session.Run(*host);
       } catch (const vk::Interrupted&) {
-        std::fflush(stdout);
+        std::fflush(stdout);  // what can still be said; the stop is what matters here
         std::fprintf(stderr, "%svornalisk: stopped; the files so far are complete\n",
                      host->mid_line() ? "\n" : "");
         code = 130;

@@ -1,5 +1,6 @@
-// A ProTracker-layout module from a file, packed for the show to play in
-// place of the carried song (--module).
+// A ProTracker module from a file (--module), checked before the machine
+// starts: handed to the program as the file holds it (8-bit sample bodies),
+// or refused with one line.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +9,19 @@
 
 namespace vk {
 
-// Reads `path` (M.K., FLT4, 6CHN, 8CHN, OCTA or the 15-sample form, 8-bit
-// sample bodies) and packs its sample bodies as the carried song's are.
-// Throws HostError with one line when the file is unreadable, not a module,
-// truncated, or too large for the program.
-std::vector<uint8_t> LoadModuleFile(const std::string& path);
-// The same for bytes already read; `name` names them in the message.
-std::vector<uint8_t> PackModule(const std::vector<uint8_t>& file, const std::string& name);
+inline constexpr uint32_t kCardMemoryBytes = 1u << 20;
+// The largest file the layout can describe: a header, 128 patterns of 8
+// channels and 31 samples of 65 535 words. Nothing longer is read.
+inline constexpr uint64_t kLargestModuleFile = 1084 + 128 * 2048 + 31 * 131'070;
+
+// Reads `path` when it is a regular file no larger than kLargestModuleFile
+// and checks it (CheckModule). Throws HostError with one line otherwise.
+std::vector<uint8_t> LoadModuleFile(const std::string& path, uint32_t memory_kb);
+// Checks bytes already read; `name` names them in the message. Returns the
+// module as the program gets it: the file's bytes, with the few header
+// fields that common players read conservatively set to that reading (see
+// the table in module_file.cpp). Throws HostError with one line.
+std::vector<uint8_t> CheckModule(const std::vector<uint8_t>& file, const std::string& name,
+                                 uint32_t memory_kb);
 
 }  // namespace vk

@@ -12,12 +12,16 @@ const char kUsage[] =
     "  --type KEYS           characters typed at start (the dialogue's answers)\n"
     "  --input EVENTS        timed keys: KEY:down@SECONDS,KEY:up@SECONDS,...\n"
     "  --trace FILE          one TSV row per displayed picture\n"
-    "  --frames DIR          every displayed picture as DIR/frame-NNNNNN.png\n"
+    "  --frames DIR          every displayed picture as DIR/frame-NNNNNN.png (indexed, 320 x 200)\n"
+    "  --frames-4x3          the --frames pictures enlarged to 4:3, 1600 x 1200\n"
     "  --wav FILE            the card's output as 16-bit stereo WAV\n"
     "  --gus-trace FILE      every port access to the card, with its time\n"
     "  --dump-tables DIR     every table the show builds, as DIR/NAME.bin and DIR/tables.tsv\n"
     "  --music-trace FILE    one TSV row per module tick: song position and every channel\n"
     "  --module FILE         play this ProTracker module instead of the carried song\n"
+    "  --replay protracker|show\n"
+    "                        how --module is played: with the ProTracker commands\n"
+    "                        (default), or exactly as the show's own replay would\n"
     "  --gus-port HEX|none   the card's base port (default 220), or no card\n"
     "  --memory KB           conventional memory (default 640)\n"
     "  --frame-cost-us N     virtual time one frame copy into screen memory takes\n"
@@ -161,6 +165,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (!value(o.trace_path)) return std::nullopt;
     } else if (a == "--frames") {
       if (!value(o.frames_dir)) return std::nullopt;
+    } else if (a == "--frames-4x3") {
+      o.frames_4x3 = true;
     } else if (a == "--wav") {
       if (!value(o.wav_path)) return std::nullopt;
     } else if (a == "--gus-trace") {
@@ -169,6 +175,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (!value(o.dump_tables_dir)) return std::nullopt;
     } else if (a == "--module") {
       if (!value(o.module_path)) return std::nullopt;
+    } else if (a == "--replay") {
+      if (!value(v)) return std::nullopt;
+      if (v != "protracker" && v != "show") {
+        error = "--replay: '" + v + "' is neither protracker nor show";
+        return std::nullopt;
+      }
+      o.show_replay = v == "show";
     } else if (a == "--music-trace") {
       if (!value(o.music_trace_path)) return std::nullopt;
     } else if (a == "--gus-port") {

@@ -21,11 +21,13 @@ struct Options {
   std::vector<KeyEvent> input;               // --input
   std::string trace_path;                    // --trace
   std::string frames_dir;                    // --frames
+  bool frames_4x3 = false;                   // --frames-4x3
   std::string wav_path;                      // --wav
   std::string gus_trace_path;                // --gus-trace
   std::string dump_tables_dir;               // --dump-tables
   std::string music_trace_path;              // --music-trace
   std::string module_path;                   // --module
+  bool show_replay = false;                  // --replay show: a module as the show's replay plays it
   std::optional<uint16_t> gus_port = 0x220;  // --gus-port HEX|none
   uint32_t memory_kb = 640;                  // --memory
   int64_t frame_copy_us = 14'000;            // --frame-cost-us

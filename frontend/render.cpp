@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+// Header-only, so every build of the core (the web one too) carries the same hash.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 namespace vk {
 
 namespace {
@@ -10,14 +14,12 @@ const uint8_t kConsoleFont[256][16] = {
 #include "data/console_font.inc"
 };
 
+// Calls put(x, y, index) for every host pixel with the DAC entry it shows.
 template <typename Put>
 void Render(const Picture& p, Put put) {
-  uint8_t colours[256][3];
-  for (int i = 0; i < 256; ++i)
-    for (int c = 0; c < 3; ++c) colours[i][c] = DacTo8(p.dac[i * 3 + c]);
   if (p.mode == VideoMode::kGraphics320x200) {
     for (int y = 0; y < kScreenHeight; ++y)
-      for (int x = 0; x < kScreenWidth; ++x) put(x, y, colours[p.pixels[y * kScreenWidth + x]]);
+      for (int x = 0; x < kScreenWidth; ++x) put(x, y, p.pixels[y * kScreenWidth + x]);
     return;
   }
   // Text: each cell's attribute names a foreground (low nibble) and a
@@ -26,13 +28,40 @@ void Render(const Picture& p, Put put) {
     for (int col = 0; col < kTextColumns; ++col) {
       const uint8_t ch = p.pixels[(row * kTextColumns + col) * 2];
       const uint8_t attr = p.pixels[(row * kTextColumns + col) * 2 + 1];
-      const uint8_t* fg = colours[attr & 0x0F];
-      const uint8_t* bg = colours[(attr >> 4) & 0x07];
+      const uint8_t fg = attr & 0x0F;
+      const uint8_t bg = (attr >> 4) & 0x07;
       for (int y = 0; y < kTextCellHeight; ++y) {
         const uint8_t bits = kConsoleFont[ch][y];
         for (int x = 0; x < kTextCellWidth; ++x)
           put(col * kTextCellWidth + x, row * kTextCellHeight + y, (bits & (0x80 >> x)) ? fg : bg);
       }
+    }
+  }
+}
+
+void DacColours(const Picture& p, uint8_t colours[256][3]) {
+  for (int i = 0; i < 256; ++i)
+    for (int c = 0; c < 3; ++c) colours[i][c] = DacTo8(p.dac[i * 3 + c]);
+}
+
+// Nearest neighbour from w x h to 1600 x 1200, `bytes` bytes a pixel.
+void Enlarge4x3(const uint8_t* source, int w, int h, int bytes, std::vector<uint8_t>& out) {
+  out.resize(size_t{k43Width} * k43Height * bytes);
+  int column[k43Width];
+  for (int x = 0; x < k43Width; ++x) column[x] = x * w / k43Width;
+  const size_t row_bytes = size_t{k43Width} * bytes;
+  for (int y = 0; y < k43Height; ++y) {
+    uint8_t* to = &out[y * row_bytes];
+    if (y > 0 && y * h / k43Height == (y - 1) * h / k43Height) {
+      std::memcpy(to, to - row_bytes, row_bytes);  // the row above again
+      continue;
+    }
+    const uint8_t* from = source + static_cast<size_t>(y * h / k43Height) * w * bytes;
+    if (bytes == 1) {
+      for (int x = 0; x < k43Width; ++x) to[x] = from[column[x]];
+    } else {
+      for (int x = 0; x < k43Width; ++x)
+        std::memcpy(to + x * bytes, from + column[x] * bytes, bytes);
     }
   }
 }
@@ -48,36 +77,50 @@ int PictureHeight(const Picture& p) {
 }
 
 void RenderRgb(const Picture& p, std::vector<uint8_t>& rgb) {
+  uint8_t colours[256][3];
+  DacColours(p, colours);
   const int w = PictureWidth(p);
   rgb.resize(static_cast<size_t>(w) * PictureHeight(p) * 3);
-  Render(p, [&](int x, int y, const uint8_t* c) {
+  Render(p, [&](int x, int y, uint8_t index) {
     uint8_t* d = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-    d[0] = c[0], d[1] = c[1], d[2] = c[2];
+    d[0] = colours[index][0], d[1] = colours[index][1], d[2] = colours[index][2];
   });
 }
 
 void RenderArgb(const Picture& p, uint32_t* out, int pitch) {
-  Render(p, [&](int x, int y, const uint8_t* c) {
+  uint8_t colours[256][3];
+  DacColours(p, colours);
+  Render(p, [&](int x, int y, uint8_t index) {
+    const uint8_t* c = colours[index];
     out[y * pitch + x] = 0xFF000000u | (uint32_t{c[0]} << 16) | (uint32_t{c[1]} << 8) | c[2];
+  });
+}
+
+void RenderIndexed(const Picture& p, IndexedImage& image) {
+  image.width = PictureWidth(p);
+  image.height = PictureHeight(p);
+  for (int i = 0; i < kDacBytes; ++i) image.palette[i] = DacTo8(p.dac[i]);
+  image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+  if (p.mode == VideoMode::kGraphics320x200) {
+    std::memcpy(image.pixels.data(), p.pixels, kScreenBytes);
+    return;
+  }
+  Render(p, [&](int x, int y, uint8_t index) {
+    image.pixels[static_cast<size_t>(y) * image.width + x] = index;
   });
 }
 
 void Upscale4x3(const Picture& picture, std::vector<uint8_t>& rgb) {
   std::vector<uint8_t> source;
   RenderRgb(picture, source);
-  const int w = PictureWidth(picture), h = PictureHeight(picture);
-  rgb.resize(size_t{k43Width} * k43Height * 3);
-  int column[k43Width];
-  for (int x = 0; x < k43Width; ++x) column[x] = x * w / k43Width;
-  for (int y = 0; y < k43Height; ++y) {
-    const uint8_t* from = &source[static_cast<size_t>(y * h / k43Height) * w * 3];
-    uint8_t* to = &rgb[static_cast<size_t>(y) * k43Width * 3];
-    if (y > 0 && y * h / k43Height == (y - 1) * h / k43Height) {
-      std::memcpy(to, to - k43Width * 3, k43Width * 3);  // the row above again
-      continue;
-    }
-    for (int x = 0; x < k43Width; ++x) std::memcpy(to + x * 3, from + column[x] * 3, 3);
-  }
+  Enlarge4x3(source.data(), PictureWidth(picture), PictureHeight(picture), 3, rgb);
+}
+
+void Upscale4x3(const IndexedImage& image, IndexedImage& out) {
+  Enlarge4x3(image.pixels.data(), image.width, image.height, 1, out.pixels);
+  out.width = k43Width;
+  out.height = k43Height;
+  out.palette = image.palette;
 }
 
 void EnlargeArgb(const uint32_t* in, int w, int h, int fx, int fy, uint32_t* out, int pitch) {
@@ -104,14 +147,13 @@ void DrawTextCursor(const Picture& p, uint32_t* out, int pitch) {
 }
 
 uint64_t PictureHash(const Picture& p) {
-  uint64_t h = 0xCBF29CE484222325ull;
-  auto add = [&](const uint8_t* data, size_t n) {
-    for (size_t i = 0; i < n; ++i) h = (h ^ data[i]) * 0x100000001B3ull;
-  };
-  add(p.pixels,
-      p.mode == VideoMode::kGraphics320x200 ? kScreenBytes : kTextColumns * kTextRows * 2);
-  add(p.dac, kDacBytes);
-  return h;
+  XXH3_state_t state;
+  XXH3_64bits_reset(&state);
+  XXH3_64bits_update(&state, p.pixels,
+                     p.mode == VideoMode::kGraphics320x200 ? kScreenBytes
+                                                           : kTextColumns * kTextRows * 2);
+  XXH3_64bits_update(&state, p.dac, kDacBytes);
+  return XXH3_64bits_digest(&state);
 }
 
 }  // namespace vk

@@ -1,6 +1,7 @@
 // Turns a displayed picture into colours, the same way for every output.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,16 @@ int PictureWidth(const Picture& p);
 int PictureHeight(const Picture& p);
 // RGB, 3 bytes a pixel, rows top to bottom.
 void RenderRgb(const Picture& p, std::vector<uint8_t>& rgb);
+// A picture as indices into its 256 colours (8 bits a component, the DAC's
+// six widened by DacTo8): what an indexed PNG holds, exactly.
+struct IndexedImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;  // one index a pixel, rows top to bottom
+  std::array<uint8_t, 768> palette{};
+};
+// The picture at its own size (text mode drawn with its font, as RenderRgb does).
+void RenderIndexed(const Picture& p, IndexedImage& image);
 // 0xAARRGGBB, for a window's texture; `pitch` in pixels.
 void RenderArgb(const Picture& p, uint32_t* out, int pitch);
 
@@ -39,8 +50,10 @@ void EnlargeArgb(const uint32_t* in, int w, int h, int fx, int fy, uint32_t* out
 inline constexpr int k43Width = 1600;
 inline constexpr int k43Height = 1200;
 void Upscale4x3(const Picture& picture, std::vector<uint8_t>& rgb);
+// The same enlargement of an indexed picture: the indices repeated, the colours kept.
+void Upscale4x3(const IndexedImage& image, IndexedImage& out);
 
-// 64-bit FNV-1a over the screen bytes, then the 768 DAC bytes.
+// XXH3 (64 bits, seed 0) over the screen bytes followed by the 768 DAC bytes.
 uint64_t PictureHash(const Picture& p);
 
 }  // namespace vk

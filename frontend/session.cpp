@@ -1,13 +1,14 @@
 #include "frontend/session.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cinttypes>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 
 #include "frontend/module_file.h"
-#include "music/module_data.h"
-#include "music/replay.h"
+#include "frontend/module_gain.h"
 #include "startup/program_entry.h"
 
 namespace vk {
@@ -22,9 +23,21 @@ MachineConfig ConfigFor(const Options& options) {
   return config;
 }
 
-Session::Session(const Options& options)
+Session::Session(const Options& options, bool measured)
     : options_(options), machine_(std::make_unique<Machine>(ConfigFor(options))) {
-  if (!options_.module_path.empty()) module_ = LoadModuleFile(options_.module_path);
+  if (!options_.module_path.empty()) {
+    module_ = LoadModuleFile(options_.module_path, options_.memory_kb);
+    if (measured) {
+      if (const std::optional<ModuleLoudness> m = MeasureModule(options_)) {
+        gain_db_ = GainDbFor(*m);
+        if (options_.verbose)
+          std::fprintf(
+              stderr,
+              "vornalisk: the module measures %.1f LUFS, peak %.1f dBFS: %+.1f dB after the card\n",
+              m->lufs, 20 * std::log10(std::max(m->peak, 1) / 32768.0), gain_db_);
+      }
+    }
+  }
   for (const KeyEvent& e : options_.input) machine_->ScheduleKey(e);
   if (options_.gus_port) {
     card_ = std::make_unique<Gf1Card>(*machine_, *options_.gus_port);
@@ -35,48 +48,42 @@ Session::Session(const Options& options)
 
 Session::~Session() {
   BindMachine(nullptr);
-  if (gus_trace_) std::fclose(gus_trace_);
 }
 
 // One line per access to the card: the time in seconds, in8/out8/in16/out16, port, value.
 void Session::TraceCard(const std::string& path) {
-  gus_trace_ = std::fopen(path.c_str(), "w");
-  if (!gus_trace_) throw HostError{"cannot write " + path + ": " + std::strerror(errno)};
+  gus_trace_ = OutputFile(path, OutputFile::Kind::kStream);
   for (uint16_t offset : Gf1Card::kRangeOffsets) {
     machine_->ObservePorts(
         static_cast<uint16_t>(card_->base() + offset), Gf1Card::kRangePorts,
-        [f = gus_trace_](Nanos t, uint16_t port, bool write, int bits, uint16_t value) {
-          std::fprintf(f, "%" PRId64 ".%09" PRId64 "\t%s%d\t%03X\t%0*X\n", t / kNanosPerSecond,
-                       t % kNanosPerSecond, write ? "out" : "in", bits, port, bits / 4, value);
+        [f = &gus_trace_](Nanos t, uint16_t port, bool write, int bits, uint16_t value) {
+          f->Printf("%" PRId64 ".%09" PRId64 "\t%s%d\t%03X\t%0*X\n", t / kNanosPerSecond,
+                    t % kNanosPerSecond, write ? "out" : "in", bits, port, bits / 4, value);
+          f->EndUnit();
         });
   }
 }
 
 void Session::DiscardCardTrace() {
-  if (!gus_trace_) return;
-  std::fclose(gus_trace_);
-  gus_trace_ = nullptr;
-  std::remove(options_.gus_trace_path.c_str());
+  gus_trace_.Discard();
 }
 
 int Session::Run(Host& host) {
-  machine_->set_host(&host);
+  // A user's module is heard through the gain; the carried song as the card gives it.
+  // It lives as long as the session: a host may flush the card after the run.
+  if (gain_db_ != 0) gained_.emplace(host, gain_db_);
+  machine_->set_host(gained_ ? static_cast<Host*>(&*gained_) : &host);
   BindMachine(machine_.get());
   machine_->TypeKeys(options_.type_keys);
   int code = 0;
-  if (!module_.empty()) {
-    show::ModuleSource = module_.data();
-    show::ModuleSourceSize = static_cast<uint32_t>(module_.size());
-  }
   try {
-    show::ProgramEntry();
+    show::ProgramEntry({.module = module_,
+                        .plain_samples = !module_.empty(),
+                        .protracker_rules = !module_.empty() && !options_.show_replay});
   } catch (const ProgramExit& exit) {
     code = exit.code;
   }
-  show::ModuleSource = show::ModuleData;
-  show::ModuleSourceSize = show::ModuleDataSize;
-  if (gus_trace_ && std::fflush(gus_trace_) != 0)
-    throw HostError{"cannot write " + options_.gus_trace_path + ": " + std::strerror(errno)};
+  gus_trace_.Commit();
   return code;
 }
 

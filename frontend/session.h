@@ -1,25 +1,25 @@
 // One run of the show on a fresh machine, for either host.
 #pragma once
 
-#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "frontend/host_error.h"
+#include "frontend/module_gain.h"
 #include "frontend/options.h"
+#include "frontend/output_file.h"
 #include "platform/gus/gf1.h"
 #include "platform/machine.h"
 
 namespace vk {
 
-// A failure of the host itself (an output it cannot write): one line, non-zero exit.
-struct HostError {
-  std::string message;
-};
-
 class Session {
  public:
-  explicit Session(const Options& options);
+  // With --module and a card, `measured` first measures the module's
+  // loudness in a run of its own (module_gain.h) for the gain after the card.
+  explicit Session(const Options& options, bool measured = true);
   ~Session();
   Machine& machine() { return *machine_; }
   // The sound card, or none with --gus-port none.
@@ -30,6 +30,8 @@ class Session {
   int Run(Host& host);
   // The host's outputs could not be made: the card's trace goes too.
   void DiscardCardTrace();
+  // The gain after the card, in dB: 0 for the carried song.
+  double gain_db() const { return gain_db_; }
 
  private:
   void TraceCard(const std::string& path);
@@ -37,8 +39,10 @@ class Session {
   Options options_;
   std::unique_ptr<Machine> machine_;
   std::unique_ptr<Gf1Card> card_;  // none with --gus-port none
-  FILE* gus_trace_ = nullptr;
-  std::vector<uint8_t> module_;  // --module, packed; empty: the carried song
+  OutputFile gus_trace_;
+  std::vector<uint8_t> module_;  // --module, as checked; empty: the carried song
+  double gain_db_ = 0;
+  std::optional<GainHost> gained_;
 };
 
 MachineConfig ConfigFor(const Options& options);

@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "frontend/render.h"
 #include "frontend/session.h"
@@ -81,18 +83,28 @@ std::string FindProgram(const std::string& name) {
   return "";
 }
 
-VideoWriter::VideoWriter(const std::string& path, bool live)
-    : path_(path),
-      video_part_(path + ".part-video.mp4"),
-      audio_part_(path + ".part-audio.wav"),
-      log_(path + ".ffmpeg.log") {
+VideoWriter::VideoWriter(const std::string& path, bool live) : path_(path) {
   ffmpeg_ = FindProgram("ffmpeg");
   if (ffmpeg_.empty())
     throw HostError{"--video needs ffmpeg, which is not installed (on Debian: apt install ffmpeg)"};
-  audio_ = std::fopen(audio_part_.c_str(), "wb");
-  if (!audio_) throw HostError{"cannot write " + audio_part_ + ": " + std::strerror(errno)};
-  WriteWavHeader(audio_, 0, kWavRateHz);
-  std::remove(log_.c_str());
+  target_ = OutputFile(path_, OutputFile::Kind::kWhole);
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/vornalisk-video-XXXXXX";
+  if (!mkdtemp(folder.data()))
+    throw HostError{"cannot make a temporary folder for " + path_ + " in " + folder + ": " +
+                    std::strerror(errno)};
+  folder_ = folder;
+  video_part_ = folder_ + "/video.mp4";
+  audio_part_ = folder_ + "/audio.wav";
+  joined_ = folder_ + "/joined.mp4";
+  log_ = folder_ + "/ffmpeg.log";
+  try {
+    audio_ = OutputFile(audio_part_, OutputFile::Kind::kStream);
+    WriteWavHeader(audio_, kWavRateHz);
+  } catch (const HostError& e) {
+    RemoveFolder();
+    throw HostError{"cannot keep the sound for " + path_ + " (" + e.message + ")"};
+  }
   // A reader gone away must be an error we see, not a signal that kills us.
   std::signal(SIGPIPE, SIG_IGN);
   int fds[2];
@@ -130,7 +142,8 @@ VideoWriter::VideoWriter(const std::string& path, bool live)
   if (encoder_ < 0) {
     close(pipe_);
     pipe_ = -1;
-    throw HostError{"cannot start " + ffmpeg_};
+    RemoveFolder();
+    throw HostError{"cannot start " + ffmpeg_ + " for " + path_};
   }
   feeder_ = std::thread(&VideoWriter::Feed, this);
 }
@@ -142,6 +155,24 @@ VideoWriter::~VideoWriter() {
     } catch (const HostError&) {
     }
   }
+  RemoveFolder();
+}
+
+void VideoWriter::RemoveFolder() {
+  if (folder_.empty()) return;
+  audio_ = OutputFile();
+  std::error_code ec;
+  std::filesystem::remove_all(folder_, ec);
+  folder_.clear();
+}
+
+HostError VideoWriter::EncoderError(const std::string& what) const {
+  std::ifstream log(log_);
+  std::string line, last;
+  while (std::getline(log, line))
+    if (line.find_first_not_of(" \t\r") != std::string::npos) last = line;
+  return HostError{"ffmpeg could not " + what + " " + path_ +
+                   (last.empty() ? "" : ": " + last.substr(0, 200))};
 }
 
 void VideoWriter::Frame(const Picture& picture) {
@@ -196,9 +227,12 @@ void VideoWriter::Feed() {
 }
 
 void VideoWriter::Audio(const int16_t* interleaved, size_t frames) {
-  if (!audio_) return;
-  if (!WriteWavSamples(audio_, interleaved, frames))
-    throw HostError{"cannot write " + audio_part_ + ": " + std::strerror(errno)};
+  if (!audio_.is_open()) return;
+  try {
+    WriteWavSamples(audio_, interleaved, frames);
+  } catch (const HostError& e) {
+    throw HostError{"cannot keep the sound for " + path_ + " (" + e.message + ")"};
+  }
   audio_frames_ += frames;
 }
 
@@ -222,15 +256,23 @@ void VideoWriter::Finish() {
   StopEncoder();
   const bool encoded = encoder_ >= 0 && Succeeded(encoder_);
   encoder_ = -1;
-  const bool sound_ok = FinishWav(audio_, audio_frames_, kWavRateHz);
-  std::fclose(audio_);
-  audio_ = nullptr;
-  if (!encoded || broken_ || !sound_ok || frames_ == 0) {
-    std::remove(audio_part_.c_str());
-    std::remove(video_part_.c_str());
-    if (frames_ == 0) std::remove(log_.c_str());
-    throw HostError{frames_ == 0 ? "no pictures were recorded for " + path_
-                                 : "ffmpeg could not encode " + path_ + " (see " + log_ + ")"};
+  std::string sound_error;
+  try {
+    CompleteWav(audio_, kWavRateHz);
+  } catch (const HostError& e) {
+    sound_error = e.message;
+  }
+  if (frames_ == 0) {
+    target_.Discard();
+    throw HostError{"no pictures were recorded for " + path_};
+  }
+  if (!sound_error.empty()) {
+    target_.Discard();
+    throw HostError{"cannot keep the sound for " + path_ + " (" + sound_error + ")"};
+  }
+  if (!encoded || broken_) {
+    target_.Discard();
+    throw EncoderError("encode");
   }
   std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-y", "-i", video_part_};
   if (audio_frames_ > 0) {
@@ -238,14 +280,25 @@ void VideoWriter::Finish() {
          {"-i", audio_part_.c_str(), "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "256k"})
       args.emplace_back(a);
   }
-  for (const char* a : {"-c:v", "copy", "-movflags", "+faststart", "-f", "mp4", path_.c_str()})
+  for (const char* a : {"-c:v", "copy", "-movflags", "+faststart", "-f", "mp4", joined_.c_str()})
     args.emplace_back(a);
   const pid_t joiner = Spawn(ffmpeg_, args, -1, log_);
-  const bool joined = joiner >= 0 && Succeeded(joiner);
-  std::remove(audio_part_.c_str());
-  std::remove(video_part_.c_str());
-  if (!joined) throw HostError{"ffmpeg could not make " + path_ + " (see " + log_ + ")"};
-  std::remove(log_.c_str());
+  if (joiner < 0 || !Succeeded(joiner)) {
+    target_.Discard();
+    throw EncoderError("make");
+  }
+  // The joined file, copied into the named one, which then takes its name.
+  std::ifstream joined(joined_, std::ios::binary);
+  std::vector<char> chunk(1 << 20);
+  while (joined) {
+    joined.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    target_.Append(chunk.data(), static_cast<size_t>(joined.gcount()));
+  }
+  if (joined.bad()) {
+    target_.Discard();
+    throw HostError{"cannot read back " + joined_ + " for " + path_};
+  }
+  target_.Commit();
 }
 
 }  // namespace vk

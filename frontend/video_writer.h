@@ -1,9 +1,12 @@
 // An MP4 made by ffmpeg: the pictures, at 4:3 (1600 x 1200, nearest
 // neighbour), go down a pipe to one ffmpeg that encodes them as H.264; the
-// sound is kept in a WAV beside it; Finish joins the two into the named file
-// (AAC sound) and removes the parts. The enlarging and the pipe are the work
-// of a thread of the writer's own, which only reads copies of the pictures;
-// the emulation waits for it only when it falls a few pictures behind.
+// sound is kept in a WAV; Finish joins the two (AAC sound) and the MP4 takes
+// the named file's place. The parts and ffmpeg's messages live in a private
+// temporary folder that goes with the writer; the named file is made (under
+// a temporary name beside it) before the first picture, so that a target
+// that cannot be written is found before the show, not after it. The enlarging and the pipe are the
+// work of a thread of the writer's own, which only reads copies of the pictures; the emulation
+// waits for it only when it falls a few pictures behind.
 #pragma once
 
 #include <sys/types.h>
@@ -11,12 +14,12 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "frontend/output_file.h"
 #include "platform/host.h"
 
 namespace vk {
@@ -47,6 +50,9 @@ class VideoWriter {
  private:
   void StopEncoder();
   void Feed();
+  // The error for the named file, with the last thing ffmpeg said.
+  HostError EncoderError(const std::string& what) const;
+  void RemoveFolder();
 
   // Copies of the pictures waiting for the feeding thread.
   struct Slot {
@@ -63,11 +69,12 @@ class VideoWriter {
   std::condition_variable changed_;
   std::thread feeder_;
 
-  std::string path_, video_part_, audio_part_, log_;
+  std::string path_, folder_, video_part_, audio_part_, joined_, log_;
   std::string ffmpeg_;
+  OutputFile target_;
   pid_t encoder_ = -1;
   int pipe_ = -1;
-  FILE* audio_ = nullptr;
+  OutputFile audio_;
   uint64_t frames_ = 0;
   uint64_t audio_frames_ = 0;
   bool finished_ = false;

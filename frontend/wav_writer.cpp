@@ -1,9 +1,5 @@
 #include "frontend/wav_writer.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstring>
 
 namespace vk {
@@ -36,48 +32,31 @@ void MakeWavHeader(uint8_t (&h)[kWavHeaderBytes], uint64_t frames, uint32_t rate
 
 }  // namespace
 
-void WriteWavHeader(FILE* f, uint64_t frames, uint32_t rate_hz) {
+void WriteWavHeader(OutputFile& f, uint32_t rate_hz) {
+  uint8_t h[kWavHeaderBytes];
+  MakeWavHeader(h, 0, rate_hz);
+  f.Append(h, sizeof h);
+  f.EndUnit();
+}
+
+void WriteWavSamples(OutputFile& f, const int16_t* interleaved, size_t frames) {
+  for (size_t i = 0; i < frames; ++i) {
+    uint8_t frame[4];
+    Put16(frame, static_cast<uint16_t>(interleaved[i * 2]));
+    Put16(frame + 2, static_cast<uint16_t>(interleaved[i * 2 + 1]));
+    f.Append(frame, sizeof frame);
+    f.EndUnit();
+  }
+}
+
+void CompleteWav(OutputFile& f, uint32_t rate_hz) {
+  f.Flush();
+  const uint64_t bytes = f.written();
+  const uint64_t frames = bytes > kWavHeaderBytes ? (bytes - kWavHeaderBytes) / 4 : 0;
   uint8_t h[kWavHeaderBytes];
   MakeWavHeader(h, frames, rate_hz);
-  std::fwrite(h, 1, sizeof h, f);
-}
-
-bool WriteWavSamples(FILE* f, const int16_t* interleaved, size_t frames) {
-  uint8_t buf[4096];
-  size_t done = 0;
-  while (done < frames) {
-    const size_t n = std::min<size_t>(frames - done, sizeof buf / 4);
-    for (size_t i = 0; i < n * 2; ++i)
-      Put16(buf + i * 2, static_cast<uint16_t>(interleaved[done * 2 + i]));
-    if (std::fwrite(buf, 4, n, f) != n) return false;
-    done += n;
-  }
-  return true;
-}
-
-bool FinishWav(FILE* f, uint64_t frames, uint32_t rate_hz) {
-  if (std::fseek(f, 0, SEEK_SET) != 0) return false;
-  WriteWavHeader(f, frames, rate_hz);
-  return std::fflush(f) == 0;
-}
-
-bool CloseWavAsWritten(FILE* f, uint32_t rate_hz) {
-  // The stream may still hold samples it could not write: closing it first
-  // lets the file settle, and the header then covers every whole frame in it.
-  const int fd = dup(fileno(f));
-  std::fclose(f);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (ok) {
-    const auto size = static_cast<uint64_t>(st.st_size);
-    const uint64_t frames = size > kWavHeaderBytes ? (size - kWavHeaderBytes) / 4 : 0;
-    uint8_t h[kWavHeaderBytes];
-    MakeWavHeader(h, frames, rate_hz);
-    ok = ftruncate(fd, static_cast<off_t>(kWavHeaderBytes + frames * 4)) == 0 &&
-         pwrite(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
-  }
-  return close(fd) == 0 && ok;
+  f.Overwrite(0, h, sizeof h);
+  f.Commit();
 }
 
 }  // namespace vk

@@ -3,19 +3,21 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+
+#include "frontend/output_file.h"
 
 namespace vk {
 
 inline constexpr uint32_t kWavRateHz = 44100;
 inline constexpr size_t kWavHeaderBytes = 44;
 
-void WriteWavHeader(FILE* f, uint64_t frames, uint32_t rate_hz);
-bool WriteWavSamples(FILE* f, const int16_t* interleaved, size_t frames);
-// Rewrites the header with the final sizes.
-bool FinishWav(FILE* f, uint64_t frames, uint32_t rate_hz);
-// After a failed write (the disk full, the file too large): closes `f` with
-// a header that covers the whole frames the file holds. False if it cannot.
-bool CloseWavAsWritten(FILE* f, uint32_t rate_hz);
+void WriteWavHeader(OutputFile& f, uint32_t rate_hz);
+// Each sound frame is a unit of the file: a failed write keeps whole frames.
+// Throws HostError.
+void WriteWavSamples(OutputFile& f, const int16_t* interleaved, size_t frames);
+// Gives the header the sizes of every whole frame the file holds (all that
+// was handed over, or as much as fitted before a write failed) and closes
+// it. Throws HostError.
+void CompleteWav(OutputFile& f, uint32_t rate_hz);
 
 }  // namespace vk

@@ -15,6 +15,7 @@
 
 #include "frontend/capture.h"
 #include "frontend/layout.h"
+#include "frontend/live_host.h"
 #include "frontend/pacing.h"
 #include "frontend/png_writer.h"
 #include "frontend/render.h"
@@ -29,10 +30,6 @@ namespace {
 struct WindowClosed {};
 
 constexpr char kTitle[] = "Vornalisk";
-// Finished pictures kept for the moment their sound is heard (about 110 ms).
-constexpr size_t kKeptPictures = 8;
-// The shortest time a key is down for the machine: three pictures.
-constexpr Nanos kShortestPress = 43'000'000;
 // Frames of sound the device asks for at a time.
 constexpr Uint16 kDeviceFrames = 1024;
 
@@ -74,40 +71,6 @@ uint8_t ScanCodeFor(const SDL_Keysym& key) {
   const uint8_t c = CharacterFor(key);
   return c ? ScanCodeForCharacter(c) : 0;
 }
-
-// A finished picture, copied out of the machine.
-struct KeptPicture {
-  uint64_t number = 0;
-  Nanos time = 0;
-  VideoMode mode = VideoMode::kText80x25;
-  std::array<uint8_t, kScreenBytes> pixels{};
-  std::array<uint8_t, kDacBytes> dac{};
-  uint8_t cursor_row = 0, cursor_column = 0;
-  bool valid = false;
-
-  void Keep(const Picture& p) {
-    number = p.number;
-    time = p.time;
-    mode = p.mode;
-    std::memcpy(pixels.data(), p.pixels,
-                p.mode == VideoMode::kGraphics320x200 ? kScreenBytes : kTextBytes);
-    std::memcpy(dac.data(), p.dac, kDacBytes);
-    cursor_row = p.cursor_row;
-    cursor_column = p.cursor_column;
-    valid = true;
-  }
-  Picture View() const {
-    Picture p;
-    p.number = number;
-    p.time = time;
-    p.mode = mode;
-    p.pixels = pixels.data();
-    p.dac = dac.data();
-    p.cursor_row = cursor_row;
-    p.cursor_column = cursor_column;
-    return p;
-  }
-};
 
 class WindowHost final : public Host {
  public:
@@ -318,12 +281,7 @@ class WindowHost final : public Host {
 
   void Pump(Machine& machine) {
     if (InterruptRequested()) throw Interrupted{};
-    // Releases held back reach the machine once their key has been down long enough.
-    std::erase_if(held_releases_, [&](const KeyEvent& k) {
-      if (k.time > machine.now()) return false;
-      machine.KeyNow(k.scan_code, false);
-      return true;
-    });
+    presses_.ReleaseDue(machine);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
@@ -361,17 +319,7 @@ class WindowHost final : public Host {
     if (e.repeat) return;
     const uint8_t code = ScanCodeFor(e.keysym);
     if (!code) return;
-    // A quick tap (or a synthetic one) may go down and up before any
-    // virtual time passes; its release waits until the key has been down
-    // for kShortestPress, so that a program polling port 60h once a frame
-    // sees the make code.
-    const Nanos due = pressed_at_[code & 0x7F] + kShortestPress;
-    if (!down && due > machine.now()) {
-      held_releases_.push_back({due, code, false});
-      return;
-    }
-    if (down) pressed_at_[code & 0x7F] = machine.now();
-    machine.KeyNow(code, down, down ? CharacterFor(e.keysym) : 0);
+    presses_.Key(machine, code, down, CharacterFor(e.keysym));
   }
 
   void ToggleFullscreen() {
@@ -430,14 +378,7 @@ class WindowHost final : public Host {
   // Shows the newest picture whose time has been heard (the oldest kept one
   // when none has); true when it drew.
   bool ShowHeard(Nanos heard) {
-    const KeptPicture* best = nullptr;
-    const KeptPicture* oldest = nullptr;
-    for (const KeptPicture& k : kept_) {
-      if (!k.valid) continue;
-      if (!oldest || k.time < oldest->time) oldest = &k;
-      if (k.time <= heard && (!best || k.time > best->time)) best = &k;
-    }
-    if (!best) best = oldest;
+    const KeptPicture* best = NewestHeard(kept_, heard);
     if (!best) return false;
     const bool fresh = !has_shown_ || best->number != shown_number_;
     if (!fresh && !redraw_) return false;
@@ -510,9 +451,8 @@ class WindowHost final : public Host {
   WallPlayback wall_;
   UnderrunCounter underruns_;
   std::vector<int16_t> scaled_, silence_;
-  std::array<Nanos, 128> pressed_at_{};
-  std::vector<KeyEvent> held_releases_;
-  std::array<KeptPicture, kKeptPictures> kept_;
+  KeyPresses presses_;
+  KeptPictures kept_;
   size_t next_kept_ = 0;
   uint64_t shown_number_ = 0;
   bool has_shown_ = false;

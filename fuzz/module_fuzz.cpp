@@ -7,7 +7,6 @@
 
 #include "music/clocks.h"
 #include "music/gus.h"
-#include "music/module_data.h"
 #include "music/replay.h"
 #include "music/voices.h"
 #include "platform/gus/gf1.h"
@@ -21,11 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vk::BindMachine(&machine);
   show::GusBase = 0x220;
   show::SoundFlags = 0;
-  show::ModuleSource = module.data();
-  show::ModuleSourceSize = static_cast<uint32_t>(module.size());
   show::GusInit();
   show::ResetReplay();
-  show::LoadModule();
+  show::LoadModule(module);
   for (int tick = 0; tick < 2000; ++tick) {
     if (--show::TickCountdown == 0) {
       show::ProcessRow();
@@ -37,8 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     show::UpdateVoices();
   }
   card.RenderUntil(machine.now());
-  show::ModuleSource = show::ModuleData;
-  show::ModuleSourceSize = show::ModuleDataSize;
   vk::BindMachine(nullptr);
   return 0;
 }

@@ -61,9 +61,15 @@ void DrawLine() {
   w.count = static_cast<uint16_t>(major + 1);
 
   uint8_t* const frame = FrameBuffer->data();
+  // Both coordinates move by at most one a step, each always the same way,
+  // and a walk is at most 32 769 steps: once a coordinate steps off the
+  // frame on the side it is heading for, it would need over 65 000 more to
+  // come round again, so no later pixel is plotted and the walk can end.
+  const uint16_t y_gone = w.y_step == 1 ? kFrameHeight : 0xFFFF;
   // One loop body per major axis. A tie in the error term (0) steps the minor axis.
   if (y_major) {
     for (uint16_t n = w.count; n != 0; --n) {
+      if (w.y == y_gone || w.x == kFrameWidth) break;
       Plot(frame, w);
       w.y = static_cast<uint16_t>(w.y + w.y_step);
       w.offset = static_cast<uint16_t>(w.offset + w.row_step);
@@ -77,6 +83,7 @@ void DrawLine() {
     }
   } else {
     for (uint16_t n = w.count; n != 0; --n) {
+      if (w.y == y_gone || w.x == kFrameWidth) break;
       Plot(frame, w);
       ++w.x;
       ++w.offset;

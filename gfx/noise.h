@@ -10,6 +10,12 @@ namespace show {
 extern uint16_t NoiseStateA;
 extern uint16_t NoiseStateB;
 
+// From the starting state the two words return to an earlier pair after
+// this many calls (55 before the cycle, 82 in it): the distinct grains.
+inline constexpr int kGrainCallsBeforeCycle = 55;
+inline constexpr int kGrainCycleCalls = 82;
+inline constexpr int kGrainCalls = kGrainCallsBeforeCycle + kGrainCycleCalls;
+
 // OR-s a value 0..10 into every pixel of rows 2..197 of FrameBuffer.
 void AddNoise();
 

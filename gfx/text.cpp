@@ -5,10 +5,10 @@
 
 #include "gfx/screen.h"
 #include "music/clocks.h"
-#include "startup/running_order.h"
 
 namespace show {
 
+const TextScript* CurrentScript = nullptr;
 uint16_t TextStepX = 256;
 uint16_t TextStepY = 256;
 uint16_t TextPhaseX = 0;

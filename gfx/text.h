@@ -34,6 +34,9 @@ extern const TextScript TitleScriptLow;   // entry 4
 extern const TextScript CreditsScript;    // entry 6
 extern const TextScript GreetingsScript;  // entry 7
 
+// The script RunTextScript draws: the running part's, or none.
+extern const TextScript* CurrentScript;
+
 // Drawing state shared by RunTextScript and DrawTextScaled.
 extern uint16_t TextStepX;   // 8.8 source columns per screen pixel
 extern uint16_t TextStepY;   // 8.8 source rows per screen row

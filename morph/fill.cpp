@@ -47,10 +47,12 @@ void SortFaces() {
   for (int i = 0; i < count; ++i) d.FaceOrder[d.HighStarts[d.LowOrderHigh[i]]++] = d.LowOrder[i];
 }
 
-void DrawTriangle(const Corner (&corners)[3]) {
-  Corner c[3] = {corners[0], corners[1], corners[2]};
-  // Three compare-exchanges; equal rows are exchanged too, and every
-  // exchange flips the parity the cull compares against.
+namespace {
+
+// Sorts the corners top to bottom by three compare-exchanges. Equal rows are
+// exchanged too, and every exchange flips the parity the cull compares
+// against; returns that parity.
+int SortCorners(Corner (&c)[3]) {
   int parity = 0;
   const auto order = [&c, &parity](int a, int b) {
     if (static_cast<int16_t>(c[a].Y - c[b].Y) >= 0) {
@@ -61,27 +63,20 @@ void DrawTriangle(const Corner (&corners)[3]) {
   order(0, 1);
   order(0, 2);
   order(1, 2);
+  return parity;
+}
 
-  const int32_t height = c[2].Y - c[0].Y;
-  if (height == 0) return;
-  const int32_t upper = c[1].Y - c[0].Y;
-  const int32_t lower = c[2].Y - c[1].Y;
+// Where the long edge (top to bottom) crosses the middle corner's row.
+int16_t MiddleX(const Corner (&c)[3], int32_t height) {
+  return static_cast<int16_t>(c[0].X + (c[2].X - c[0].X) * (c[1].Y - c[0].Y) / height);
+}
 
-  // The long edge, top to bottom, and where it crosses the middle row.
-  const int32_t long_step = Fixed(c[2].X - c[0].X) / height;
-  const int16_t middle_x = static_cast<int16_t>(c[0].X + (c[2].X - c[0].X) * upper / height);
-  const int side = static_cast<int16_t>(c[1].X - middle_x) < 0 ? 1 : 0;  // 1: middle corner left
-  int32_t long_du = 0, long_dv = 0;
-  if (side == 0) {
-    long_du = Fixed(c[2].U - c[0].U) / height;
-    long_dv = Fixed(c[2].V - c[0].V) / height;
-  }
-  if (parity == side) return;  // turned away from the viewer
-
-  // One pair of horizontal steps for the whole triangle. A triangle whose
-  // middle corner sits on the long edge has no width to form them from and
-  // keeps the last triangle's.
+// One pair of horizontal texture steps for the whole triangle, across the
+// middle row. A triangle whose middle corner sits on the long edge has no
+// width to form them from and keeps the last triangle's.
+void SetSpanSteps(const Corner (&c)[3], int32_t height, int16_t middle_x) {
   MorphDataBlock& d = MorphData;
+  const int32_t upper = c[1].Y - c[0].Y;
   const int32_t middle_u = c[0].U + (c[2].U - c[0].U) * upper / height;
   const int32_t middle_v = c[0].V + (c[2].V - c[0].V) * upper / height;
   const int32_t width = middle_x - c[1].X;
@@ -89,89 +84,129 @@ void DrawTriangle(const Corner (&corners)[3]) {
     d.TexStepU = Fixed(middle_u - c[1].U) / width;
     d.TexStepV = Fixed(middle_v - c[1].V) / width;
   }
+}
+
+// How the rows are walked: the two sides in x and the texture along the
+// left side, where they start on the top row, and their steps per row above
+// the middle corner's row and from it on. Edge positions and texture
+// coordinates run in 8.8; only the low 16 bits of x and the low 8 of u and
+// v are ever used, so they wrap freely.
+struct RowWalk {
+  uint32_t left = 0, right = 0, u = 0, v = 0;
+  int32_t left_up = 0, right_up = 0, left_low = 0, right_low = 0;
+  int32_t upper_du = 0, upper_dv = 0, lower_du = 0, lower_dv = 0;
+};
+
+// `side` is 1 when the middle corner lies left of the long edge: the texture
+// then follows the two short edges, else the long one.
+RowWalk PlanRows(const Corner (&c)[3], int side) {
+  const int32_t height = c[2].Y - c[0].Y;
+  const int32_t upper = c[1].Y - c[0].Y;
+  const int32_t lower = c[2].Y - c[1].Y;
+  RowWalk w;
+
+  const int32_t long_step = Fixed(c[2].X - c[0].X) / height;
+  int32_t long_du = 0, long_dv = 0;
+  if (side == 0) {
+    long_du = Fixed(c[2].U - c[0].U) / height;
+    long_dv = Fixed(c[2].V - c[0].V) / height;
+  }
 
   int32_t lower_step = 0;
-  int32_t lower_du = long_du, lower_dv = long_dv;
+  w.lower_du = long_du;
+  w.lower_dv = long_dv;
   if (lower != 0) {
     lower_step = Fixed(c[2].X - c[1].X) / lower;
     if (side == 1) {
-      lower_du = Fixed(c[2].U - c[1].U) / lower;
-      lower_dv = Fixed(c[2].V - c[1].V) / lower;
+      w.lower_du = Fixed(c[2].U - c[1].U) / lower;
+      w.lower_dv = Fixed(c[2].V - c[1].V) / lower;
     }
   }
 
-  // Edge positions and texture coordinates run in 8.8; only the low 16 bits
-  // of x and the low 8 of u and v are ever used, so they wrap freely.
-  uint32_t left, right, u, v;
-  int32_t left_up = 0, right_up = 0, left_low, right_low;
-  int32_t upper_du = long_du, upper_dv = long_dv;
+  w.upper_du = long_du;
+  w.upper_dv = long_dv;
   if (upper != 0) {
     if (side == 1) {
-      upper_du = Fixed(c[1].U - c[0].U) / upper;
-      upper_dv = Fixed(c[1].V - c[0].V) / upper;
+      w.upper_du = Fixed(c[1].U - c[0].U) / upper;
+      w.upper_dv = Fixed(c[1].V - c[0].V) / upper;
     }
     const int32_t upper_step = Fixed(c[1].X - c[0].X) / upper;
     if (upper_step < long_step) {
-      left_up = upper_step;
-      left_low = lower_step;
-      right_up = right_low = long_step;
+      w.left_up = upper_step;
+      w.left_low = lower_step;
+      w.right_up = w.right_low = long_step;
     } else {
-      left_up = left_low = long_step;
-      right_up = upper_step;
-      right_low = lower_step;
+      w.left_up = w.left_low = long_step;
+      w.right_up = upper_step;
+      w.right_low = lower_step;
     }
-    left = right = static_cast<uint32_t>(Fixed(c[0].X));
-    u = static_cast<uint32_t>(Fixed(c[0].U)) & 0xFFFF;
-    v = static_cast<uint32_t>(Fixed(c[0].V)) & 0xFFFF;
-  } else if (lower_step < long_step) {  // flat top, corner 1 on the right
-    left = static_cast<uint32_t>(Fixed(c[0].X));
-    left_low = long_step;
-    right = static_cast<uint32_t>(Fixed(c[1].X));
-    right_low = lower_step;
-    u = static_cast<uint32_t>(Fixed(c[0].U)) & 0xFFFF;
-    v = static_cast<uint32_t>(Fixed(c[0].V)) & 0xFFFF;
-  } else {  // flat top, corner 1 on the left
-    left = static_cast<uint32_t>(Fixed(c[1].X));
-    left_low = lower_step;
-    right = static_cast<uint32_t>(Fixed(c[0].X));
-    right_low = long_step;
-    u = static_cast<uint32_t>(Fixed(c[1].U)) & 0xFFFF;
-    v = static_cast<uint32_t>(Fixed(c[1].V)) & 0xFFFF;
+    w.left = w.right = static_cast<uint32_t>(Fixed(c[0].X));
+    w.u = static_cast<uint32_t>(Fixed(c[0].U)) & 0xFFFF;
+    w.v = static_cast<uint32_t>(Fixed(c[0].V)) & 0xFFFF;
+  } else {  // a flat top: corners 0 and 1 on the top row
+    // Corner 1 is on the right when its edge runs left of the long one.
+    const bool middle_right = lower_step < long_step;
+    const Corner& top_left = middle_right ? c[0] : c[1];
+    const Corner& top_right = middle_right ? c[1] : c[0];
+    w.left = static_cast<uint32_t>(Fixed(top_left.X));
+    w.left_low = middle_right ? long_step : lower_step;
+    w.right = static_cast<uint32_t>(Fixed(top_right.X));
+    w.right_low = middle_right ? lower_step : long_step;
+    w.u = static_cast<uint32_t>(Fixed(top_left.U)) & 0xFFFF;
+    w.v = static_cast<uint32_t>(Fixed(top_left.V)) & 0xFFFF;
   }
+  return w;
+}
 
+// Textures the rows from the top corner's down to (not including) the
+// bottom corner's, switching to the lower steps at the middle corner's row.
+void FillRows(const Corner (&c)[3], RowWalk w) {
   uint8_t* frame = MorphFrameBuffer.data();
   const uint8_t* texture = EnvTexture.data();
-  const uint32_t du_dx = static_cast<uint32_t>(d.TexStepU);
-  const uint32_t dv_dx = static_cast<uint32_t>(d.TexStepV);
-  int32_t left_step = left_up, right_step = right_up;
-  uint32_t row_du = static_cast<uint32_t>(upper_du), row_dv = static_cast<uint32_t>(upper_dv);
+  const uint32_t du_dx = static_cast<uint32_t>(MorphData.TexStepU);
+  const uint32_t dv_dx = static_cast<uint32_t>(MorphData.TexStepV);
+  int32_t left_step = w.left_up, right_step = w.right_up;
+  uint32_t row_du = static_cast<uint32_t>(w.upper_du), row_dv = static_cast<uint32_t>(w.upper_dv);
   uint16_t row = static_cast<uint16_t>(c[0].Y * kFrameWidth);
-  // The bottom corner's row is never drawn.
   for (int32_t y = c[0].Y; y < c[2].Y; ++y) {
     if (y == c[1].Y) {
-      left_step = left_low;
-      right_step = right_low;
-      row_du = static_cast<uint32_t>(lower_du);
-      row_dv = static_cast<uint32_t>(lower_dv);
+      left_step = w.left_low;
+      right_step = w.right_low;
+      row_du = static_cast<uint32_t>(w.lower_du);
+      row_dv = static_cast<uint32_t>(w.lower_dv);
     }
-    const int16_t xl = static_cast<int16_t>(left >> 8);
-    const int16_t xr = static_cast<int16_t>(right >> 8);
-    left += static_cast<uint32_t>(left_step);
-    right += static_cast<uint32_t>(right_step);
+    const int16_t xl = static_cast<int16_t>(w.left >> 8);
+    const int16_t xr = static_cast<int16_t>(w.right >> 8);
+    w.left += static_cast<uint32_t>(left_step);
+    w.right += static_cast<uint32_t>(right_step);
     const int16_t span = static_cast<int16_t>(xr - xl);
     if (span >= 0) {
       uint16_t at = static_cast<uint16_t>(row + xl);
-      uint32_t su = u, sv = v;
+      uint32_t su = w.u, sv = w.v;
       for (int k = 0; k <= span; ++k) {
         frame[at++] = texture[((sv >> 8) & 255) << 8 | ((su >> 8) & 255)];
         su += du_dx;
         sv += dv_dx;
       }
     }
-    u += row_du;
-    v += row_dv;
+    w.u += row_du;
+    w.v += row_dv;
     row = static_cast<uint16_t>(row + kFrameWidth);
   }
+}
+
+}  // namespace
+
+void DrawTriangle(const Corner (&corners)[3]) {
+  Corner c[3] = {corners[0], corners[1], corners[2]};
+  const int parity = SortCorners(c);
+  const int32_t height = c[2].Y - c[0].Y;
+  if (height == 0) return;
+  const int16_t middle_x = MiddleX(c, height);
+  const int side = static_cast<int16_t>(c[1].X - middle_x) < 0 ? 1 : 0;  // 1: middle corner left
+  if (parity == side) return;  // turned away from the viewer
+  SetSpanSteps(c, height, middle_x);
+  FillRows(c, PlanRows(c, side));
 }
 
 void DrawFaces() {

@@ -11,7 +11,6 @@
 #include "morph/normals.h"
 #include "morph/shapes.h"
 #include "music/clocks.h"
-#include "startup/running_order.h"
 
 namespace show {
 

@@ -20,6 +20,10 @@ extern uint16_t PartClock;     // pattern rows since the part began
 extern uint16_t MasterVolume;  // 0..64, scales every channel volume
 extern uint8_t SoundFlags;     // bit 0: mute, no card access anywhere
 
+// The PartClock row at which the running part ends, set before the part
+// begins (the main flow's own; the interrupt never reads it).
+extern uint16_t PartEnd;
+
 inline constexpr uint8_t kSoundMute = 0x01;
 inline bool Muted() {
   return (SoundFlags & kSoundMute) != 0;
@@ -29,6 +33,11 @@ inline bool Muted() {
 inline uint16_t LoadPartClock() {
   pc::SharedLoad();
   return PartClock;
+}
+
+// The end test every frame routine makes after showing a frame.
+inline bool PartOver() {
+  return LoadPartClock() >= PartEnd;
 }
 
 }  // namespace show

@@ -7,6 +7,7 @@
 
 #include "music/gus.h"
 #include "music/periods.h"
+#include "music/protracker.h"
 #include "music/timer.h"
 
 namespace show {
@@ -44,13 +45,14 @@ void TonePortamento(ChannelState& ch, unsigned speed) {
   const int p = ch.Period, target = ch.TargetPeriod;
   if (p < target) ch.Period = static_cast<uint16_t>(std::min(p + static_cast<int>(speed), target));
   if (p > target) ch.Period = static_cast<uint16_t>(std::max(p - static_cast<int>(speed), target));
-  ch.Frequency = FrequencyOf(ch.Period);
+  ch.Frequency = FrequencyOf(ch.Glissando ? GlissandoPeriod(ch) : ch.Period);
 }
 
 void Vibrato(ChannelState& ch, unsigned speed, unsigned depth) {
   // The phase advances before it is used: the first tick after a note uses 4 * speed.
   ch.VibratoPos = static_cast<uint8_t>(ch.VibratoPos + 4 * speed);
-  const unsigned delta = (VibratoTable[(ch.VibratoPos >> 2) & 31] * depth) >> 7;
+  // The wave is the sine unless E4y chose another (ProTracker rules only).
+  const unsigned delta = (WaveSize(ch.WaveControl & 15, ch.VibratoPos) * depth) >> 7;
   // 16-bit unsigned: a result that wraps below 0 is clamped to the lowest note.
   uint16_t p = (ch.VibratoPos & 0x80) == 0 ? static_cast<uint16_t>(ch.Period - delta)
                                            : static_cast<uint16_t>(ch.Period + delta);
@@ -78,6 +80,7 @@ void ExtendedRow(ChannelState& ch, uint8_t sub, uint8_t y) {
       SlideVolume(ch, -y);
       break;
     default:
+      if (ProTrackerRules()) ProTrackerExtendedRow(ch, sub, y);
       break;
   }
 }
@@ -135,9 +138,8 @@ void RunRowHandler(ChannelState& ch) {
       break;
     case EffectSampleOffset:
       // EndOffset is the new sample's when the cell names one.
-      ch.StartOffset = static_cast<uint16_t>(xx * 256);
-      if (ch.StartOffset >= ch.EndOffset)
-        ch.StartOffset = ch.EndOffset == 0 ? 0 : static_cast<uint16_t>(ch.EndOffset - 1);
+      ch.StartOffset = xx * 256u;
+      if (ch.StartOffset >= ch.EndOffset) ch.StartOffset = ch.EndOffset == 0 ? 0 : ch.EndOffset - 1;
       break;
     case EffectPositionJump:
       OrderPos = xx;
@@ -168,6 +170,7 @@ void RunRowHandler(ChannelState& ch) {
       }
       break;
     default:
+      if (ProTrackerRules()) ProTrackerRow(ch);
       break;
   }
 }
@@ -207,6 +210,7 @@ void RunTickHandler(ChannelState& ch) {
       ExtendedTick(ch, x, y);
       break;
     default:
+      if (ProTrackerRules()) ProTrackerTick(ch);
       break;
   }
 }

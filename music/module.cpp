@@ -1,11 +1,11 @@
-// The packed module: its header, order list and the upload of its samples.
+// The module: its header, order list and the upload of its samples.
 #include <algorithm>
-#include <cstring>
+#include <span>
 
 #include "music/clocks.h"
 #include "music/delta.h"
 #include "music/gus.h"
-#include "music/module_data.h"
+#include "music/module_layout.h"
 #include "music/periods.h"
 #include "music/replay.h"
 #include "music/voices.h"
@@ -23,11 +23,11 @@ uint32_t PackedOffset = 0;
 uint32_t DramAddress = 0;
 
 uint32_t SampleStart[kMaxSamples];
-uint16_t SampleLength[kMaxSamples];
+uint32_t SampleLength[kMaxSamples];
 uint16_t SampleVolume[kMaxSamples];
 uint16_t SampleFinetune[kMaxSamples];
-uint16_t SampleLoopStart[kMaxSamples];
-uint16_t SampleLoopLength[kMaxSamples];
+uint32_t SampleLoopStart[kMaxSamples];
+uint32_t SampleLoopLength[kMaxSamples];
 
 // 7 is the centre, lower is left.
 const uint8_t PanTable[3][16] = {
@@ -36,40 +36,15 @@ const uint8_t PanTable[3][16] = {
     {6, 6, 9, 9, 9, 9, 6, 6},
 };
 
-const uint8_t* ModuleSource = ModuleData;
-uint32_t ModuleSourceSize = ModuleDataSize;
+const uint8_t* ModuleSource = nullptr;
+uint32_t ModuleSourceSize = 0;
+uint8_t ModuleSamples = SamplesPacked;
+uint8_t ReplayRules = RulesShow;
 
 namespace {
 
-constexpr uint32_t kTitleBytes = 20;
-constexpr uint32_t kSampleHeaderBytes = 30;
-constexpr uint32_t kTagOffset = 1080;
-constexpr uint16_t kPatternsTagged = 1084;
-constexpr uint16_t kPatterns15 = 600;
-constexpr uint32_t kSongLength31 = 950;
-constexpr uint32_t kSongLength15 = 470;
-// The replay's sample offsets are 16 bits; a longer sample is played as its first bytes.
-constexpr uint32_t kLongestSample = 0xFFFE;
-
-struct Tag {
-  char text[5];
-  uint16_t channels;
-};
-constexpr Tag kTags[] = {{"M.K.", 4}, {"FLT4", 4}, {"6CHN", 6}, {"8CHN", 8}, {"OCTA", 8}};
-
-// A module without a recognised tag is the old 15-sample, 4-channel form.
-// The tag tests alone would leave 8 channels here; 4 is the form's own
-// count, so such a module plays its patterns as they were written.
-constexpr uint16_t kChannels15 = 4;
-
-uint16_t ModuleWord(uint32_t offset) {
-  return static_cast<uint16_t>(ModuleByte(offset) << 8 | ModuleByte(offset + 1));
-}
-
-bool TagAt(uint32_t offset, const char* text) {
-  for (uint32_t i = 0; i < 4; ++i)
-    if (ModuleByte(offset + i) != static_cast<uint8_t>(text[i])) return false;
-  return true;
+std::span<const uint8_t> Module() {
+  return {ModuleSource, ModuleSourceSize};
 }
 
 // Unpacks `words` packed bytes straight into card memory, then the last
@@ -86,6 +61,23 @@ void UploadSample(uint32_t words) {
   }
   DramAddress = GusPoke(DramAddress, last);
   PackedOffset += words;
+}
+
+// A user's sample goes to the card as its file holds it. This is a second
+// upload routine rather than a card that starts with its memory filled: the
+// program writes every byte through the same ports as the carried song's
+// upload (GusPoke, one byte at a time), only without the delta step, so the
+// card sees a real upload, its timing included, and no host reaches into it.
+// After the body comes one more byte for the card's interpolation, which
+// reads the byte after the one it plays: the loop start's byte when the loop
+// runs to the sample's end (the voice goes on there), else the last byte
+// again, as the carried song's upload does.
+void UploadPlainSample(uint32_t bytes, uint32_t loop_start, uint32_t loop_length) {
+  for (uint32_t i = 0; i < bytes; ++i)
+    DramAddress = GusPoke(DramAddress, ModuleByte(PackedOffset + i));
+  const bool loops_to_end = loop_length > 2 && loop_start + loop_length == bytes;
+  DramAddress =
+      GusPoke(DramAddress, ModuleByte(PackedOffset + (loops_to_end ? loop_start : bytes - 1)));
 }
 
 // Every table of the replay, once the module is loaded (the sample tables
@@ -110,46 +102,42 @@ void PublishMusicTables() {
 
 }  // namespace
 
+uint32_t ModuleResidentBytes(std::span<const uint8_t> module) {
+  const uint64_t bodies = modlayout::BodiesOffset(module, modlayout::ReadForm(module));
+  return static_cast<uint32_t>(std::min<uint64_t>(module.size(), bodies));
+}
+
 void ResetReplay() {
   Row = kRowsPerPattern;  // past the end: the first row fetches order entry 0
   OrderPos = 0;
   Speed = 6;
   TickCountdown = 1;  // the first module tick reads a row
   BreakRow = 0;
+  PatternDelay = 0;
+  LoopJumpPending = 0;
   std::fill(std::begin(Channels), std::end(Channels), ChannelState{});
 }
 
-void LoadModule() {
+void LoadModule(std::span<const uint8_t> module) {
+  ModuleSource = module.data();
+  ModuleSourceSize = static_cast<uint32_t>(module.size());
   MasterVolume = 64;
   // The tables are zero when the program is loaded; cleared here too, so a
   // second load (another module) starts from the same place.
-  for (uint32_t* t : {SampleStart}) std::fill(t, t + kMaxSamples, 0u);
-  for (uint16_t* t :
-       {SampleLength, SampleVolume, SampleFinetune, SampleLoopStart, SampleLoopLength})
-    std::fill(t, t + kMaxSamples, uint16_t{0});
+  for (uint32_t* t : {SampleStart, SampleLength, SampleLoopStart, SampleLoopLength})
+    std::fill(t, t + kMaxSamples, 0u);
+  for (uint16_t* t : {SampleVolume, SampleFinetune}) std::fill(t, t + kMaxSamples, uint16_t{0});
 
-  Has31Samples = 0;
-  ChannelCount = kChannels15;
-  for (const Tag& tag : kTags) {
-    if (TagAt(kTagOffset, tag.text)) {
-      Has31Samples = 1;
-      ChannelCount = tag.channels;
-      break;
-    }
-  }
-  PatternDataOffset = Has31Samples ? kPatternsTagged : kPatterns15;
-  const uint32_t header = Has31Samples ? kSongLength31 : kSongLength15;
-  const int samples = Has31Samples ? kMaxSamples : 15;
-
-  SongLength = ModuleByte(header);
-  RestartPos = ModuleByte(header + 1);
-  uint8_t highest = 0;
-  for (int i = 0; i < kOrderListLength; ++i) {
-    OrderList[i] = ModuleByte(header + 2 + i);
-    highest = std::max(highest, OrderList[i]);  // entries past SongLength count too
-  }
+  const modlayout::Form form = modlayout::ReadForm(Module());
+  Has31Samples = form.tagged ? 1 : 0;
+  ChannelCount = static_cast<uint16_t>(form.channels);
+  PatternDataOffset = static_cast<uint16_t>(form.patterns);
+  SongLength = modlayout::SongLength(Module(), form);
+  RestartPos = modlayout::RestartByte(Module(), form);
+  for (int i = 0; i < kOrderListLength; ++i)
+    OrderList[i] = modlayout::OrderEntry(Module(), form, i);
   // 32 bits here: a module with more than 64 KB of patterns still finds its samples.
-  PackedOffset = PatternDataOffset + (highest + 1u) * 256u * ChannelCount;
+  PackedOffset = modlayout::BodiesOffset(Module(), form);
 
   if (Muted()) {  // the tables stay zero and the card is not touched
     PublishMusicTables();
@@ -157,20 +145,13 @@ void LoadModule() {
   }
 
   DramAddress = 0;
-  for (int i = 0; i < samples; ++i) {
-    const uint32_t at = kTitleBytes + kSampleHeaderBytes * static_cast<uint32_t>(i);
-    const uint32_t words = ModuleWord(at + 22);
-    uint32_t length = 0;
-    if (words > 2) {
-      length = std::min(2 * words, kLongestSample);
-      SampleStart[i] = DramAddress;
-      UploadSample(words);
-    }
-    SampleLength[i] = static_cast<uint16_t>(length);
-    SampleFinetune[i] = ModuleByte(at + 24);
-    SampleVolume[i] = ModuleByte(at + 25);
-    uint32_t loop_start = ModuleWord(at + 26);
-    uint32_t loop_length = ModuleWord(at + 28);
+  for (int i = 0; i < form.samples; ++i) {
+    const modlayout::SampleHeader h = modlayout::ReadSampleHeader(Module(), i);
+    const uint32_t length = h.words > 2 ? 2u * h.words : 0;
+    SampleFinetune[i] = h.finetune;
+    SampleVolume[i] = h.volume;
+    uint32_t loop_start = h.loop_start;
+    uint32_t loop_length = h.loop_length;
     if (Has31Samples) {
       loop_start *= 2;
       loop_length *= 2;
@@ -180,8 +161,17 @@ void LoadModule() {
       // length; such a sample gets no loop at all.
       loop_length = loop_start < length ? length - loop_start : 0;
     }
-    SampleLoopLength[i] = static_cast<uint16_t>(loop_length);
-    SampleLoopStart[i] = static_cast<uint16_t>(std::min(loop_start, kLongestSample));
+    SampleLength[i] = length;
+    SampleLoopLength[i] = loop_length;
+    SampleLoopStart[i] = loop_start;
+    if (length != 0) SampleStart[i] = DramAddress;
+    if (ModuleSamples == SamplesPlain) {
+      // A file holds every body, the short ones too; those are not loaded.
+      if (length != 0) UploadPlainSample(length, loop_start, loop_length);
+      PackedOffset += 2u * h.words;
+    } else if (length != 0) {
+      UploadSample(h.words);  // samples of 2 words or fewer have no packed bytes
+    }
   }
 
   const uint8_t* pans = PanTable[ChannelCount / 2 - 2];

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace show {
 
@@ -29,9 +30,10 @@ struct ChannelState {
   uint16_t Volume = 0;        // 0..63
   uint16_t PrevVolume = 0;    // Volume at the start of the module tick
   uint16_t Finetune = 0;      // PeriodTable row of the current sample
-  uint16_t LoopStart = 0;     // bytes from the sample's first byte
-  uint16_t LoopLength = 0;
-  uint16_t EndOffset = 0;  // bytes to the voice's end address
+  // Sample offsets are 32 bits: a user's module may bring samples of up to 128 KB.
+  uint32_t LoopStart = 0;  // bytes from the sample's first byte
+  uint32_t LoopLength = 0;
+  uint32_t EndOffset = 0;  // bytes to the voice's end address
   uint16_t Period = 0;
   uint8_t Effect = 0;
   uint8_t Param = 0;  // 3xx and 4xy replace it by the value in force
@@ -47,7 +49,19 @@ struct ChannelState {
   uint16_t ArpStep = 0;
   uint16_t Action = ActionNone;
   uint16_t LoopMode = LoopModeOnce;
-  uint16_t StartOffset = 0;  // where to start or jump to, from the sample's first byte; 0: none
+  uint32_t StartOffset = 0;  // where to start or jump to, from the sample's first byte; 0: none
+  // The ProTracker commands the show's replay ignores (music/protracker.h);
+  // they stay 0 under the show's own rules.
+  int16_t TremoloDelta = 0;  // added to Volume for what is heard on this tick
+  uint8_t TremoloPos = 0;
+  uint8_t TremoloSpeed = 0;  // 0..15
+  uint8_t TremoloDepth = 0;  // 0..15
+  uint8_t WaveControl = 0;   // low nibble: vibrato wave, high nibble: tremolo wave (E4y, E7y)
+  uint8_t Glissando = 0;     // E3y: tone portamento moves in semitones
+  uint8_t LoopRow = 0;       // E60: where E6y jumps back to
+  uint8_t LoopCount = 0;     // E6y: jumps still to make
+  uint8_t Pan = 0;           // 8xx, E8y: card pan position 0..15
+  uint8_t PanPending = 0;    // the next voice stage writes Pan
 };
 
 extern ChannelState Channels[kMaxChannels];  // channel c plays on card voice c
@@ -62,6 +76,11 @@ extern uint32_t RowOffset;      // module offset of row Row's first cell
 // The order entry and row the last row tick played (the music trace reports them).
 extern uint16_t PlayingOrder;
 extern uint16_t PlayingRow;
+// Under ProTracker rules only: rows the current row still repeats (EEy), and
+// a pattern loop's jump back (E6y), taken once the row is read.
+extern uint16_t PatternDelay;
+extern uint8_t LoopJumpPending;
+extern uint8_t LoopJumpRow;
 
 // The module, as LoadModule found it.
 extern uint16_t ChannelCount;  // 4, 6 or 8
@@ -75,19 +94,28 @@ extern uint32_t DramAddress;   // card address of the next sample byte
 
 // Per sample, index = sample number - 1.
 extern uint32_t SampleStart[kMaxSamples];
-extern uint16_t SampleLength[kMaxSamples];  // bytes; 0: not loaded
+extern uint32_t SampleLength[kMaxSamples];  // bytes; 0: not loaded
 extern uint16_t SampleVolume[kMaxSamples];
 extern uint16_t SampleFinetune[kMaxSamples];
-extern uint16_t SampleLoopStart[kMaxSamples];
-extern uint16_t SampleLoopLength[kMaxSamples];
+extern uint32_t SampleLoopStart[kMaxSamples];
+extern uint32_t SampleLoopLength[kMaxSamples];
 
 // Card pan positions of the channels, one row per channel count (4, 6, 8).
 extern const uint8_t PanTable[3][16];
 
-// The module LoadModule reads and the replay plays: ModuleData unless
-// something else is put here before LoadModule.
+// The module the replay plays, as LoadModule was given it.
 extern const uint8_t* ModuleSource;
 extern uint32_t ModuleSourceSize;
+// How its sample bodies are stored: packed to 4 bits (the carried song) or
+// as a module file holds them, 8-bit signed (a user's module).
+inline constexpr uint8_t SamplesPacked = 0;
+inline constexpr uint8_t SamplesPlain = 1;
+extern uint8_t ModuleSamples;
+// Which rules the replay plays by: the show's own, or with the ProTracker
+// commands the show's replay ignores added (a user's module, unless asked).
+inline constexpr uint8_t RulesShow = 0;
+inline constexpr uint8_t RulesProTracker = 1;
+extern uint8_t ReplayRules;
 
 // A byte of the module; 0 past its end, so whatever a module's numbers say,
 // no read leaves it.
@@ -95,11 +123,16 @@ inline uint8_t ModuleByte(uint32_t offset) {
   return offset < ModuleSourceSize ? ModuleSource[offset] : 0;
 }
 
+// The bytes of a plain module the program keeps while it plays: the header
+// and the patterns (its sample bodies are on the card by then).
+uint32_t ModuleResidentBytes(std::span<const uint8_t> module);
+
 // The song position and the channel records to their start values.
 void ResetReplay();
-// Reads the song's header and order list and, with sound, unpacks the
-// samples into the card's memory.
-void LoadModule();
+// Takes `module` as the song to play (its bytes must stay while it plays),
+// reads its header and order list and, with sound, unpacks the samples into
+// the card's memory.
+void LoadModule(std::span<const uint8_t> module);
 
 // Module ticks (from the timer interrupt): the row tick and the others.
 void ProcessRow();

@@ -5,6 +5,7 @@
 #include "music/effects.h"
 #include "music/gus.h"
 #include "music/periods.h"
+#include "music/protracker.h"
 #include "music/replay.h"
 
 namespace show {
@@ -62,8 +63,7 @@ void SetSample(ChannelState& ch, uint8_t s) {
   ch.LoopLength = SampleEntry(SampleLoopLength, s);
   if (ch.LoopLength > 2) {  // a loop of 2 bytes or less is no loop
     ch.LoopMode = LoopModeLoop;
-    if (ch.LoopStart + ch.LoopLength <= ch.EndOffset)
-      ch.EndOffset = static_cast<uint16_t>(ch.LoopStart + ch.LoopLength);
+    if (ch.LoopStart + ch.LoopLength <= ch.EndOffset) ch.EndOffset = ch.LoopStart + ch.LoopLength;
   }
 }
 
@@ -77,8 +77,10 @@ void DecodeCell(ChannelState& ch, uint32_t at) {
   const bool extended = effect == EffectExtended;
   const uint8_t sub = param >> 4, arg = param & 0x0F;
 
-  ch.PrevVolume = ch.Volume;
+  ch.PrevVolume = HeardVolume(ch);
+  ch.TremoloDelta = 0;
   if (sample != 0) SetSample(ch, sample);
+  if (ProTrackerRules()) ProTrackerFinetune(ch, effect, param);
   if (period != 0) {
     // The note is re-read at the channel's finetune: the new sample's, if the cell has one.
     ch.TargetPeriod = PeriodTable[ch.Finetune & 15][NoteOfPeriod(period)];
@@ -90,7 +92,9 @@ void DecodeCell(ChannelState& ch, uint32_t at) {
       // ED0 lands here: a delay of no ticks starts the note on the row tick,
       // as if there were no delay.
       ch.Action = ActionStart;
-      ch.VibratoPos = 0;
+      // A wave with bit 2 set keeps its phase across notes (E4y, E7y).
+      if ((ch.WaveControl & 0x04) == 0) ch.VibratoPos = 0;
+      if ((ch.WaveControl & 0x40) == 0) ch.TremoloPos = 0;
       ch.Period = ch.TargetPeriod;
       ch.Frequency = FrequencyOf(ch.Period);
     }
@@ -109,6 +113,13 @@ void DecodeCell(ChannelState& ch, uint32_t at) {
 
 void ProcessRow() {
   TickCountdown = Speed;
+  if (PatternDelay != 0) {
+    // EEy (ProTracker rules): the row lasts again, its effects going on and
+    // no cell read; the show's clock still counts it as a row.
+    --PatternDelay;
+    ProcessEffectTick();
+    return;
+  }
   if (Row >= kRowsPerPattern) NextOrderPosition();
   PlayingRow = Row;
   // Channel after channel, decode and row handler together: when several
@@ -116,12 +127,21 @@ void ProcessRow() {
   for (uint16_t c = 0; c < ChannelCount; ++c) DecodeCell(Channels[c], RowOffset + kCellBytes * c);
   ++Row;
   RowOffset += RowBytes();
+  if (LoopJumpPending != 0) {
+    // E6y (ProTracker rules): back to the loop's row of this pattern; it
+    // wins over a break in the same row.
+    LoopJumpPending = 0;
+    BreakRow = 0;
+    Row = LoopJumpRow;
+    RowOffset = PatternDataOffset + OrderList[PlayingOrder] * PatternBytes() + Row * RowBytes();
+  }
 }
 
 void ProcessEffectTick() {
   for (uint16_t c = 0; c < ChannelCount; ++c) {
     ChannelState& ch = Channels[c];
-    ch.PrevVolume = ch.Volume;
+    ch.PrevVolume = HeardVolume(ch);
+    ch.TremoloDelta = 0;
     ++ch.TickInRow;
     ch.ArpStep = static_cast<uint16_t>((ch.ArpStep + 1) % 3);
     if (ch.Effect == 0 && ch.Param == 0) continue;

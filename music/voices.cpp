@@ -2,6 +2,7 @@
 
 #include "music/clocks.h"
 #include "music/gus.h"
+#include "music/protracker.h"
 #include "music/replay.h"
 
 namespace show {
@@ -11,6 +12,7 @@ namespace {
 constexpr uint8_t kStop = 3;  // voice control and volume control: stop bits
 constexpr uint8_t kRampDown = 0x40;
 constexpr uint8_t kRampUp = 0x00;
+constexpr uint32_t kAddressMask = 0xFFFFF;  // the card's memory, 1 MB
 
 uint16_t CardVolume(uint16_t volume) {
   return GusVolumeTable[ScaledVolume(volume) & 63];
@@ -62,10 +64,12 @@ void SetVoiceAddresses(ChannelState& ch) {
     // The new sample takes over the running voice at the same play position.
     const uint16_t high = GusRead16(GusRegReadPositionHigh);
     const uint16_t low = GusRead16(GusRegReadPositionLow);
-    uint16_t rel = 0;
+    // The position inside the old sample, in the card's 20-bit addresses (a
+    // user's sample may pass 64 KB; the voice always plays inside the old one).
+    uint32_t rel = 0;
     if (ch.PrevSample != 0)
-      rel = static_cast<uint16_t>(AddressFrom(high, low) - SampleStartOf(ch.PrevSample));
-    if (rel >= ch.EndOffset) rel = ch.EndOffset == 0 ? 0 : static_cast<uint16_t>(ch.EndOffset - 1);
+      rel = (AddressFrom(high, low) - SampleStartOf(ch.PrevSample)) & kAddressMask;
+    if (rel >= ch.EndOffset) rel = ch.EndOffset == 0 ? 0 : ch.EndOffset - 1;
     if (ch.StartOffset == 0) ch.StartOffset = rel;  // a sample offset in the same cell wins
     WriteAddress(GusRegPositionHigh, GusRegPositionLow, ch.StartAddress + ch.StartOffset);
     GusDelay();
@@ -101,7 +105,11 @@ void UpdateVoices() {
     ChannelState& ch = Channels[c];
     GusSelectVoice(static_cast<uint8_t>(c));
     SetVoiceAddresses(ch);
-    const uint16_t from = CardVolume(ch.PrevVolume), to = CardVolume(ch.Volume);
+    if (ch.PanPending != 0) {  // 8xx, E8y (ProTracker rules only)
+      GusWrite8(GusRegPan, ch.Pan);
+      ch.PanPending = 0;
+    }
+    const uint16_t from = CardVolume(ch.PrevVolume), to = CardVolume(HeardVolume(ch));
     if (HighByte(from) == HighByte(to)) {
       GusWrite8(GusRegRampControl, kStop);
       GusWrite16(GusRegVolume, to);

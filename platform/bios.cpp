@@ -1,4 +1,5 @@
-// The machine's BIOS: the video mode set, the timer tick, the keyboard buffer.
+// The machine's BIOS: the boot, the video mode set, the console's teletype
+// output, the timer tick and the keyboard buffer.
 #include <cstring>
 
 #include "platform/machine.h"
@@ -14,12 +15,23 @@ constexpr uint32_t kKeyBufferHead = 0x41A;
 constexpr uint32_t kKeyBufferTail = 0x41C;
 constexpr uint16_t kKeyBufferStart = 0x1E;
 constexpr uint16_t kKeyBufferEnd = 0x3E;
-constexpr uint8_t kTextAttribute = 0x07;
+constexpr uint8_t kTextAttribute = 0x07;  // light grey on black
+constexpr uint8_t kModeText = 0x03;
+constexpr uint8_t kModeGraphics = 0x13;
 
 }  // namespace
 
+// Power-on: the BIOS timer handler in INT 8, an empty keyboard buffer, text mode.
+void Machine::BiosBoot() {
+  handlers_.push_back({kBiosTimerHandler, &Machine::BiosTimerInterrupt});
+  SetVector(kPicVectorBase, kBiosTimerHandler);
+  Poke16(kKeyBufferHead, kKeyBufferStart);
+  Poke16(kKeyBufferTail, kKeyBufferStart);
+  BiosSetMode(kModeText);
+}
+
 void Machine::BiosSetMode(uint8_t mode) {
-  if (mode == 0x13) {
+  if (mode == kModeGraphics) {
     vga_.SetMode(VideoMode::kGraphics320x200);
     std::memset(screen(), 0, kScreenBytes);
   } else {
@@ -30,6 +42,48 @@ void Machine::BiosSetMode(uint8_t mode) {
       text[i * 2 + 1] = kTextAttribute;
     }
     cursor_row_ = cursor_column_ = 0;
+  }
+}
+
+void Machine::Scroll() {
+  uint8_t* text = text_screen();
+  std::memmove(text, text + kTextColumns * 2, (kTextRows - 1) * kTextColumns * 2);
+  for (int i = 0; i < kTextColumns; ++i) {
+    text[(kTextRows - 1) * kTextColumns * 2 + i * 2] = ' ';
+    text[(kTextRows - 1) * kTextColumns * 2 + i * 2 + 1] = kTextAttribute;
+  }
+}
+
+// INT 10h function 0Eh: one character at the cursor, which moves on; the
+// screen scrolls at its foot.
+void Machine::BiosTeletype(uint8_t c) {
+  switch (c) {
+    case '\r':
+      cursor_column_ = 0;
+      return;
+    case '\n':
+      if (++cursor_row_ == kTextRows) {
+        Scroll();
+        cursor_row_ = kTextRows - 1;
+      }
+      return;
+    case 7:  // bell
+      return;
+    case 8:  // backspace moves the cursor only
+      if (cursor_column_ > 0) --cursor_column_;
+      return;
+    default:
+      break;
+  }
+  uint8_t* cell = text_screen() + (cursor_row_ * kTextColumns + cursor_column_) * 2;
+  cell[0] = c;
+  cell[1] = kTextAttribute;
+  if (++cursor_column_ == kTextColumns) {
+    cursor_column_ = 0;
+    if (++cursor_row_ == kTextRows) {
+      Scroll();
+      cursor_row_ = kTextRows - 1;
+    }
   }
 }
 
@@ -54,6 +108,16 @@ void Machine::BiosTimerInterrupt() {
 
 bool Machine::BiosKeyWaiting() const {
   return Peek16(kKeyBufferHead) != Peek16(kKeyBufferTail);
+}
+
+// INT 16h function 00h, once a key is waiting: takes it from the buffer.
+uint8_t Machine::BiosTakeKey() {
+  const uint16_t head = Peek16(kKeyBufferHead);
+  const uint8_t character = Peek8(0x400 + head);
+  uint16_t next = static_cast<uint16_t>(head + 2);
+  if (next >= kKeyBufferEnd) next = kKeyBufferStart;
+  Poke16(kKeyBufferHead, next);
+  return character;
 }
 
 bool Machine::BiosBufferKey(uint8_t character, uint8_t scan_code) {
@@ -85,60 +149,6 @@ void Machine::KeyNow(uint8_t scan_code, bool down, uint8_t character) {
   if (!down) return;
   if (character == 0) character = CharacterForScanCode(scan_code);
   if (character != 0) BiosBufferKey(character, scan_code);
-}
-
-// ---------------------------------------------------------------- the rest
-
-void Machine::FlushAudio() {
-  for (AudioDevice* d : audio_) d->RenderUntil(now_);
-}
-
-void Machine::AddWatch(std::string name, const void* address, int bytes, bool is_signed) {
-  for (Watch& w : watches_) {
-    if (w.name == name) {
-      w = {std::move(name), address, bytes, is_signed};
-      return;
-    }
-  }
-  watches_.push_back({std::move(name), address, bytes, is_signed});
-}
-
-int64_t Machine::ReadWatch(const Watch& w) {
-  switch (w.bytes) {
-    case 1: {
-      uint8_t v;
-      std::memcpy(&v, w.address, 1);
-      return w.is_signed ? int64_t{static_cast<int8_t>(v)} : int64_t{v};
-    }
-    case 2: {
-      uint16_t v;
-      std::memcpy(&v, w.address, 2);
-      return w.is_signed ? int64_t{static_cast<int16_t>(v)} : int64_t{v};
-    }
-    case 4: {
-      uint32_t v;
-      std::memcpy(&v, w.address, 4);
-      return w.is_signed ? int64_t{static_cast<int32_t>(v)} : int64_t{v};
-    }
-    default: {
-      int64_t v;
-      std::memcpy(&v, w.address, 8);
-      return v;
-    }
-  }
-}
-
-Picture Machine::CurrentPicture() const {
-  Picture p;
-  p.number = vga_.retraces() - 1;
-  p.time = now_;
-  p.mode = vga_.mode();
-  const uint32_t segment = p.mode == VideoMode::kGraphics320x200 ? kGraphicsSegment : kTextSegment;
-  p.pixels = memory_.data() + segment * 16;
-  p.dac = vga_.dac().data();
-  p.cursor_row = cursor_row_;
-  p.cursor_column = cursor_column_;
-  return p;
 }
 
 }  // namespace vk

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
+#include "platform/study.h"
 
 namespace vk {
 
@@ -31,22 +32,6 @@ struct Picture {
   const uint8_t* dac = nullptr;     // 256 colours, red, green, blue, 6 bits each
   uint8_t cursor_row = 0;
   uint8_t cursor_column = 0;
-};
-
-// A table the program has finished building, offered to people who study it.
-struct TableInfo {
-  const char* name;  // as the code names it
-  const void* data;  // little-endian, exactly as in memory
-  size_t bytes;
-  const char* element_type;  // u8, i8, u16, i16, u32, i32, f32, or a record's name
-  size_t count;              // elements
-  const char* description;   // one line
-};
-
-// One named value in a row the program reports as it runs (see pc::TraceRow).
-struct TraceField {
-  const char* name;
-  int64_t value;
 };
 
 class Host {

@@ -1,7 +1,9 @@
+// The machine's core: the virtual clock and the order of device events, the
+// port bus, the CPU's interrupts and the real-mode memory. The BIOS lives in
+// bios.cpp and DOS in dos.cpp.
 #include "platform/machine.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace vk {
@@ -10,16 +12,6 @@ namespace {
 
 Machine* g_machine = nullptr;
 
-// The BIOS keyboard buffer: head and tail words, then 16 slots (offsets in segment 40h).
-constexpr uint32_t kKeyBufferHead = 0x41A;
-constexpr uint32_t kKeyBufferTail = 0x41C;
-constexpr uint16_t kKeyBufferStart = 0x1E;
-constexpr uint16_t kKeyBufferEnd = 0x3E;
-constexpr uint8_t kTextAttribute = 0x07;  // light grey on black
-
-// The environment block holds at most this much (the rest is dropped).
-constexpr size_t kEnvironmentBytes = 0x0FF0 - 32;
-
 }  // namespace
 
 Machine& CurrentMachine() {
@@ -27,20 +19,6 @@ Machine& CurrentMachine() {
 }
 void BindMachine(Machine* machine) {
   g_machine = machine;
-}
-
-std::vector<std::string> BuildEnvironment(const std::optional<std::string>& host_ultrasnd,
-                                          std::optional<uint16_t> gus_port) {
-  std::vector<std::string> env = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\DOS"};
-  if (host_ultrasnd) {
-    env.push_back("ULTRASND=" + *host_ultrasnd);
-  } else if (gus_port) {
-    // Port, playback DMA, record DMA, GF1 IRQ, MIDI IRQ: what a configured card's set-up writes.
-    char text[40];
-    std::snprintf(text, sizeof text, "ULTRASND=%X,1,1,11,5", *gus_port);
-    env.push_back(text);
-  }
-  return env;
 }
 
 Machine::Machine(MachineConfig config) : config_(std::move(config)) {
@@ -53,42 +31,12 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)) {
   bus_.Map(kKeyboardStatusPort, 1, &keyboard_);
   observed_.assign(0x10000, 0);
 
-  // Boot: the BIOS timer handler in INT 8, an empty keyboard buffer, text mode.
-  handlers_.push_back({kBiosTimerHandler, &Machine::BiosTimerInterrupt});
-  SetVector(kPicVectorBase, kBiosTimerHandler);
-  Poke16(kKeyBufferHead, kKeyBufferStart);
-  Poke16(kKeyBufferTail, kKeyBufferStart);
-  BiosSetMode(0x03);
-
-  // DOS has loaded the program: its PSP, its block (all memory above it) and
-  // its environment.
-  const uint32_t top = std::min<uint32_t>(config_.memory_kb, 640) * 64;  // paragraphs
-  block_paragraphs_ = top > kPspSegment ? static_cast<uint16_t>(top - kPspSegment) : 0;
-  const uint32_t psp = uint32_t{kPspSegment} * 16;
-  Poke16(psp, 0x20CD);                          // INT 20h, as every PSP begins
-  Poke16(psp + 2, static_cast<uint16_t>(top));  // first paragraph beyond the memory
-  Poke16(psp + 0x2C, kEnvironmentSegment);
-  BuildEnvironmentBlock();
+  BiosBoot();
+  DosLoadProgram();
 }
 
 Machine::~Machine() {
   if (g_machine == this) g_machine = nullptr;
-}
-
-void Machine::BuildEnvironmentBlock() {
-  uint32_t at = uint32_t{kEnvironmentSegment} * 16;
-  const uint32_t end = at + kEnvironmentBytes;
-  for (const std::string& s : config_.environment) {
-    if (s.empty()) continue;  // an empty string would end the block early
-    if (at + s.size() + 1 > end) break;
-    for (char c : s) Poke8(at++, static_cast<uint8_t>(c));
-    Poke8(at++, 0);
-  }
-  Poke8(at++, 0);      // the empty string that ends the block
-  Poke16(at, 0x0001);  // then DOS's count of strings that follow, and the program's path
-  at += 2;
-  for (char c : std::string_view("C:\\VORNALSK.EXE")) Poke8(at++, static_cast<uint8_t>(c));
-  Poke8(at, 0);
 }
 
 // ---------------------------------------------------------------- time
@@ -247,78 +195,58 @@ void Machine::SetVector(uint8_t n, FarPtr target) {
   Poke16(n * 4u + 2, target.segment);
 }
 
-// ---------------------------------------------------------------- DOS
+// ---------------------------------------------------------------- audio, watches, picture
 
-bool Machine::DosResizeBlock(uint16_t paragraphs) {
-  const uint32_t top = std::min<uint32_t>(config_.memory_kb, 640) * 64;
-  if (uint32_t{kPspSegment} + paragraphs > top) return false;
-  block_paragraphs_ = paragraphs;
-  return true;
+void Machine::FlushAudio() {
+  for (AudioDevice* d : audio_) d->RenderUntil(now_);
 }
 
-void Machine::DosPrint(const char* text) {
-  for (const char* p = text; *p != '$'; ++p) ConsoleWrite(static_cast<uint8_t>(*p));
-}
-
-uint8_t Machine::DosReadKeyWithEcho() {
-  for (;;) {
-    FeedTypedKeys();
-    if (BiosKeyWaiting()) break;
-    if (!host_ || !host_->WaitForKey(*this)) throw NoKeyAvailable{};
-  }
-  const uint16_t head = Peek16(kKeyBufferHead);
-  const uint8_t character = Peek8(0x400 + head);
-  uint16_t next = static_cast<uint16_t>(head + 2);
-  if (next >= kKeyBufferEnd) next = kKeyBufferStart;
-  Poke16(kKeyBufferHead, next);
-  ConsoleWrite(character);
-  return character;
-}
-
-void Machine::DosExit(uint8_t code) {
-  FlushAudio();
-  throw ProgramExit{code};
-}
-
-void Machine::Scroll() {
-  uint8_t* text = text_screen();
-  std::memmove(text, text + kTextColumns * 2, (kTextRows - 1) * kTextColumns * 2);
-  for (int i = 0; i < kTextColumns; ++i) {
-    text[(kTextRows - 1) * kTextColumns * 2 + i * 2] = ' ';
-    text[(kTextRows - 1) * kTextColumns * 2 + i * 2 + 1] = kTextAttribute;
-  }
-}
-
-void Machine::ConsoleWrite(uint8_t c) {
-  if (host_) host_->OnConsole(c);
-  switch (c) {
-    case '\r':
-      cursor_column_ = 0;
+void Machine::AddWatch(std::string name, const void* address, int bytes, bool is_signed) {
+  for (Watch& w : watches_) {
+    if (w.name == name) {
+      w = {std::move(name), address, bytes, is_signed};
       return;
-    case '\n':
-      if (++cursor_row_ == kTextRows) {
-        Scroll();
-        cursor_row_ = kTextRows - 1;
-      }
-      return;
-    case 7:  // bell
-      return;
-    case 8:  // backspace moves the cursor only
-      if (cursor_column_ > 0) --cursor_column_;
-      return;
-    default:
-      break;
-  }
-  uint8_t* cell = text_screen() + (cursor_row_ * kTextColumns + cursor_column_) * 2;
-  cell[0] = c;
-  cell[1] = kTextAttribute;
-  if (++cursor_column_ == kTextColumns) {
-    cursor_column_ = 0;
-    if (++cursor_row_ == kTextRows) {
-      Scroll();
-      cursor_row_ = kTextRows - 1;
     }
   }
+  watches_.push_back({std::move(name), address, bytes, is_signed});
+}
+
+int64_t Machine::ReadWatch(const Watch& w) {
+  switch (w.bytes) {
+    case 1: {
+      uint8_t v;
+      std::memcpy(&v, w.address, 1);
+      return w.is_signed ? int64_t{static_cast<int8_t>(v)} : int64_t{v};
+    }
+    case 2: {
+      uint16_t v;
+      std::memcpy(&v, w.address, 2);
+      return w.is_signed ? int64_t{static_cast<int16_t>(v)} : int64_t{v};
+    }
+    case 4: {
+      uint32_t v;
+      std::memcpy(&v, w.address, 4);
+      return w.is_signed ? int64_t{static_cast<int32_t>(v)} : int64_t{v};
+    }
+    default: {
+      int64_t v;
+      std::memcpy(&v, w.address, 8);
+      return v;
+    }
+  }
+}
+
+Picture Machine::CurrentPicture() const {
+  Picture p;
+  p.number = vga_.retraces() - 1;
+  p.time = now_;
+  p.mode = vga_.mode();
+  const uint32_t segment = p.mode == VideoMode::kGraphics320x200 ? kGraphicsSegment : kTextSegment;
+  p.pixels = memory_.data() + segment * 16;
+  p.dac = vga_.dac().data();
+  p.cursor_row = cursor_row_;
+  p.cursor_column = cursor_column_;
+  return p;
 }
 
 }  // namespace vk

@@ -4,6 +4,9 @@
 // main flow runs on the caller's thread and interrupt handlers are called on
 // that same thread whenever virtual time passes with interrupts enabled.
 //
+// Hosts and tests build and drive it; the program sees it only through the
+// seam of platform/pc.h.
+//
 // Virtual time passes only at defined points: a port access (bus time), a
 // load of a variable shared with an interrupt handler (poll time) and a frame
 // copy into screen memory (frame time). Nothing else costs time.
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/far_ptr.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/pic.h"
@@ -26,16 +30,6 @@
 #include "platform/vga.h"
 
 namespace vk {
-
-// A real-mode address, segment:offset.
-struct FarPtr {
-  uint16_t offset = 0;
-  uint16_t segment = 0;
-  constexpr uint32_t Linear() const { return (uint32_t{segment} << 4) + offset; }
-  friend constexpr bool operator==(FarPtr, FarPtr) = default;
-};
-
-using Handler = void (*)();
 
 // A device that produces sound as time passes (the sound card). The machine
 // asks it to catch up at every retrace and when the program ends.
@@ -129,6 +123,8 @@ class Machine {
   uint16_t psp_segment() const { return kPspSegment; }
   // Function 4Ah for the program's own block: true when granted.
   bool DosResizeBlock(uint16_t paragraphs);
+  // The largest block a program can have with `memory_kb` of conventional memory.
+  static uint32_t LargestBlockParagraphs(uint32_t memory_kb);
   uint16_t block_paragraphs() const { return block_paragraphs_; }
   // Function 09h: the string up to (not including) the first '$'.
   void DosPrint(const char* text);
@@ -136,7 +132,8 @@ class Machine {
   uint8_t DosReadKeyWithEcho();
   // Function 4Ch: ends the program (throws ProgramExit).
   [[noreturn]] void DosExit(uint8_t code);
-  // Writes one character to the console (text screen at the cursor).
+  // Writes one character to the console: the host hears it, and the text
+  // screen shows it at the cursor.
   void ConsoleWrite(uint8_t character);
   uint8_t cursor_row() const { return cursor_row_; }
   uint8_t cursor_column() const { return cursor_column_; }
@@ -195,10 +192,14 @@ class Machine {
   void FireDueEvents();
   void TakeInterrupts();
   void AfterAccess(uint16_t port, bool write, int bits, uint16_t value);
-  void BuildEnvironmentBlock();
-  void FeedTypedKeys();
+  void BiosBoot();
+  void BiosTeletype(uint8_t character);
   void Scroll();
+  uint8_t BiosTakeKey();
+  void FeedTypedKeys();
   static void BiosTimerInterrupt();
+  void DosLoadProgram();
+  void BuildEnvironmentBlock();
 
   MachineConfig config_;
   Host* host_ = nullptr;

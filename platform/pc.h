@@ -1,6 +1,8 @@
 // The seam between the show and the PC it runs on: what a real-mode DOS
 // program can do to its machine, and nothing else. The show includes this
-// header only; it never sees the host, files or the host's clock.
+// header only; the machine behind it (platform/machine.h), the host, files
+// and the host's clock stay out of its sight. Every call acts on the machine
+// the host has bound (vk::BindMachine) before starting the program.
 //
 // Time passes only here: every port access costs bus time, every load of a
 // variable the interrupt handler writes costs poll time (SharedLoad), and a
@@ -12,99 +14,71 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "platform/machine.h"
+#include "platform/far_ptr.h"
+#include "platform/study.h"
 
 namespace pc {
 
 using vk::FarPtr;
 using vk::Handler;
+using vk::TraceField;
 
-inline uint8_t In8(uint16_t port) {
-  return vk::CurrentMachine().In8(port);
-}
-inline void Out8(uint16_t port, uint8_t value) {
-  vk::CurrentMachine().Out8(port, value);
-}
-inline uint16_t In16(uint16_t port) {
-  return vk::CurrentMachine().In16(port);
-}
-inline void Out16(uint16_t port, uint16_t value) {
-  vk::CurrentMachine().Out16(port, value);
-}
+// ---- ports; unmapped ports read FFh and ignore writes
+uint8_t In8(uint16_t port);
+void Out8(uint16_t port, uint8_t value);
+uint16_t In16(uint16_t port);
+void Out16(uint16_t port, uint16_t value);
 
+// ---- the CPU
 // CLI and STI.
-inline void DisableInterrupts() {
-  vk::CurrentMachine().DisableInterrupts();
-}
-inline void EnableInterrupts() {
-  vk::CurrentMachine().EnableInterrupts();
-}
-
+void DisableInterrupts();
+void EnableInterrupts();
 // The program's routine as a code address, for an interrupt vector.
-inline FarPtr AddressOf(Handler handler) {
-  return vk::CurrentMachine().AddressOf(handler);
-}
+FarPtr AddressOf(Handler handler);
 // A far jump to the code at `target`, entered as the hardware enters a handler.
-inline void JumpTo(FarPtr target) {
-  vk::CurrentMachine().Call(target);
-}
+void JumpTo(FarPtr target);
 
-// Real-mode memory (IVT at 0000:0000, the PSP, the environment block).
-inline uint8_t PeekByte(uint16_t segment, uint16_t offset) {
-  return vk::CurrentMachine().Peek8((uint32_t{segment} << 4) + offset);
-}
-inline uint16_t PeekWord(uint16_t segment, uint16_t offset) {
-  return vk::CurrentMachine().Peek16((uint32_t{segment} << 4) + offset);
-}
-inline void PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
-  vk::CurrentMachine().Poke16((uint32_t{segment} << 4) + offset, value);
-}
-inline uint16_t ProgramSegmentPrefix() {
-  return vk::CurrentMachine().psp_segment();
-}
+// ---- real-mode memory (the IVT at 0000:0000, the PSP, the environment block)
+uint8_t PeekByte(uint16_t segment, uint16_t offset);
+uint16_t PeekWord(uint16_t segment, uint16_t offset);
+void PokeWord(uint16_t segment, uint16_t offset, uint16_t value);
+uint16_t ProgramSegmentPrefix();
 
-// DOS, INT 21h.
-inline bool DosResizeBlock(uint16_t paragraphs) {
-  return vk::CurrentMachine().DosResizeBlock(paragraphs);
-}
-inline void DosPrint(const char* dollar_terminated) {
-  vk::CurrentMachine().DosPrint(dollar_terminated);
-}
-inline uint8_t DosReadKeyWithEcho() {
-  return vk::CurrentMachine().DosReadKeyWithEcho();
-}
-[[noreturn]] inline void DosExit(uint8_t code) {
-  vk::CurrentMachine().DosExit(code);
-}
+// ---- DOS, INT 21h
+// Function 4Ah for the program's own block: true when granted.
+bool DosResizeBlock(uint16_t paragraphs);
+// Function 09h: the string up to (not including) the first '$'.
+void DosPrint(const char* dollar_terminated);
+// Function 01h: waits for a key, echoes it, returns its character.
+uint8_t DosReadKeyWithEcho();
+// Function 4Ch: ends the program; it unwinds to whoever started it.
+[[noreturn]] void DosExit(uint8_t code);
 
-// BIOS, INT 10h function 00h.
-inline void BiosSetMode(uint8_t mode) {
-  vk::CurrentMachine().BiosSetMode(mode);
-}
+// ---- BIOS, INT 10h function 00h: mode 03h (text) or 13h; clears the screen
+void BiosSetMode(uint8_t mode);
 
+// ---- screen memory
 // The 64 000 bytes at A000:0000.
-inline uint8_t* Screen() {
-  return vk::CurrentMachine().screen();
-}
+uint8_t* Screen();
 // One 64 000-byte copy of a frame into screen memory, in 16 000 32-bit moves.
 void CopyToScreen(const uint8_t* frame);
 
+// ---- waiting
 // One load of a variable that the interrupt handler writes.
-inline void SharedLoad() {
-  vk::Machine& m = vk::CurrentMachine();
-  m.Advance(m.config().shared_poll_ns);
-}
+void SharedLoad();
+// After a turn of a loop of shared loads that found nothing new: skips the
+// turns in which no interrupt can happen (see WaitUntil).
+void SkipIdleLoads();
 
 // A loop that loads shared variables until `done()` holds. Each turn costs
 // one load; turns in which no interrupt can have happened are skipped, so the
 // loop ends exactly when polling every turn would have ended it.
 template <typename Done>
 void WaitUntil(Done done) {
-  vk::Machine& m = vk::CurrentMachine();
   for (;;) {
     SharedLoad();
     if (done()) return;
-    m.SkipIdleTurns(m.config().shared_poll_ns);
+    SkipIdleLoads();
   }
 }
 
@@ -112,18 +86,15 @@ void WaitUntil(Done done) {
 // ends exactly where reading the port every bus cycle would end.
 uint8_t WaitPort(uint16_t port, uint8_t mask, uint8_t want);
 
-// Offers a finished table to the host, for people who study the show. It
-// costs the machine nothing and changes nothing the program sees.
-inline void PublishTable(const char* name, const void* data, size_t bytes, const char* element_type,
-                         size_t count, const char* description) {
-  if (vk::Host* host = vk::CurrentMachine().host())
-    host->OnTable({name, data, bytes, element_type, count, description});
-}
+// ---- for people who study the show: none of these costs the machine
+// anything or changes anything the program sees.
+
+// Offers a finished table to the host.
+void PublishTable(const char* name, const void* data, size_t bytes, const char* element_type,
+                  size_t count, const char* description);
 
 // The start-up is done: tells the host, which may look at the devices.
-inline void StartupComplete() {
-  if (vk::Host* host = vk::CurrentMachine().host()) host->OnStartupComplete();
-}
+void StartupComplete();
 
 template <typename T>
 constexpr const char* ElementTypeName() {
@@ -152,19 +123,15 @@ void PublishTable(const char* name, const std::array<T, N>& table, const char* d
 }
 
 // Whether the host keeps the rows of `stream`; TraceRow reports one.
-inline bool HostWantsTrace(const char* stream) {
-  const vk::Host* host = vk::CurrentMachine().host();
-  return host && host->WantsTrace(stream);
-}
-inline void TraceRow(const char* stream, const vk::TraceField* fields, size_t count) {
-  if (vk::Host* host = vk::CurrentMachine().host()) host->OnTraceRow(stream, fields, count);
-}
+bool HostWantsTrace(const char* stream);
+void TraceRow(const char* stream, const TraceField* fields, size_t count);
 
 // Names a variable of the show for the host's trace.
+void WatchBytes(const char* name, const void* variable, int bytes, bool is_signed);
 template <typename T>
 void Watch(const char* name, const T& variable) {
   static_assert(std::is_integral_v<T>);
-  vk::CurrentMachine().AddWatch(name, &variable, sizeof(T), std::is_signed_v<T>);
+  WatchBytes(name, &variable, sizeof(T), std::is_signed_v<T>);
 }
 
 }  // namespace pc

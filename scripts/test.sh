@@ -2,7 +2,9 @@
 # Sets up, builds everything and runs the whole test suite: the release
 # build's tests (with the golden record of the whole show), the same tests
 # and two whole shows under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and a short run of every fuzz target. VK_QUICK=1 runs the release tests only.
+# a short run of every fuzz target, and the web build's tests (the node build
+# against the golden record, the page in headless Chromium against the native
+# program). VK_QUICK=1 runs the release tests only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -21,3 +23,6 @@ ctest --preset asan -j "$jobs"
 
 echo "== fuzz smoke runs"
 FUZZ_SECONDS=${FUZZ_SECONDS:-10} bash scripts/fuzz.sh
+
+echo "== web build and tests"
+VK_NATIVE=build/vornalisk bash scripts/web.sh test

@@ -3,11 +3,12 @@
 #include "effects/track.h"
 #include "effects/track_curve.h"
 #include "effects/tunnel.h"
-#include "gfx/text.h"
 #include "effects/tunnel_tables.h"
 #include "gfx/shade.h"
+#include "gfx/text.h"
 #include "music/clocks.h"
 #include "music/gus.h"
+#include "music/module_data.h"
 #include "music/replay.h"
 #include "music/timer.h"
 #include "platform/pc.h"
@@ -47,10 +48,13 @@ void PublishStartupTables() {
   pc::PublishTable("ClosingPalette", ClosingPalette, "palette of the closing greetings");
   pc::PublishTable("FontBitmap", FontBitmap, FontBitmapSize, "u8", FontBitmapSize,
                    "the 43 glyphs, 12 x 12 each, side by side in rows of kFontPitch bytes");
-  pc::PublishTable("GlyphOffsets", GlyphOffsets, "each glyph's top-left byte in FontBitmap, codes 30h..5Ah");
+  pc::PublishTable("GlyphOffsets", GlyphOffsets,
+                   "each glyph's top-left byte in FontBitmap, codes 30h..5Ah");
   pc::PublishTable("FontRowOffsets", FontRowOffsets, "each glyph row's offset in FontBitmap");
-  pc::PublishTable("WobbleStepX", WobbleStepX, "8.8 horizontal text step by rows since an event began");
-  pc::PublishTable("WobbleStepY", WobbleStepY, "8.8 vertical text step by rows since an event began");
+  pc::PublishTable("WobbleStepX", WobbleStepX,
+                   "8.8 horizontal text step by rows since an event began");
+  pc::PublishTable("WobbleStepY", WobbleStepY,
+                   "8.8 vertical text step by rows since an event began");
   pc::PublishTable("TunnelTexture", TunnelTexture, TunnelTextureSize, "u8", TunnelTextureSize,
                    "the tunnel's 64 x 64 texture, row by row");
   pc::PublishTable("FadeTable", FadeTable, "the flight trail's fade: each colour's next colour");
@@ -120,9 +124,19 @@ void AskSoundCard(bool found) {
   PortPromptDialogue();
 }
 
-void ProgramEntry() {
+uint32_t ProgramParagraphsFor(uint32_t resident_module_bytes) {
+  if (resident_module_bytes <= kModuleSpace) return kProgramParagraphs;
+  return kProgramParagraphs + (resident_module_bytes - kModuleSpace + 15) / 16;
+}
+
+void ProgramEntry(const ProgramInputs& inputs) {
   RegisterWatches();
-  if (!pc::DosResizeBlock(kProgramParagraphs)) {
+  ModuleSamples = inputs.plain_samples ? SamplesPlain : SamplesPacked;
+  ReplayRules = inputs.protracker_rules ? RulesProTracker : RulesShow;
+  const uint32_t paragraphs = ModuleSamples == SamplesPlain
+                                  ? ProgramParagraphsFor(ModuleResidentBytes(inputs.module))
+                                  : kProgramParagraphs;
+  if (paragraphs > 0xFFFF || !pc::DosResizeBlock(static_cast<uint16_t>(paragraphs))) {
     // Not enough memory: straight out, with no music and no timer to undo.
     pc::BiosSetMode(kModeText);
     pc::DosPrint(ClosingText);
@@ -134,7 +148,8 @@ void ProgramEntry() {
   AskSoundCard(found);
 
   ResetReplay();
-  LoadModule();  // stops after the header and order list when mute
+  // Stops after the header and order list when mute.
+  LoadModule(inputs.module.empty() ? CarriedModule() : inputs.module);
   pc::BiosSetMode(kModeGraphics);
   BuildShadeTable();
   BuildTunnelTables();

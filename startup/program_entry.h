@@ -1,12 +1,30 @@
 // Program entry, the sound-card dialogue and the shutdown.
+//
+// A host starts the program by calling ProgramEntry on a bound machine
+// (vk::BindMachine), with what the program is given as its argument, as DOS
+// hands a program its command line. The host writes nothing else of the
+// show's; the call ends when the program ends, by throwing vk::ProgramExit.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace show {
 
+// What the program is given when it starts. The defaults are the show as it
+// is carried.
+struct ProgramInputs {
+  // The module to play instead of the carried song; empty: the carried
+  // song. Its bytes must stay until ProgramEntry has ended.
+  std::span<const uint8_t> module;
+  // Its sample bodies as a module file holds them (8-bit), not packed.
+  bool plain_samples = false;
+  // Played with the ProTracker commands the show's own replay ignores.
+  bool protracker_rules = false;
+};
+
 // Where the program starts under DOS; ends the process through Shutdown.
-[[noreturn]] void ProgramEntry();
+[[noreturn]] void ProgramEntry(const ProgramInputs& inputs);
 // Looks for ULTRASND in the environment; sets GusBase when found.
 bool FindGusPort();
 // The dialogue: ends with GusBase chosen and GusInit done, or mute set.
@@ -15,6 +33,10 @@ void AskSoundCard(bool found);
 
 // The memory the show claims: code, data, song, work buffers and stack.
 inline constexpr uint16_t kProgramParagraphs = 0x8800;
+// With a user's module the block grows by what the module's header and
+// patterns need beyond the room the carried song leaves in it. Its sample
+// bodies need none: they go to the card as they are read.
+uint32_t ProgramParagraphsFor(uint32_t resident_module_bytes);
 
 extern char FoundMessage[];  // its port digit is filled in by FindGusPort
 extern const char ClosingText[];

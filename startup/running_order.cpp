@@ -9,8 +9,6 @@
 
 namespace show {
 
-uint16_t PartEnd = 0;
-const TextScript* CurrentScript = nullptr;
 uint16_t RunningEntry = 0;
 
 const PartEntry RunningOrder[8] = {

@@ -1,4 +1,6 @@
-// The show's schedule: the running order and the frame-routine contract.
+// The show's schedule: the running order. Only the start-up knows it; before
+// each part RunOrder sets what the part reads, PartEnd (music/clocks.h) and
+// CurrentScript (gfx/text.h), and a frame routine ends when PartOver().
 #pragma once
 
 #include <cstdint>
@@ -21,26 +23,11 @@ struct PartEntry {
 };
 
 extern const PartEntry RunningOrder[8];  // seven parts and the terminator
-extern uint16_t PartEnd;                 // the running entry's EndRow
-extern const TextScript* CurrentScript;  // the running part's script, or none
 extern uint16_t RunningEntry;            // 1..7 while a frame routine runs, else 0
 
 // Walks RunningOrder once; returns at its terminator.
 void RunShow();
 // Runs an order of the caller's (the same rules; for tests).
 void RunOrder(const PartEntry* order);
-
-// The end test every frame routine makes after showing a frame.
-inline bool PartOver();
-
-}  // namespace show
-
-#include "music/clocks.h"
-
-namespace show {
-
-inline bool PartOver() {
-  return LoadPartClock() >= PartEnd;
-}
 
 }  // namespace show

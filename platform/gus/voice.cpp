@@ -2,6 +2,8 @@
 
 #include "platform/gus/volume.h"
 
+#include <algorithm>
+
 namespace vk::gf1 {
 
 namespace {
@@ -34,6 +36,20 @@ void Advance(Voice& v) {
   }
 }
 
+// Samples from here in which nothing but the position moves: the position
+// stays short of the end and the ramp's volume holds, so the gains are fixed
+// and the position needs no check.
+int QuietRun(const Voice& v, int left) {
+  int64_t run = left;
+  if (v.Playing()) {
+    if (v.position >= v.end) return 0;
+    const uint32_t step = v.frequency >> 1;
+    if (step != 0) run = std::min<int64_t>(run, (v.end - 1 - v.position) / step);
+  }
+  if (v.Ramping()) run = std::min<int64_t>(run, SamplesBeforeRampStep(v));
+  return static_cast<int>(run);
+}
+
 }  // namespace
 
 // Each output sample the voice sounds at its current position and volume;
@@ -41,16 +57,36 @@ void Advance(Voice& v) {
 // adds nothing to the mix (no held level), while its volume ramp runs on.
 // Only 8-bit forward play is built: the 16-bit, bidirectional and decreasing
 // bits are kept in the register but do not change how the voice plays.
+void RenderVoiceSample(Voice& v, const Dram& dram, int64_t* mix) {
+  if (v.Playing()) {
+    const int64_t s = Interpolate(dram, v.position);
+    mix[0] += s * v.gain_left;
+    mix[1] += s * v.gain_right;
+    Advance(v);
+  }
+  if (v.Ramping()) TickRamp(v);
+}
+
+// Stretches where nothing but the position moves are played in a plain
+// loop; the sample at which the end or a ramp step comes takes the full rule.
 void RenderVoice(Voice& v, const Dram& dram, int64_t* mix, int frames) {
   for (int i = 0; i < frames; ++i) {
     if (!v.Playing() && !v.Ramping()) return;
+    const int run = QuietRun(v, frames - i);
     if (v.Playing()) {
-      const int64_t s = Interpolate(dram, v.position);
-      mix[2 * i] += s * v.gain_left;
-      mix[2 * i + 1] += s * v.gain_right;
-      Advance(v);
+      const uint32_t step = v.frequency >> 1;
+      const int64_t left = v.gain_left, right = v.gain_right;
+      uint32_t position = v.position;
+      for (int k = 0; k < run; ++k, position += step) {
+        const int64_t s = Interpolate(dram, position);
+        mix[2 * (i + k)] += s * left;
+        mix[2 * (i + k) + 1] += s * right;
+      }
+      v.position = position;
     }
-    if (v.Ramping()) TickRamp(v);
+    if (v.Ramping()) v.ramp_count = static_cast<uint16_t>(v.ramp_count + run);
+    i += run;
+    if (i < frames) RenderVoiceSample(v, dram, mix + 2 * i);
   }
 }
 

@@ -59,6 +59,9 @@ constexpr uint16_t LowOf(uint32_t address) {
 // Plays `frames` output samples of the voice, adding each side's product of
 // interpolated sample and gain into mix (interleaved, left first), and moves
 // its position and its volume ramp as the chip does once per output sample.
+// RenderVoice plays the stretches in which only the position moves in a
+// shortcut; every other sample, and the tests' reference, by this full rule.
 void RenderVoice(Voice& voice, const Dram& dram, int64_t* mix, int frames);
+void RenderVoiceSample(Voice& voice, const Dram& dram, int64_t* mix);
 
 }  // namespace vk::gf1

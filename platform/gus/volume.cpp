@@ -51,6 +51,11 @@ void UpdateGains(Voice& v) {
   v.gain_right = gain * kPanGain[kPanPositions - 1 - v.pan] >> kPanGainBits;
 }
 
+int SamplesBeforeRampStep(const Voice& v) {
+  const int period = kRampPeriod[v.ramp_rate >> kRampPeriodShift];
+  return v.ramp_count + 1 >= period ? 0 : period - 1 - v.ramp_count;
+}
+
 void TickRamp(Voice& v) {
   if (++v.ramp_count < kRampPeriod[v.ramp_rate >> kRampPeriodShift]) return;
   v.ramp_count = 0;

@@ -47,5 +47,8 @@ void UpdateGains(Voice& voice);
 // end or down to the ramp start (07h/08h are the volume's top 8 bits), from
 // wherever it stands. At its bound a ramp without loop stops and holds there.
 void TickRamp(Voice& voice);
+// How many more TickRamp calls only count, the next one excluded: the ramp's
+// volume holds for that many samples.
+int SamplesBeforeRampStep(const Voice& voice);
 
 }  // namespace vk::gf1

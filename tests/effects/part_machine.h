@@ -7,7 +7,6 @@
 #include "music/clocks.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
-#include "startup/running_order.h"
 
 namespace parts {
 

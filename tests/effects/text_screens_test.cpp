@@ -12,6 +12,7 @@
 #include "gfx/text.h"
 #include "part_machine.h"
 #include "platform/keyboard.h"
+#include "startup/running_order.h"
 
 namespace {
 

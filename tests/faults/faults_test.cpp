@@ -3,21 +3,19 @@
 // that dies, a signal mid-show.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/support/program.h"
 #include "tests/support/run_files.h"
 
 namespace {
@@ -27,7 +25,6 @@ using vk_test::Lines;
 using vk_test::ReadAll;
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 void WriteAll(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -50,43 +47,40 @@ std::string Dir() {
   return dir;
 }
 
-// Optional for a run: PATH for the program, and the largest file it may write.
-struct Surroundings {
-  std::string path;
-  rlim_t file_limit = 0;
-};
-
 struct Outcome {
   int status = -1;  // the exit status, or -1 if a signal ended it
   std::string out, err;
 };
 
-pid_t Start(const std::string& dir, const std::string& args, const Surroundings& c = {}) {
-  const std::string command = std::string("exec ") + VK_BINARY + " --headless " + args +
-                              " </dev/null >" + dir + "/stdout 2>" + dir + "/stderr";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (!c.path.empty()) setenv("PATH", c.path.c_str(), 1);
-    if (c.file_limit) {
-      signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
-      const rlimit limit{c.file_limit, c.file_limit};
-      setrlimit(RLIMIT_FSIZE, &limit);
+// The program, headless, with its output in `dir`.
+std::unique_ptr<vk_test::Program> Start(const std::string& dir, const std::string& args,
+                                        const vk_test::Program::Setup& setup = {}) {
+  return std::make_unique<vk_test::Program>(std::string(VK_BINARY) + " --headless " + args,
+                                            dir + "/stdout", dir + "/stderr", setup);
+}
+
+Outcome RunToEnd(const std::string& dir, const std::string& args,
+                 const vk_test::Program::Setup& setup = {}) {
+  const auto p = Start(dir, args, setup);
+  const int status = p->Wait();
+  return {status, p->out(), p->err()};
+}
+
+// What a failure may leave: no temporary, no empty file, no picture cut short.
+void ExpectNothingBroken(const std::string& dir, const std::string& context) {
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    const std::string name = e.path().filename().string();
+    if (name == "stdout" || name == "stderr") continue;
+    EXPECT_EQ(name.find(".part-"), std::string::npos) << context << ": " << e.path();
+    EXPECT_GT(e.file_size(), 0u) << context << ": " << e.path();
+    if (e.path().extension() == ".png") {
+      const std::string png = ReadAll(e.path().string());
+      EXPECT_EQ(png.compare(0, 4, "\x89PNG"), 0) << context << ": " << e.path();
+      EXPECT_GE(png.size(), 12u);
+      EXPECT_EQ(png.compare(png.size() - 8, 4, "IEND"), 0) << context << ": " << e.path();
     }
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
   }
-  return pid;
-}
-
-Outcome Wait(pid_t pid, const std::string& dir) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(dir + "/stdout"),
-          ReadAll(dir + "/stderr")};
-}
-
-Outcome RunToEnd(const std::string& dir, const std::string& args, const Surroundings& c = {}) {
-  return Wait(Start(dir, args, c), dir);
 }
 
 TEST(Faults, AModuleThatIsNoModuleIsOneLineAndNothingStarts) {
@@ -96,9 +90,6 @@ TEST(Faults, AModuleThatIsNoModuleIsOneLineAndNothingStarts) {
   std::string noise(5000, '\0');
   uint32_t x = 12345;
   for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
-  std::string long_sample = song;  // the first sample claims 128 KB that is not there
-  long_sample[20 + 22] = '\xff';
-  long_sample[20 + 23] = '\xff';
   std::string bad_order = song;  // the order list names pattern 200
   bad_order[952] = static_cast<char>(200);
   struct Case {
@@ -109,15 +100,17 @@ TEST(Faults, AModuleThatIsNoModuleIsOneLineAndNothingStarts) {
   const std::vector<Case> cases = {
       {"empty.mod", "", "too short"},
       {"noise.mod", noise, "not a module"},
-      {"cut.mod", song.substr(0, song.size() / 2), "truncated"},
-      {"one-short.mod", song.substr(0, song.size() - 1), "truncated"},
-      {"long-sample.mod", long_sample, "truncated"},
+      {"cut.mod", song.substr(0, 20000), "truncated"},  // inside its patterns
+      {"dir.mod", "", "a directory"},
       {"bad-order.mod", bad_order, "pattern 200"},
       {"missing.mod", "", "cannot read"},
   };
   for (const Case& c : cases) {
     const std::string module = dir + "/" + c.name, wav = dir + "/w.wav";
-    if (std::string(c.name) != "missing.mod") WriteAll(module, c.bytes);
+    if (std::string(c.name) == "dir.mod")
+      fs::create_directories(module);
+    else if (std::string(c.name) != "missing.mod")
+      WriteAll(module, c.bytes);
     const Outcome r = RunToEnd(dir, "--type y --module " + module + " --wav " + wav);
     EXPECT_EQ(r.status, 2) << c.name;
     EXPECT_EQ(Lines(r.err), 1) << c.name << ": " << r.err;
@@ -130,23 +123,26 @@ TEST(Faults, AModuleThatIsNoModuleIsOneLineAndNothingStarts) {
 
 TEST(Faults, AnOutputThatCannotBeMadeLeavesNoneOfTheOthers) {
   const std::string dir = Dir();
+  WriteAll(dir + "/plain", "a file, not a folder");
+  const std::string bad = dir + "/plain/x";  // cannot be made, even by root
   struct Case {
     std::string args;
     std::vector<std::string> made;  // made when asked for, gone after the failure
-    const char* says;
+    std::string says;
   };
-  const std::string bad = "/nonexistent-dir/x";
   const std::vector<Case> cases = {
-      {"--trace " + dir + "/t.tsv --wav " + bad, {"t.tsv"}, "cannot write"},
+      {"--trace " + dir + "/t.tsv --wav " + bad, {"t.tsv"}, "cannot write " + bad},
       {"--wav " + dir + "/w.wav --frames " + dir + "/frames --music-trace " + bad,
        {"w.wav", "frames"},
-       "cannot write"},
-      {"--gus-trace " + dir + "/g.tsv --trace " + dir + "/t.tsv --frames /proc/no-such-place",
+       "cannot write " + bad},
+      {"--gus-trace " + dir + "/g.tsv --trace " + dir + "/t.tsv --frames " + bad,
        {"g.tsv", "t.tsv"},
-       "frames directory"},
+       "frames directory " + bad},
       {"--wav " + dir + "/w.wav --dump-tables " + dir + "/tables --music-trace " + bad,
        {"w.wav", "tables/tables.tsv"},
-       "cannot write"},
+       "cannot write " + bad},
+      {"--wav " + dir + "/w.wav --dump-tables " + bad, {"w.wav"}, "table dump directory " + bad},
+      {"--gus-trace " + bad, {}, "cannot write " + bad},
   };
   for (const Case& c : cases) {
     const Outcome r = RunToEnd(dir, "--type y " + c.args);
@@ -155,75 +151,142 @@ TEST(Faults, AnOutputThatCannotBeMadeLeavesNoneOfTheOthers) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
     EXPECT_EQ(r.out, "") << c.args;
     for (const std::string& f : c.made) EXPECT_FALSE(fs::exists(dir + "/" + f)) << c.args << f;
+    ExpectNothingBroken(dir, c.args);
   }
 }
 
+// Every output on a disk that is full from the start (/dev/full) or fills
+// mid-file (a limit on the file's size): one line naming the file and the
+// reason, status 2, and only what was complete stays.
 TEST(Faults, ADiskThatFillsStopsWithOneLineAndTheFilesCompleteSoFar) {
   const std::string dir = Dir();
-  const std::string wav = dir + "/w.wav", trace = dir + "/t.tsv";
-  // Room for about six seconds of sound: the show is well under way by then.
-  const rlim_t limit = 1 << 20;
-  const Outcome r = RunToEnd(dir, "--type y --wav " + wav + " --trace " + trace, {"", limit});
-  EXPECT_EQ(r.status, 2) << r.err;
-  EXPECT_EQ(TextLines(r.err), 1) << r.err;
-  EXPECT_NE(r.err.find("cannot write " + wav + ": File too large"), std::string::npos) << r.err;
-  const std::string w = ReadAll(wav);
-  ExpectCompleteWav(w);
-  EXPECT_LE(w.size(), limit);
-  EXPECT_GT(w.size(), limit - 64 * 1024);  // all the sound that fitted was kept
-  const std::string rows = ReadAll(trace);
-  EXPECT_GT(Lines(rows), 10);
-  EXPECT_EQ(rows.back(), '\n');
+  const std::string full = "cannot write /dev/full: No space left on device";
+  struct Case {
+    std::string args;
+    rlim_t file_limit;  // 0: none
+    std::string says;
+  };
+  const std::string trace = dir + "/t.tsv", music = dir + "/m.tsv", card = dir + "/g.tsv",
+                    wav = dir + "/w.wav", frames = dir + "/frames", tables = dir + "/tables";
+  const std::string too_large = ": File too large";
+  const std::vector<Case> cases = {
+      {"--trace /dev/full", 0, full},
+      {"--music-trace /dev/full", 0, full},
+      {"--gus-trace /dev/full", 0, full},
+      {"--wav /dev/full", 0, full},
+      {"--trace " + trace, 100'000, "cannot write " + trace + too_large},
+      {"--music-trace " + music, 50'000, "cannot write " + music + too_large},
+      {"--gus-trace " + card, 300'000, "cannot write " + card + too_large},
+      // Room for about six seconds of sound: the show is well under way by then.
+      {"--wav " + wav, 1 << 20, "cannot write " + wav + too_large},
+      {"--frames " + frames, 20'000, "cannot write " + frames + "/frame-"},
+      {"--dump-tables " + tables, 1500, "cannot write " + tables + "/"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& f : {trace, music, card, wav, frames, tables}) fs::remove_all(f);
+    const Outcome r = RunToEnd(dir, "--type y " + c.args, {.env = {}, .file_limit = c.file_limit});
+    EXPECT_EQ(r.status, 2) << c.args << ": " << r.err;
+    EXPECT_EQ(TextLines(r.err), 1) << c.args << ": " << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
+    ExpectNothingBroken(dir, c.args);
+    for (const std::string& rows : {trace, music, card}) {
+      if (!fs::exists(rows)) continue;
+      const std::string kept = ReadAll(rows);
+      EXPECT_LE(kept.size(), c.file_limit) << rows;
+      ASSERT_GT(Lines(kept), 10) << rows;
+      EXPECT_EQ(kept.back(), '\n') << rows;  // whole rows only
+    }
+    if (fs::exists(wav)) {
+      const std::string w = ReadAll(wav);
+      ExpectCompleteWav(w);
+      EXPECT_LE(w.size(), c.file_limit);
+      EXPECT_GT(w.size(), c.file_limit - 64 * 1024);  // all the sound that fitted was kept
+    }
+    if (fs::exists(frames)) {
+      EXPECT_GT(std::distance(fs::directory_iterator(frames), {}), 5);
+    }
+  }
+}
 
-  const Outcome full = RunToEnd(dir, "--type y --wav /dev/full");
-  EXPECT_EQ(full.status, 2);
-  EXPECT_EQ(TextLines(full.err), 1) << full.err;
-  EXPECT_NE(full.err.find("cannot write /dev/full: No space left on device"), std::string::npos)
-      << full.err;
+// The console's text is an output too.
+TEST(Faults, AStandardOutputThatCannotBeWrittenIsAnError) {
+  const std::string dir = Dir();
+  for (const std::string out : {"/dev/full", "&-"}) {
+    for (const std::string args : {"--headless --type y", "--help", "--version"}) {
+      vk_test::Program p(std::string(VK_BINARY) + " " + args, out, dir + "/stderr");
+      EXPECT_EQ(p.Wait(), 2) << out << " " << args;
+      const std::string err = p.err();
+      EXPECT_EQ(TextLines(err), 1) << out << " " << args << ": " << err;
+      EXPECT_NE(err.find("cannot write the standard output"), std::string::npos)
+          << out << " " << args << ": " << err;
+    }
+  }
+}
+
+// A fake ffmpeg in a folder of its own, put first on PATH.
+vk_test::Program::Setup WithFfmpeg(const std::string& dir, const std::string& script) {
+  const std::string bin = dir + "/bin", tmp = dir + "/tmp";
+  fs::create_directories(bin);
+  fs::create_directories(tmp);
+  WriteAll(bin + "/ffmpeg", "#!/bin/sh\n" + script);
+  fs::permissions(bin + "/ffmpeg", fs::perms::owner_all);
+  return {.env = {{"PATH", bin + ":/usr/bin:/bin"}, {"TMPDIR", tmp}}, .file_limit = 0};
+}
+
+TEST(Faults, AVideoTargetThatCannotBeWrittenIsFoundBeforeTheShow) {
+  const std::string dir = Dir();
+  WriteAll(dir + "/plain", "a file, not a folder");
+  const auto setup = WithFfmpeg(dir, "touch " + dir + "/ran\ncat >/dev/null\n");
+  for (const std::string& target : {dir + "/plain/v.mp4", dir + "/missing/v.mp4"}) {
+    const Outcome r = RunToEnd(dir, "--type y --video " + target, setup);
+    EXPECT_EQ(r.status, 2) << target;
+    EXPECT_EQ(Lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find("cannot write " + target), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");  // not even the banner: nothing started
+    EXPECT_FALSE(fs::exists(dir + "/ran"));
+    EXPECT_TRUE(fs::is_empty(dir + "/tmp"));
+  }
 }
 
 TEST(Faults, AnEncoderThatDiesMidRecordingIsOneLineAndTheSoundIsKept) {
   const std::string dir = Dir();
-  const std::string bin = dir + "/bin";
-  fs::create_directories(bin);
   // Takes two pictures' worth (1600x1200 RGB), then gives up.
-  WriteAll(bin + "/ffmpeg",
-           "#!/bin/sh\nhead -c 11520000 >/dev/null\necho 'encoder gave up' >&2\nexit 1\n");
-  fs::permissions(bin + "/ffmpeg", fs::perms::owner_all);
+  const auto setup =
+      WithFfmpeg(dir, "head -c 11520000 >/dev/null\necho 'encoder gave up' >&2\nexit 1\n");
   const std::string video = dir + "/v.mp4", wav = dir + "/w.wav";
-  const Outcome r =
-      RunToEnd(dir, "--type y --video " + video + " --wav " + wav, {bin + ":/usr/bin:/bin"});
+  const Outcome r = RunToEnd(dir, "--type y --video " + video + " --wav " + wav, setup);
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_EQ(TextLines(r.err), 1) << r.err;
-  EXPECT_NE(r.err.find("ffmpeg could not encode " + video), std::string::npos) << r.err;
-  EXPECT_NE(ReadAll(video + ".ffmpeg.log").find("encoder gave up"), std::string::npos);
+  EXPECT_NE(r.err.find("ffmpeg could not encode " + video + ": encoder gave up"), std::string::npos)
+      << r.err;
   EXPECT_FALSE(fs::exists(video));
-  EXPECT_FALSE(fs::exists(video + ".part-video.mp4"));
-  EXPECT_FALSE(fs::exists(video + ".part-audio.wav"));
   ExpectCompleteWav(ReadAll(wav));
+  ExpectNothingBroken(dir, "encoder");
+  EXPECT_TRUE(fs::is_empty(dir + "/tmp"));  // the parts and the log went with the writer
 }
 
 TEST(Faults, TermMidShowIsAStopLikeCtrlC) {
   const std::string dir = Dir();
   const std::string wav = dir + "/w.wav", trace = dir + "/t.tsv", music = dir + "/m.tsv",
                     card = dir + "/g.tsv";
-  const pid_t pid = Start(dir, "--type y --wav " + wav + " --trace " + trace + " --music-trace " +
+  const auto show = Start(dir, "--type y --wav " + wav + " --trace " + trace + " --music-trace " +
                                    music + " --gus-trace " + card);
   // Mid-show: a few seconds of sound and music rows written (however fast
   // this build runs; the whole show lasts a minute of virtual time).
-  for (int i = 0; i < 3000; ++i) {
-    std::error_code ec;
-    if (fs::file_size(wav, ec) > 800'000 && fs::file_size(music, ec) > 0 && !ec) break;
-    std::this_thread::sleep_for(10ms);
-  }
-  kill(pid, SIGTERM);
-  const Outcome r = Wait(pid, dir);
+  ASSERT_TRUE(show->WaitUntil(
+      [&] {
+        std::error_code ec, ec2;
+        return fs::file_size(wav, ec) > 800'000 && fs::file_size(music, ec2) > 0 && !ec && !ec2;
+      },
+      "a few seconds of sound"));
+  show->Signal(SIGTERM);
+  const Outcome r = {show->Wait(), show->out(), show->err()};
   EXPECT_EQ(r.status, 130) << r.err;
   EXPECT_NE(r.err.find("stopped; the files so far are complete"), std::string::npos) << r.err;
   ExpectCompleteWav(ReadAll(wav));
   for (const std::string& path : {trace, music, card}) {
     const std::string rows = ReadAll(path);
-    EXPECT_GT(Lines(rows), 10) << path;
+    ASSERT_GT(Lines(rows), 10) << path;
     EXPECT_EQ(rows.back(), '\n') << path;
   }
 }

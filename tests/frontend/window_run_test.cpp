@@ -411,7 +411,7 @@ TEST_F(WindowRun, ClosingOrCtrlCMidShowLeavesCompleteFiles) {
     EXPECT_EQ(status, by_signal ? 130 : 0) << ReadAll(err_);
     ExpectCompleteWav(ReadAll(wav));
     const std::string rows = ReadAll(trace);
-    EXPECT_GT(Lines(rows), 10);
+    ASSERT_GT(Lines(rows), 10);
     EXPECT_EQ(rows.back(), '\n');
     if (have_ffmpeg) {
       const std::string frames = Output(
@@ -443,7 +443,7 @@ TEST(HeadlessInterrupted, CtrlCFinishesTheFilesSoFar) {
   EXPECT_NE(ReadAll(err).find("stopped"), std::string::npos);
   ExpectCompleteWav(ReadAll(wav));
   const std::string rows = ReadAll(trace);
-  EXPECT_GT(Lines(rows), 10);
+  ASSERT_GT(Lines(rows), 10);
   EXPECT_EQ(rows.back(), '\n');
 }
 

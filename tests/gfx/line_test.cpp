@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -97,6 +98,51 @@ TEST_F(DrawLineTest, NeverWritesOutsideTheFrame) {
     EXPECT_EQ(Draw(c.x0, c.y0, c.x1, c.y1).size(), c.lit)
         << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1;
     EXPECT_TRUE(OnlyTheFrameWritten()) << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1;
+  }
+}
+
+// The walk ends once it has left the frame for good; a line that enters
+// late, crosses and leaves early must still light every frame pixel of its
+// full walk. The reference walks every step (no coordinate here wraps).
+TEST_F(DrawLineTest, ALineCrossingTheFrameLightsAllItsPixelsThere) {
+  auto walk = [](int x0, int y0, int x1, int y1) {
+    if (x1 < x0) std::swap(x0, x1), std::swap(y0, y1);
+    const int dx = x1 - x0, dy = std::abs(y1 - y0), ys = y1 < y0 ? -1 : 1;
+    const bool y_major = dy > dx;
+    const int major = y_major ? dy : dx, minor = y_major ? dx : dy;
+    int error = 2 * minor - major, x = x0, y = y0;
+    std::vector<Pixel> lit;
+    for (int n = 0; n <= major; ++n) {
+      if (x >= 0 && x < 320 && y >= 0 && y < 200) lit.emplace_back(x, y);
+      const bool step = error >= 0;
+      error += step ? 2 * minor - 2 * major : 2 * minor;
+      if (y_major) {
+        y += ys;
+        x += step;
+      } else {
+        x += 1;
+        y += step ? ys : 0;
+      }
+    }
+    std::sort(lit.begin(), lit.end(), [](Pixel a, Pixel b) {
+      return std::pair(a.second, a.first) < std::pair(b.second, b.first);
+    });
+    return lit;
+  };
+  struct Case {
+    int x0, y0, x1, y1;
+  };
+  // Both majors, both vertical directions, from far off one side to far
+  // off the other, through a corner, and starting inside.
+  for (const Case c : {Case{-900, -40, 1300, 260}, Case{-900, 260, 1300, -40},
+                       Case{100, -700, 200, 900}, Case{230, 900, 90, -700},
+                       Case{-50, 230, 60, -45}, Case{300, 190, 2000, 1000},
+                       Case{160, 100, -3000, -1400}, Case{-1, -1, 320, 200}}) {
+    SetUp();
+    const std::vector<Pixel> got = Draw(c.x0, c.y0, c.x1, c.y1);
+    EXPECT_EQ(got, walk(c.x0, c.y0, c.x1, c.y1))
+        << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1;
+    EXPECT_FALSE(got.empty());
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "gfx/screen.h"
 
@@ -62,6 +63,25 @@ TEST_F(Noise, GrainKeepsEverySetBitAndChangesFromFrameToFrame) {
   frame_.fill(0x30);
   show::AddNoise();
   EXPECT_NE(first, frame_);
+}
+
+// The grains are kept by the words they start from; that they are few rests
+// on the words coming back to an earlier pair, and a kept grain must be the
+// one the generator would make again.
+TEST_F(Noise, TheWordsReturnAfter55Plus82CallsAndRepeatTheirGrain) {
+  std::vector<uint32_t> words;
+  std::vector<show::WorkBuffer> grains;
+  for (int call = 0; call <= show::kGrainCalls; ++call) {
+    words.push_back(uint32_t{show::NoiseStateB} << 16 | show::NoiseStateA);
+    frame_.fill(0);
+    show::AddNoise();
+    grains.push_back(frame_);
+  }
+  for (int i = 0; i < show::kGrainCalls; ++i)
+    for (int j = i + 1; j < show::kGrainCalls; ++j) ASSERT_NE(words[i], words[j]) << i << " " << j;
+  EXPECT_EQ(words[show::kGrainCalls], words[show::kGrainCallsBeforeCycle]);
+  EXPECT_EQ(grains[show::kGrainCalls], grains[show::kGrainCallsBeforeCycle]);
+  EXPECT_NE(grains[show::kGrainCalls], grains[show::kGrainCalls - 1]);
 }
 
 }  // namespace

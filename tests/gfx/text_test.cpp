@@ -10,7 +10,6 @@
 #include "gfx/screen.h"
 #include "music/clocks.h"
 #include "platform/machine.h"
-#include "startup/running_order.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include "music/clocks.h"
 #include "platform/pc.h"
-#include "startup/running_order.h"
 #include "tests/morph/morph_fixture.h"
 
 namespace {

@@ -1,105 +1,259 @@
-// --module: a standard module's sample bodies packed for the show, or one clear refusal.
+// --module: a module file reaches the card as it is, or is refused with one line.
 #include "frontend/module_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "frontend/session.h"
-#include "music/delta.h"
-#include "music/module_data.h"
+#include "music/module_layout.h"
 #include "music_fixture.h"
 
 namespace music_test {
 namespace {
 
+constexpr uint32_t kMemoryKb = 640;
+
 // The builder's module with plain 8-bit bodies in place of packed ones.
-std::vector<uint8_t> Unpacked(ModuleBuilder b, const std::vector<std::vector<uint8_t>>& bodies) {
+std::vector<uint8_t> Plain(ModuleBuilder b, const std::vector<std::vector<uint8_t>>& bodies) {
   for (size_t i = 0; i < bodies.size(); ++i) b.samples[i].packed = bodies[i];
   return b.Build();
 }
 
+std::vector<uint8_t> Noise(size_t n, uint32_t seed) {
+  std::vector<uint8_t> v(n);
+  for (uint8_t& b : v) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 23);
+  return v;
+}
+
 std::string Refusal(const std::vector<uint8_t>& bytes) {
   try {
-    vk::PackModule(bytes, "song.mod");
+    vk::CheckModule(bytes, "song.mod", kMemoryKb);
   } catch (const vk::HostError& e) {
     return e.message;
   }
   return "";
 }
 
-TEST(ModuleFile, PacksBodiesAndKeepsHeaderAndPatterns) {
-  for (const char* tag : {"M.K.", "FLT4", "6CHN", "8CHN", "OCTA", ""}) {
+class ModuleFile : public MusicTest {
+ protected:
+  void LoadPlain(const std::vector<uint8_t>& file) {
+    show::ModuleSamples = show::SamplesPlain;
+    LoadBytes(vk::CheckModule(file, "song.mod", kMemoryKb));
+  }
+  std::vector<uint8_t> Dram(uint32_t from, size_t n) const {
+    std::vector<uint8_t> v;
+    for (uint32_t a = from; a < from + n; ++a)
+      v.push_back(card_.dram.count(a) ? card_.dram.at(a) : 0);
+    return v;
+  }
+};
+
+TEST_F(ModuleFile, TheCardHoldsEachSampleBodyByteForByte) {
+  for (const char* tag : {"M.K.", "M!K!", "4CHN", "FLT4", "6CHN", "8CHN", "OCTA", "CD81", ""}) {
     ModuleBuilder b;
     b.tag = tag;
-    b.channels = tag[0] == '6' ? 6 : (tag[0] == '8' || tag[0] == 'O') ? 8 : 4;
-    b.AddSample(3, 64);
-    b.AddSample(2, 64);  // two words: not carried
-    b.AddSample(4, 64);
-    b.At(0, 5, 1) = {1, 428, 0xC, 0x20};
-    const std::vector<uint8_t> body1 = {1, 3, 4, 6, 6, 6}, body2 = {9, 9, 9, 9},
-                               body3 = {0xFF, 0xFE, 0xFD, 0xFC, 0xFB, 0xFA, 0xF9, 0xF8};
-    const std::vector<uint8_t> file = Unpacked(b, {body1, body2, body3});
-    const std::vector<uint8_t> packed = vk::PackModule(file, "song.mod");
-    const size_t patterns_end = file.size() - 18;
-    ASSERT_EQ(packed.size(), patterns_end + 3 + 4) << tag;
-    EXPECT_TRUE(std::equal(packed.begin(), packed.begin() + patterns_end, file.begin()));
-    uint8_t back[8];
-    show::DecodePackedBytes(packed.data() + patterns_end, 3, back);
-    EXPECT_EQ(std::vector<uint8_t>(back, back + 6), body1) << tag;
-    show::DecodePackedBytes(packed.data() + patterns_end + 3, 4, back);
-    EXPECT_EQ(std::vector<uint8_t>(back, back + 8), body3) << tag;
+    b.channels = modlayout::ReadForm(Plain(b, {})).channels;
+    b.AddSample(40000, 64);             // 80 000 bytes: past the 64 KB the show's song needs
+    b.AddSample(2, 64);                 // two words: in the file, not on the card
+    b.AddSample(8, 40).loop_start = 4;  // loops to its end: the loop start's byte follows it
+    b.samples.back().loop_length = 4;
+    if (b.tag.empty()) b.samples.back().loop_start = b.samples.back().loop_length = 8;  // bytes
+    b.AddSample(8, 40);  // no loop: its last byte follows it
+    const std::vector<std::vector<uint8_t>> bodies = {
+        Noise(80000, 1), {9, 9, 9, 9}, Noise(16, 2), Noise(16, 3)};
+    LoadPlain(Plain(b, bodies));
+    card_.accesses.clear();
+    EXPECT_EQ(show::SampleLength[0], 80000u) << tag;
+    EXPECT_EQ(show::SampleLength[1], 0u) << tag;
+    EXPECT_EQ(Dram(show::SampleStart[0], 80000), bodies[0]) << tag;
+    EXPECT_EQ(Dram(show::SampleStart[2], 16), bodies[2]) << tag;
+    EXPECT_EQ(Dram(show::SampleStart[3], 16), bodies[3]) << tag;
+    EXPECT_EQ(show::SampleStart[2], 80001u) << tag;
+    EXPECT_EQ(card_.dram.at(80001 + 16), bodies[2][8]) << tag;  // the loop start
+    EXPECT_EQ(card_.dram.at(80018 + 16), bodies[3][15]) << tag;
+    EXPECT_EQ(show::SampleLoopStart[2], 8u);
+    EXPECT_EQ(show::SampleLoopLength[2], 8u);
   }
 }
 
-TEST(ModuleFile, RefusesWithOneLine) {
+TEST_F(ModuleFile, BadInputIsRefusedWithOneLineOrReadAsPlayersDo) {
   ModuleBuilder good;
   good.tag = "M.K.";
   good.channels = 4;
   good.AddSample(100, 64);
-  const std::vector<uint8_t> ok = Unpacked(good, {std::vector<uint8_t>(200, 0)});
-  EXPECT_EQ(Refusal(ok), "");
+  good.AddSample(50, 64);
+  const std::vector<uint8_t> ok = Plain(good, {Noise(200, 4), Noise(100, 5)});
+  ASSERT_EQ(Refusal(ok), "");
+  const auto with = [&ok](std::initializer_list<std::pair<size_t, uint8_t>> changes) {
+    std::vector<uint8_t> m = ok;
+    for (auto [at, v] : changes) m[at] = v;
+    return m;
+  };
+  const auto cut = [&ok](size_t n) {
+    return std::vector<uint8_t>(ok.begin(), ok.begin() + static_cast<std::ptrdiff_t>(n));
+  };
+  const auto tagged = [&ok](const char* tag) {
+    std::vector<uint8_t> m = ok;
+    std::copy_n(tag, 4, m.begin() + 1080);
+    return m;
+  };
+  ModuleBuilder card = good;  // 9 samples of 128 KB: more than the card's 1 MB
+  for (int i = 0; i < 9; ++i) card.AddSample(65535, 64);
+  std::vector<std::vector<uint8_t>> card_bodies = {Noise(200, 4), Noise(100, 5)};
+  for (int i = 0; i < 9; ++i) card_bodies.push_back(std::vector<uint8_t>(131070, 1));
+  ModuleBuilder memory;  // 8 channels, 100 patterns: more than 640 KB leave room for
+  memory.order.clear();
+  for (uint8_t p = 0; p < 100; ++p) memory.order.push_back(p);
+  memory.song_length = 100;
 
   struct Case {
+    const char* what;
     std::vector<uint8_t> bytes;
     const char* says;
   };
-  ASSERT_GT(ok.size(), 1084u);
-  const std::vector<uint8_t> truncated(ok.begin(), ok.begin() + static_cast<std::ptrdiff_t>(ok.size() - 1));
-  std::vector<uint8_t> no_song = ok;
-  no_song[950] = 0;
-  std::vector<uint8_t> odd_headers = ok;
-  std::copy_n("XXXX", 4, odd_headers.begin() + 1080);  // no tag: read as the old form
-  ModuleBuilder big = good;
-  big.samples[0].words = 60000;
-  big.AddSample(60000, 64);
-  const std::vector<uint8_t> too_large =
-      Unpacked(big, {std::vector<uint8_t>(120000, 0), std::vector<uint8_t>(120000, 0)});
-  for (const Case& c :
-       {Case{truncated, "song.mod: truncated"},
-        Case{std::vector<uint8_t>(300, 0), "song.mod: not a module"},
-        Case{no_song, "song.mod: not a module"}, Case{too_large, "song.mod: too large"}}) {
+  const std::vector<Case> refusals = {
+      {"empty", {}, "song.mod: not a module (0 bytes, too short for a header)"},
+      {"noise", Noise(5000, 6), "song.mod: not a module (no known tag"},
+      {"header only", cut(1084),
+       "song.mod: truncated (1084 bytes; its 1 patterns end at byte 2108)"},
+      {"patterns cut", cut(2107), "song.mod: truncated"},
+      {"order past 127", with({{952 + 5, 200}}), "song.mod: its order list names pattern 200"},
+      {"song length 0", with({{950, 0}}), "song.mod: its song length is 0"},
+      {"12 channels", tagged("12CH"), "song.mod: it has 12 channels; 4, 6 and 8 are played"},
+      {"2 channels", tagged("2CHN"), "song.mod: it has 2 channels"},
+      {"FLT8", tagged("FLT8"), "song.mod: its FLT8 patterns"},
+      {"card", Plain(card, card_bodies),
+       "song.mod: its samples take 1179941 bytes of card memory; the card has 1048576 bytes"},
+      {"memory", memory.Build(),
+       "song.mod: its header and patterns take 205884 bytes; with 640 KB of memory the program "
+       "has room for 133922 bytes"},
+  };
+  for (const Case& c : refusals) {
     const std::string message = Refusal(c.bytes);
-    EXPECT_EQ(message.rfind(c.says, 0), 0u) << message;
-    EXPECT_EQ(message.find('\n'), std::string::npos);
+    EXPECT_EQ(message.rfind(c.says, 0), 0u) << c.what << ": " << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << c.what;
   }
-  // An unknown tag: read as the old form, whose header then does not hold up.
-  EXPECT_NE(Refusal(odd_headers), "");
-  EXPECT_GT(show::kModuleSpace, show::ModuleDataSize);
+
+  // Readings: the module plays, its header read as common players read it.
+  const auto words = [](const std::vector<uint8_t>& m, int sample) {
+    return modlayout::ReadSampleHeader(m, sample).words;
+  };
+  const std::vector<uint8_t> last_cut = vk::CheckModule(cut(ok.size() - 31), "m", kMemoryKb);
+  EXPECT_EQ(words(last_cut, 0), 100);
+  EXPECT_EQ(words(last_cut, 1), 34);  // 69 of its 100 bytes: cut to 34 words
+  const std::vector<uint8_t> first_long =
+      vk::CheckModule(with({{20 + 22, 0xFF}, {20 + 23, 0xFF}}), "m", kMemoryKb);
+  EXPECT_EQ(words(first_long, 0), 150);  // all the file holds; the next sample is empty
+  EXPECT_EQ(words(first_long, 1), 0);
+  const std::vector<uint8_t> long_song = vk::CheckModule(with({{950, 200}}), "m", kMemoryKb);
+  EXPECT_EQ(long_song[950], 128);
+  // Loops past the end, volumes past 64, zero-length samples: the file as it is; the loader reads
+  // them.
+  const std::vector<uint8_t> odd = with({{20 + 25, 99}, {20 + 26, 0x7F}, {20 + 28, 0x10}});
+  EXPECT_EQ(vk::CheckModule(odd, "m", kMemoryKb), odd);
 }
 
-class ModuleFilePlays : public MusicTest {};
+TEST(ModuleFilePath, DirectoriesDevicesAndHugeFilesAreNeverRead) {
+  const std::string dir = ::testing::TempDir() + "/vk_module_path";
+  std::filesystem::create_directories(dir);
+  const std::string huge = dir + "/huge.mod";
+  { std::ofstream(huge, std::ios::binary) << 'x'; }
+  ASSERT_EQ(truncate(huge.c_str(), 64 << 20), 0);  // sparse: 64 MB of nothing
+  struct Case {
+    std::string path;
+    const char* says;
+  };
+  for (const Case& c :
+       {Case{dir, "a directory, not a module file"}, Case{"/dev/zero", "not a regular file"},
+        Case{"/dev/urandom", "not a regular file"},
+        Case{huge, "67108864 bytes, longer than any module can be (4326398 bytes)"},
+        Case{dir + "/missing.mod", "cannot read"}}) {
+    std::string message;
+    try {
+      vk::LoadModuleFile(c.path, kMemoryKb);
+    } catch (const vk::HostError& e) {
+      message = e.message;
+    }
+    EXPECT_NE(message.find(c.says), std::string::npos) << c.path << ": " << message;
+    EXPECT_NE(message.find(c.path), std::string::npos) << message;
+  }
+}
 
-TEST_F(ModuleFilePlays, APackedModuleLoadsAsTheCarriedSongWould) {
+}  // namespace
+}  // namespace music_test
+
+namespace music_test {
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Past what the program had room for before (101 154 bytes of packed module):
+// 120 patterns of 4 channels and two samples of 120 000 bytes, each pattern
+// breaking after row 16 at speed 3.
+TEST(ModuleFileRun, ALargeModulePlaysItsRowsAndTheCardHoldsItsSamples) {
   ModuleBuilder b;
   b.tag = "M.K.";
   b.channels = 4;
-  b.AddSample(4, 50);
-  b.At(0, 0, 2) = {1, 428, 0, 0};
-  LoadBytes(vk::PackModule(Unpacked(b, {{10, 20, 30, 40, 50, 60, 70, 80}}), "song.mod"));
-  EXPECT_EQ(show::ChannelCount, 4);
-  EXPECT_EQ(show::SampleLength[0], 8);
-  for (uint32_t i = 0; i < 8; ++i) EXPECT_NEAR(card_.dram.at(i), 10 * (i + 1), 4) << i;
-  ModuleTick();
-  EXPECT_EQ(show::Channels[2].Volume, 50);
+  b.order.clear();
+  for (uint8_t p = 0; p < 120; ++p) b.order.push_back(p);
+  b.song_length = 120;
+  b.AddSample(60000, 64);
+  b.AddSample(60000, 48).loop_start = 1000;
+  b.samples.back().loop_length = 59000;
+  for (int p = 0; p < 120; ++p) {
+    b.At(p, 0, 0) = {static_cast<uint8_t>(1 + p % 2), 428, 0xF, 3};
+    b.At(p, 16, 1) = {0, 0, 0xD, 0};
+  }
+  const std::vector<std::vector<uint8_t>> bodies = {Noise(120000, 7), Noise(120000, 8)};
+  const std::vector<uint8_t> file = Plain(b, bodies);
+  ASSERT_GT(file.size(), 1084u + 101'154u);
+  const std::string dir = ::testing::TempDir() + "/vk_large_module";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/large.mod", std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  const std::string command = std::string(VK_BINARY) + " --headless --type y --module " + dir +
+                              "/large.mod --music-trace " + dir + "/music.tsv --dump-tables " +
+                              dir + "/tables >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+
+  // Row ticks: order k plays pattern k, rows 0 to 16, then the next order.
+  std::istringstream trace(Slurp(dir + "/music.tsv"));
+  std::string line;
+  std::getline(trace, line);
+  int rows = 0;
+  while (std::getline(trace, line)) {
+    std::istringstream f(line);
+    int tick, order, pattern, row, tick_in_row;
+    f >> tick >> order >> pattern >> row >> tick_in_row;
+    if (tick_in_row != 0) continue;
+    ASSERT_EQ(order, rows / 17 % 120) << line;
+    ASSERT_EQ(pattern, order) << line;
+    ASSERT_EQ(row, rows % 17) << line;
+    ++rows;
+  }
+  EXPECT_GT(rows, 17 * 60);  // the show's length at speed 3: past pattern 60
+
+  const std::string dram = Slurp(dir + "/tables/GusDram.bin");
+  const std::string starts = Slurp(dir + "/tables/SampleStart.bin");
+  ASSERT_EQ(dram.size(), 1u << 20);
+  ASSERT_GE(starts.size(), 8u);
+  for (int s = 0; s < 2; ++s) {
+    uint32_t start = 0;
+    std::memcpy(&start, starts.data() + 4 * s, 4);
+    EXPECT_EQ(dram.compare(start, 120000, reinterpret_cast<const char*>(bodies[s].data()), 120000),
+              0)
+        << s;
+  }
 }
 
 }  // namespace

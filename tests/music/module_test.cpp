@@ -148,47 +148,16 @@ TEST_F(Loader, ATruncatedModuleReadsZerosPastItsEnd) {
   for (uint32_t i = 4; i < 9; ++i) EXPECT_EQ(card_.dram.at(i), 6) << i;
 }
 
-// The placeholder or the final song: whatever is carried must load as a tagged module.
+// Whatever song is carried loads as a tagged 8-channel module (its figures
+// are pinned in tests/song/loaded_song_test.cpp).
 TEST_F(Loader, TheCarriedSongLoads) {
-  ModuleSource = ModuleData;
-  ModuleSourceSize = ModuleDataSize;
   GusInit();
   ResetReplay();
-  LoadModule();
+  LoadModule(CarriedModule());
   EXPECT_EQ(Has31Samples, 1);
   EXPECT_EQ(ChannelCount, 8);
   EXPECT_LE(PackedOffset, ModuleDataSize);
   EXPECT_GT(SongLength, 0);
-}
-
-// The final song's own figures; the placeholder that stands in for it until
-// it lands is smaller.
-TEST_F(Loader, TheFinalSongsFigures) {
-  if (ModuleDataSize != 75'922) GTEST_SKIP() << "the placeholder song is carried";
-  ModuleSource = ModuleData;
-  ModuleSourceSize = ModuleDataSize;
-  GusInit();
-  ResetReplay();
-  LoadModule();
-  EXPECT_EQ(SongLength, 25);
-  EXPECT_EQ(RestartPos, 127);
-  const uint8_t order[25] = {1, 2, 0, 4,  3,  3,  6,  6,  9,  10, 7,  7, 7,
-                             7, 5, 5, 11, 11, 11, 11, 12, 12, 13, 14, 15};
-  for (int i = 0; i < 128; ++i) EXPECT_EQ(OrderList[i], i < 25 ? order[i] : 0) << i;
-  EXPECT_EQ(PackedOffset, 75'922u);
-  std::vector<int> loaded;
-  for (int i = 0; i < kMaxSamples; ++i)
-    if (SampleLength[i] != 0) loaded.push_back(i + 1);
-  EXPECT_EQ(loaded, (std::vector<int>{1, 3, 4, 5, 6, 8, 11, 15, 22, 23, 24}));
-  EXPECT_EQ(DramAddress, 84'151u);
-  EXPECT_EQ(SampleStart[2], 25'703u);
-  EXPECT_EQ(SampleLoopStart[14], 1'736);
-  EXPECT_EQ(SampleLoopLength[14], 4'002);
-  EXPECT_EQ(SampleLength[14], 5'738);
-  for (int i = 0; i < kMaxSamples; ++i)
-    if (i != 14) {
-      EXPECT_LE(SampleLoopLength[i], 2) << i + 1;
-    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ struct SampleHeader {
   uint8_t volume = 0;
   uint16_t loop_start = 0;      // words (as stored, in the 15-sample form)
   uint16_t loop_length = 1;     // 1: no loop
-  std::vector<uint8_t> packed;  // `words` bytes when words > 2
+  std::vector<uint8_t> packed;  // `words` bytes when words > 2 (2 * words in a plain module)
 };
 
 // A ProTracker-layout module with packed sample bodies.
@@ -159,6 +160,18 @@ class CardRecorder final : public vk::PortDevice {
       if (a.write && a.reg == reg && (voice < 0 || a.voice == voice)) v.push_back(a.value);
     return v;
   }
+  // The first or the last of those writes; none when there is none, so a
+  // missing write fails the comparison instead of crashing the test binary.
+  std::optional<uint16_t> FirstWrite(uint8_t reg, int voice = -1) const {
+    const std::vector<uint16_t> v = Writes(reg, voice);
+    if (v.empty()) return std::nullopt;
+    return v.front();
+  }
+  std::optional<uint16_t> LastWrite(uint8_t reg, int voice = -1) const {
+    const std::vector<uint16_t> v = Writes(reg, voice);
+    if (v.empty()) return std::nullopt;
+    return v.back();
+  }
 
  private:
   uint16_t Read() const {
@@ -194,8 +207,8 @@ class MusicTest : public ::testing::Test {
     std::fill(std::begin(show::FrequencyTable), std::end(show::FrequencyTable), uint16_t{0});
   }
   void TearDown() override {
-    show::ModuleSource = show::ModuleData;
-    show::ModuleSourceSize = show::ModuleDataSize;
+    show::ModuleSamples = show::SamplesPacked;
+    show::ReplayRules = show::RulesShow;
     show::SoundFlags = 0;
     vk::BindMachine(nullptr);
   }
@@ -204,13 +217,11 @@ class MusicTest : public ::testing::Test {
   void Load(const ModuleBuilder& builder, bool mute = false) { LoadBytes(builder.Build(), mute); }
   void LoadBytes(std::vector<uint8_t> bytes, bool mute = false) {
     module_ = std::move(bytes);
-    show::ModuleSource = module_.data();
-    show::ModuleSourceSize = static_cast<uint32_t>(module_.size());
-    if (mute) show::SoundFlags |= show::kSoundMute;
+    show::SoundFlags = mute ? show::kSoundMute : 0;
     if (!mute) show::GusInit();
     card_.accesses.clear();
     show::ResetReplay();
-    show::LoadModule();
+    show::LoadModule(module_);
   }
 
   // The module tick's work, as the interrupt does it.

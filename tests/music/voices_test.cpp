@@ -74,7 +74,7 @@ TEST_F(Voices, NoteStartRampsDownThenSetsUpEveryVoiceBeforeStartingAny) {
     if (card_.accesses[i].reg == GusRegRampControl && card_.accesses[i].value == 0x40)
       ramped.push_back(card_.accesses[i].voice);
   EXPECT_EQ(ramped, (std::vector<uint8_t>{0, 3}));
-  EXPECT_EQ(card_.Writes(GusRegRampStart, 0).front(), GusVolumeTable[0]);
+  EXPECT_EQ(card_.FirstWrite(GusRegRampStart, 0), GusVolumeTable[0]);
   // Stage 2: addresses of the new samples, then the starts after every frequency write.
   EXPECT_EQ(card_.Writes(GusRegPositionHigh, 3), (std::vector<uint16_t>{AddressHigh(2001)}));
   EXPECT_EQ(card_.Writes(GusRegPositionLow, 3), (std::vector<uint16_t>{AddressLow(2001)}));
@@ -88,10 +88,10 @@ TEST_F(Voices, NoteStartRampsDownThenSetsUpEveryVoiceBeforeStartingAny) {
   ASSERT_NE(start3, SIZE_MAX);
   EXPECT_EQ(card_.accesses[start0].value, LoopModeOnce);
   EXPECT_EQ(card_.accesses[start3].value, LoopModeLoop);
-  EXPECT_EQ(card_.Writes(GusRegFrequency, 3).back(), FrequencyTable[214]);
+  EXPECT_EQ(card_.LastWrite(GusRegFrequency, 3), FrequencyTable[214]);
   // The volume rises from the floor as a ramp.
-  EXPECT_EQ(card_.Writes(GusRegRampEnd, 3).back(), GusVolumeTable[20]);
-  EXPECT_EQ(card_.Writes(GusRegRampControl, 3).back(), 0x00);
+  EXPECT_EQ(card_.LastWrite(GusRegRampEnd, 3), GusVolumeTable[20]);
+  EXPECT_EQ(card_.LastWrite(GusRegRampControl, 3), 0x00);
   EXPECT_EQ(Channels[0].Action, ActionNone);
 }
 
@@ -107,12 +107,12 @@ TEST_F(Voices, VolumeJumpsWhenTheHighBytesMatchAndRampsOtherwise) {
     Channels[0].Volume = c.to;
     card_.accesses.clear();
     UpdateVoices();
-    const std::vector<uint16_t> direct = card_.Writes(GusRegVolume, 0);
-    EXPECT_EQ(!direct.empty(), c.direct) << c.from << " to " << c.to;
+    const std::optional<uint16_t> direct = card_.LastWrite(GusRegVolume, 0);
+    EXPECT_EQ(direct.has_value(), c.direct) << c.from << " to " << c.to;
     if (c.direct)
-      EXPECT_EQ(direct.back(), GusVolumeTable[c.to]);
+      EXPECT_EQ(direct, GusVolumeTable[c.to]);
     else
-      EXPECT_EQ(card_.Writes(GusRegRampControl, 0).back(), c.from > c.to ? 0x40 : 0x00);
+      EXPECT_EQ(card_.LastWrite(GusRegRampControl, 0), c.from > c.to ? 0x40 : 0x00);
   }
 }
 
@@ -125,7 +125,7 @@ TEST_F(Voices, MasterVolumeReachesTheCard) {
     MasterVolume = c.master;
     Channels[0].PrevVolume = Channels[0].Volume = 63;
     UpdateVoices();
-    EXPECT_EQ(card_.Writes(GusRegVolume, 0).back(), c.value) << c.master;
+    EXPECT_EQ(card_.LastWrite(GusRegVolume, 0), c.value) << c.master;
   }
 }
 
@@ -140,7 +140,7 @@ TEST_F(Voices, SampleNumberAloneNamingTheSameSampleOnlyMovesTheVolume) {
   EXPECT_EQ(stage1_, 0u);  // no declick
   EXPECT_TRUE(card_.Writes(GusRegPositionHigh, 0).empty());
   EXPECT_TRUE(card_.Writes(GusRegVoiceControl, 0).empty());
-  EXPECT_EQ(card_.Writes(GusRegRampEnd, 0).back(), GusVolumeTable[48]);
+  EXPECT_EQ(card_.LastWrite(GusRegRampEnd, 0), GusVolumeTable[48]);
 }
 
 TEST_F(Voices, SampleNumberAloneNamingAnotherSampleContinuesAtTheSamePosition) {

@@ -1,5 +1,6 @@
 // The carried song: the committed files are what the tools make from the
-// committed source, and the packed module has the layout the show relies on.
+// committed source, and its patterns keep the rules the show relies on. (Its
+// figures, as the program's loader finds them, are in loaded_song_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/modpack/module_file.h"
 #include "tools/modpack/module_packer.h"
-#include "tools/song/render.h"
 #include "tools/song/song_source.h"
 
 namespace show {
@@ -25,6 +24,16 @@ namespace {
 std::vector<uint8_t> ReadFile(const std::string& name) {
   std::ifstream in(std::string(VK_SOURCE_DIR) + "/data/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The layout of the packed 8-channel module: its order list, and its
+// patterns from offset 1084, as many as the highest order entry names.
+constexpr size_t kOrderList = 952;
+constexpr size_t kPatterns = 1084;
+constexpr size_t kPatternBytes = 64 * 8 * 4;
+size_t PatternsEnd(const std::vector<uint8_t>& m) {
+  const uint8_t highest = *std::max_element(m.begin() + kOrderList, m.begin() + kOrderList + 128);
+  return kPatterns + (highest + 1u) * kPatternBytes;
 }
 
 // The tools run once for all the tests of this file.
@@ -58,66 +67,17 @@ TEST(CarriedSong, CommittedFilesAreWhatTheToolsMakeFromTheSource) {
 }
 
 TEST(CarriedSong, SearchedCodingBeatsNearestCodeOnEverySample) {
-  ASSERT_EQ(Tools().packed.samples.size(), 11u);
+  ASSERT_FALSE(Tools().packed.samples.empty());
   for (const modpack::PackedSample& s : Tools().packed.samples)
     EXPECT_GT(s.snr_db, s.nearest_snr_db) << "sample " << s.number;
-}
-
-TEST(CarriedSong, HeaderOrderListAndPatternLayout) {
-  const std::vector<uint8_t> m = ReadFile("ModuleData.bin");
-  ASSERT_EQ(m.size(), 75922u);
-  EXPECT_EQ(std::string(m.begin() + 1080, m.begin() + 1084), "8CHN");
-  EXPECT_EQ(m[950], 25);
-  EXPECT_EQ(m[951], 127);
-  const std::vector<uint8_t> order(m.begin() + 952, m.begin() + 1080);
-  std::vector<uint8_t> expected = {1, 2, 0, 4,  3,  3,  6,  6,  9,  10, 7,  7, 7,
-                                   7, 5, 5, 11, 11, 11, 11, 12, 12, 13, 14, 15};
-  expected.resize(128, 0);
-  EXPECT_EQ(order, expected);
-  modpack::ModuleLayout layout;
-  std::string error;
-  ASSERT_TRUE(modpack::ReadLayout(m, layout, error)) << error;
-  EXPECT_EQ(layout.channel_count, 8);
-  EXPECT_EQ(layout.pattern_count, 16);
-  EXPECT_EQ(layout.bodies_offset, 33852u);
-}
-
-// What the loader makes of the headers: which samples reach the card, where,
-// and how long; the packed bodies must end exactly at the module's end.
-TEST(CarriedSong, SamplesLoadedTheirCardAddressesAndTheOneLoop) {
-  const std::vector<uint8_t> m = ReadFile("ModuleData.bin");
-  modpack::ModuleLayout layout;
-  std::string error;
-  ASSERT_TRUE(modpack::ReadLayout(m, layout, error)) << error;
-  std::vector<int> loaded, looping;
-  size_t dram = 0, packed = layout.bodies_offset;
-  uint32_t start[32] = {};
-  for (int i = 0; i < 31; ++i) {
-    const modpack::SampleHeader& h = layout.samples[i];
-    if (h.words <= 2) continue;
-    loaded.push_back(i + 1);
-    start[i + 1] = uint32_t(dram);
-    dram += 2u * h.words + 1;
-    packed += h.words;
-    if (h.loop_length_words * 2 > 2) looping.push_back(i + 1);
-  }
-  EXPECT_EQ(loaded, (std::vector<int>{1, 3, 4, 5, 6, 8, 11, 15, 22, 23, 24}));
-  EXPECT_EQ(dram, 84151u);
-  EXPECT_EQ(packed, m.size());
-  EXPECT_EQ(layout.samples[0].words * 2, 25702);
-  EXPECT_EQ(start[3], 25703u);
-  EXPECT_EQ(looping, (std::vector<int>{15}));
-  const modpack::SampleHeader& s15 = layout.samples[14];
-  EXPECT_EQ(s15.loop_start_words * 2, 1736);
-  EXPECT_EQ(s15.loop_length_words * 2, 4002);
-  EXPECT_EQ(s15.words * 2, 5738);
 }
 
 // Speed 3 on the first row of the patterns at order positions 0 and 2 to 5.
 TEST(CarriedSong, OpeningPatternsSetSpeedThreeOnTheirFirstRow) {
   const std::vector<uint8_t> m = ReadFile("ModuleData.bin");
+  ASSERT_GT(m.size(), kPatterns);
   for (int pos : {0, 2, 3, 4, 5}) {
-    const size_t row0 = 1084 + size_t(m[952 + pos]) * 8 * 256;
+    const size_t row0 = kPatterns + size_t(m[kOrderList + pos]) * kPatternBytes;
     bool speed3 = false;
     for (int c = 0; c < 8; ++c)
       speed3 |= (m[row0 + 4 * c + 2] & 15) == 0xF && m[row0 + 4 * c + 3] == 3;
@@ -125,43 +85,20 @@ TEST(CarriedSong, OpeningPatternsSetSpeedThreeOnTheirFirstRow) {
   }
 }
 
-// The sections begin where the running order's parts begin: rows 124 and
-// 188 fall four rows before a pattern's end (a pickup), the others on the
-// first row of the order positions below; pattern 4 breaks to row 8 of
-// pattern 3, so the depth tunnel's first pass is 56 rows. After 1080 rows the
-// song starts over.
-TEST(CarriedSong, SectionsChangeWhereThePartsChange) {
-  const song::RenderResult r = song::RenderModule(Tools().module, 1100);
-  ASSERT_GE(r.position_rows.size(), 26u);
-  const std::vector<int> p(r.position_rows.begin(), r.position_rows.begin() + 26);
-  EXPECT_EQ(p[2], 128);
-  EXPECT_EQ(p[3], 192);
-  EXPECT_EQ(p[4], 256);
-  EXPECT_EQ(p[5], 312);
-  EXPECT_EQ(p[6], 376);
-  EXPECT_EQ(p[10], 632);
-  EXPECT_EQ(p[14], 824);
-  EXPECT_EQ(p[25], 1080);
-  // Every row lasts 3 ticks of 1/50 s: the show's 1080 rows take 64.8 s and
-  // the morphing part 15.36 s.
-  ASSERT_GE(r.row_seconds.size(), 1081u);
-  for (size_t row = 1; row <= 1080; ++row)
-    ASSERT_NEAR(r.row_seconds[row] - r.row_seconds[row - 1], 0.06, 1e-9) << "row " << row;
-  EXPECT_NEAR(r.row_seconds[632] - r.row_seconds[376], 15.36, 1e-6);
-  EXPECT_NEAR(r.row_seconds[1080], 64.8, 1e-6);
-}
-
 // No cell of any pattern sets another speed or a tempo: the song keeps the
 // replay's default rate of 50 ticks a second and 3 ticks a row throughout.
 TEST(CarriedSong, EverySetSpeedCommandIsSpeedThree) {
   const std::vector<uint8_t> m = ReadFile("ModuleData.bin");
+  ASSERT_GT(m.size(), kPatterns);
+  const size_t end = PatternsEnd(m);
+  ASSERT_LE(end, m.size());
   int commands = 0;
-  for (size_t cell = 1084; cell < 33852; cell += 4)
+  for (size_t cell = kPatterns; cell < end; cell += 4)
     if ((m[cell + 2] & 15) == 0xF) {
       ++commands;
-      EXPECT_EQ(m[cell + 3], 3) << "pattern " << (cell - 1084) / 2048 << " row "
-                                << (cell - 1084) % 2048 / 32 << " channel "
-                                << (cell - 1084) % 32 / 4;
+      EXPECT_EQ(m[cell + 3], 3) << "pattern " << (cell - kPatterns) / kPatternBytes << " row "
+                                << (cell - kPatterns) % kPatternBytes / 32 << " channel "
+                                << (cell - kPatterns) % 32 / 4;
     }
   EXPECT_GT(commands, 0);
 }

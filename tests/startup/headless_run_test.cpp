@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/run_files.h"
 
@@ -120,10 +122,11 @@ TEST(HeadlessRun, DumpedTablesAreTheTablesInMemory) {
     const char* type;
     size_t count, element_bytes;
   };
-  for (const Table t : {Table{"ShadeTable", "u8", 16384, 1}, Table{"AngleTable", "u8", 64000, 1},
-                        Table{"DepthTable", "u8", 64000, 1}, Table{"CosTable", "i32", 1025, 4},
-                        Table{"CurveX", "f32", 256, 4}, Table{"WobbleStepX", "u16", 76, 2},
-                        Table{"TunnelTexture", "u8", 4096, 1}, Table{"EnvTexture", "u8", 65536, 1}}) {
+  for (const Table t :
+       {Table{"ShadeTable", "u8", 16384, 1}, Table{"AngleTable", "u8", 64000, 1},
+        Table{"DepthTable", "u8", 64000, 1}, Table{"CosTable", "i32", 1025, 4},
+        Table{"CurveX", "f32", 256, 4}, Table{"WobbleStepX", "u16", 76, 2},
+        Table{"TunnelTexture", "u8", 4096, 1}, Table{"EnvTexture", "u8", 65536, 1}}) {
     char row[64];
     std::snprintf(row, sizeof row, "\n%s.bin\t%s\t%zu\t", t.name, t.type, t.count);
     EXPECT_NE(tsv.find(row), std::string::npos) << t.name;
@@ -135,12 +138,12 @@ TEST(HeadlessRun, DumpedTablesAreTheTablesInMemory) {
   int32_t entry1024 = 0;
   std::memcpy(&entry1024, cos.data() + 1024 * 4, 4);
   EXPECT_EQ(entry1024, 16'776'373);
-  // The card's memory after the upload: 84 151 bytes of samples, each
+  // The card's memory after the upload: 96 551 bytes of samples, each
   // sample's last byte written twice, nothing beyond.
   const std::string dram = ReadFile(dir + "/GusDram.bin");
   ASSERT_EQ(dram.size(), 1u << 20);
-  EXPECT_EQ(dram[84150], dram[84149]);
-  EXPECT_EQ(dram.find_first_not_of('\0', 84151), std::string::npos);
+  EXPECT_EQ(dram[96550], dram[96549]);
+  EXPECT_EQ(dram.find_first_not_of('\0', 96551), std::string::npos);
   EXPECT_NE(tsv.find("\nGusDram.bin\tu8\t1048576\t"), std::string::npos);
 }
 
@@ -156,6 +159,37 @@ TEST(HeadlessRun, EndOfInputAtTheDialogueStopsWithAClearError) {
   const Outcome r = RunProgram("");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("waiting for a key"), std::string::npos) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> Rows(const std::string& text) {
+  std::vector<std::string> rows;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) rows.push_back(line);
+  return rows;
+}
+
+// With --start-entry the music rows, like the pictures and the sound, begin
+// at the entry: the tail of a whole run's, as long as the sound kept.
+TEST(HeadlessRun, StartEntryKeepsTheMusicFromWhereTheSoundBegins) {
+  const std::string dir = ::testing::TempDir() + "/vk_start_music_";
+  ASSERT_EQ(RunProgram("--type y --music-trace " + dir + "all.tsv").status, 0);
+  const Outcome r = RunProgram("--type y --start-entry 3 --music-trace " + dir + "from3.tsv" +
+                               " --wav " + dir + "from3.wav");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> all = Rows(vk_test::ReadAll(dir + "all.tsv"));
+  const std::vector<std::string> kept = Rows(vk_test::ReadAll(dir + "from3.tsv"));
+  ASSERT_GT(kept.size(), 100u);
+  ASSERT_LT(kept.size() + 100, all.size());
+  EXPECT_EQ(kept[0], all[0]);  // the header
+  EXPECT_TRUE(std::equal(kept.begin() + 1, kept.end(), all.end() - (kept.size() - 1)));
+  // A module tick at 50.008 Hz from the sound's first frame on.
+  const auto frames = static_cast<double>((vk_test::ReadAll(dir + "from3.wav").size() - 44) / 4);
+  const double seconds = frames / 44100.0;
+  EXPECT_NEAR(static_cast<double>(kept.size() - 1), seconds * 50.008, 2.0);
 }
 
 }  // namespace

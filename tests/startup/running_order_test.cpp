@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gfx/screen.h"
+#include "gfx/text.h"
 #include "music/clocks.h"
 #include "platform/machine.h"
 

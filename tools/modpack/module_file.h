@@ -1,5 +1,6 @@
-// The ProTracker module layout, as far as a packer needs it: where the
-// headers, the order list, the patterns and the sample bodies lie.
+// The ProTracker module layout as the packer and the song composer hold it:
+// where the headers, the order list, the patterns and the sample bodies lie.
+// Read and written through the one layout reader, music/module_layout.h.
 #pragma once
 
 #include <cstdint>

@@ -63,24 +63,26 @@ std::string StripComment(const std::string& raw) {
   return raw;
 }
 
-}  // namespace
-
-bool ParseSong(const std::string& text, SongSource& song, std::string& error) {
-  song = {};
-  std::stringstream in(text);
-  std::string raw;
+// The reader's state as it goes through the source, one line at a time.
+struct SourceReader {
+  SongSource& song;
+  std::string& error;
   int line_no = 0;
   Instrument* instrument = nullptr;  // the sample whose parameters continue
-  int pattern = -1;
-  auto fail = [&](const std::string& why) {
+  int pattern = -1;                  // the pattern rows go to; none yet
+
+  bool Fail(const std::string& why) {
     error = "line " + std::to_string(line_no) + ": " + why;
     return false;
-  };
-  auto add_params = [&](std::stringstream& s) {
+  }
+
+  // key=value pairs of the current sample: its header's numbers, or
+  // parameters for its synthesis.
+  bool Parameters(std::stringstream& s) {
     std::string token;
     while (s >> token) {
       const size_t eq = token.find('=');
-      if (eq == std::string::npos) return fail("expected key=value, got " + token);
+      if (eq == std::string::npos) return Fail("expected key=value, got " + token);
       const std::string key = token.substr(0, eq), value = token.substr(eq + 1);
       modpack::SampleHeader& h = instrument->header;
       char* end = nullptr;
@@ -88,7 +90,7 @@ bool ParseSong(const std::string& text, SongSource& song, std::string& error) {
       const bool number = *end == 0 && !value.empty();
       if (key == "words" || key == "volume" || key == "finetune" || key == "loop_start" ||
           key == "loop_length") {
-        if (!number) return fail("bad number for " + key);
+        if (!number) return Fail("bad number for " + key);
         if (key == "words") h.words = static_cast<uint16_t>(n);
         if (key == "volume") h.volume = static_cast<uint8_t>(n);
         if (key == "finetune") h.finetune = static_cast<uint8_t>(n);
@@ -99,71 +101,103 @@ bool ParseSong(const std::string& text, SongSource& song, std::string& error) {
       }
     }
     return true;
-  };
-  while (std::getline(in, raw)) {
-    ++line_no;
+  }
+
+  // sample N "name" key=value ...; indented lines after it add parameters.
+  bool Sample(std::stringstream& s) {
+    int n;
+    if (!(s >> n) || n < 1 || n > 31) return Fail("sample needs a number 1..31");
+    instrument = &song.instruments[n - 1];
+    std::string rest;
+    std::getline(s, rest);
+    rest = Trim(rest);
+    if (rest.size() < 2 || rest[0] != '"') return Fail("sample needs a quoted name");
+    const size_t close = rest.find('"', 1);
+    if (close == std::string::npos) return Fail("unterminated name");
+    instrument->header.name = rest.substr(1, close - 1);
+    if (instrument->header.name.size() > 22) return Fail("name longer than 22 characters");
+    std::stringstream params(rest.substr(close + 1));
+    return Parameters(params);
+  }
+
+  bool Pattern(std::stringstream& s) {
+    if (!(s >> pattern) || pattern < 0 || pattern > 63) return Fail("pattern needs 0..63");
+    if (song.patterns.size() <= size_t(pattern)) song.patterns.resize(pattern + 1);
+    return true;
+  }
+
+  // A row of the current pattern: its number, then cells separated by '|'.
+  bool Row(const std::string& number, std::stringstream& s) {
+    if (pattern < 0) return Fail("row outside a pattern");
+    const int row = std::stoi(number);
+    if (row < 0 || row >= kRows) return Fail("row number out of range");
+    std::string rest;
+    std::getline(s, rest);
+    std::stringstream cells(rest);
+    std::string cell_text;
+    int c = 0;
+    while (std::getline(cells, cell_text, '|')) {
+      if (Trim(cell_text).empty()) continue;
+      if (c >= kChannels) return Fail("more than 8 cells");
+      if (!ParseCell(cell_text, song.patterns[pattern][row][c]))
+        return Fail("bad cell '" + Trim(cell_text) + "'");
+      ++c;
+    }
+    return true;
+  }
+
+  bool Line(const std::string& raw) {
     const std::string line = Trim(StripComment(raw));
-    if (line.empty()) continue;
+    if (line.empty()) return true;
     const bool indented = raw[0] == ' ' || raw[0] == '\t';
     std::stringstream s(line);
-    if (indented && instrument) {
-      if (!add_params(s)) return false;
-      continue;
-    }
+    if (indented && instrument) return Parameters(s);
     instrument = nullptr;
     std::string word;
     s >> word;
     if (word == "title") {
       std::getline(s, song.title);
       song.title = Trim(song.title);
-    } else if (word == "restart") {
+      return true;
+    }
+    if (word == "restart") {
       int v;
-      if (!(s >> v)) return fail("restart needs a number");
+      if (!(s >> v)) return Fail("restart needs a number");
       song.restart = static_cast<uint8_t>(v);
-    } else if (word == "order") {
+      return true;
+    }
+    if (word == "order") {
       int v;
       while (s >> v) song.order.push_back(static_cast<uint8_t>(v));
-    } else if (word == "sample") {
-      int n;
-      if (!(s >> n) || n < 1 || n > 31) return fail("sample needs a number 1..31");
-      instrument = &song.instruments[n - 1];
-      std::string rest;
-      std::getline(s, rest);
-      rest = Trim(rest);
-      if (rest.size() < 2 || rest[0] != '"') return fail("sample needs a quoted name");
-      const size_t close = rest.find('"', 1);
-      if (close == std::string::npos) return fail("unterminated name");
-      instrument->header.name = rest.substr(1, close - 1);
-      if (instrument->header.name.size() > 22) return fail("name longer than 22 characters");
-      std::stringstream params(rest.substr(close + 1));
-      if (!add_params(params)) return false;
-    } else if (word == "pattern") {
-      if (!(s >> pattern) || pattern < 0 || pattern > 63) return fail("pattern needs 0..63");
-      if (song.patterns.size() <= size_t(pattern)) song.patterns.resize(pattern + 1);
-    } else if (isdigit(word[0])) {
-      if (pattern < 0) return fail("row outside a pattern");
-      const int row = std::stoi(word);
-      if (row < 0 || row >= kRows) return fail("row number out of range");
-      std::string rest;
-      std::getline(s, rest);
-      std::stringstream cells(rest);
-      std::string cell_text;
-      int c = 0;
-      while (std::getline(cells, cell_text, '|')) {
-        if (Trim(cell_text).empty()) continue;
-        if (c >= kChannels) return fail("more than 8 cells");
-        if (!ParseCell(cell_text, song.patterns[pattern][row][c]))
-          return fail("bad cell '" + Trim(cell_text) + "'");
-        ++c;
-      }
-    } else {
-      return fail("unknown line '" + word + "'");
+      return true;
     }
+    if (word == "sample") return Sample(s);
+    if (word == "pattern") return Pattern(s);
+    if (isdigit(word[0])) return Row(word, s);
+    return Fail("unknown line '" + word + "'");
   }
-  if (song.order.empty() || song.order.size() > 128) return fail("order needs 1..128 entries");
-  for (uint8_t p : song.order)
-    if (p >= song.patterns.size()) return fail("order names a missing pattern");
-  return true;
+
+  // Once every line is read: the order list is whole.
+  bool Finish() {
+    if (song.order.empty() || song.order.size() > 128) return Fail("order needs 1..128 entries");
+    for (uint8_t p : song.order)
+      if (p >= song.patterns.size()) return Fail("order names a missing pattern");
+    return true;
+  }
+};
+
+}  // namespace
+
+bool ParseSong(const std::string& text, SongSource& song, std::string& error) {
+  song = {};
+  SourceReader reader{song, error};
+  std::stringstream in(text);
+  std::string raw;
+  while (std::getline(in, raw)) {
+    ++reader.line_no;
+    if (!reader.Line(raw)) return false;
+  }
+  return reader.Finish();
 }
 
 bool BuildModule(const SongSource& song, std::vector<uint8_t>& module, std::string& error) {

@@ -15,7 +15,7 @@ const std::set<std::string> kKeys = {
     "ratio2",     "level2",     "chord",       "pitch",  "pitch_time",  "attack",   "hold",
     "decay",      "sustain",    "release",     "noise",  "noise_decay", "noise_hp", "filter",
     "cutoff",     "cutoff_end", "cutoff_time", "res",    "drive",       "peak",     "seed",
-    "tone_decay", "reverse",    "swell"};
+    "tone_decay", "reverse",    "swell",       "poles"};
 
 class Reader {
  public:
@@ -77,7 +77,8 @@ double Wave(const std::string& w, double t, double dt, double pw) {
   if (w == "triangle") return 1.0 - 4.0 * std::abs(t - 0.5);
   if (w == "saw") return 2.0 * t - 1.0 - PolyBlep(t, dt);
   if (w == "square") {
-    double v = t < pw ? 1.0 : -1.0;
+    // Less its mean, 2 pw - 1: a pulse of any width is centred on zero.
+    double v = (t < pw ? 1.0 : -1.0) - (2.0 * pw - 1.0);
     v += PolyBlep(t, dt);
     v -= PolyBlep(std::fmod(t + 1.0 - pw, 1.0), dt);
     return v;
@@ -135,6 +136,7 @@ bool Synthesise(const SampleRecipe& recipe, std::vector<int8_t>& out, std::strin
   const std::string filter = r.Text("filter", "none");
   const double cutoff = r.Num("cutoff", 4000), res = r.Num("res", 0.0);
   const double cutoff_end = r.Num("cutoff_end", cutoff), cutoff_time = r.Num("cutoff_time", 0.1);
+  const int poles = int(r.Num("poles", 2));  // 2 or 4: one filter or two in a row
   const double drive = r.Num("drive", 0.0), peak = r.Num("peak", 0.95);
   const double swell = r.Num("swell", 0.0);  // slow rise of the level over the whole sample
   const bool reverse = r.Num("reverse", 0.0) != 0.0;
@@ -151,26 +153,20 @@ bool Synthesise(const SampleRecipe& recipe, std::vector<int8_t>& out, std::strin
   if (!error.empty()) return false;
 
   const bool looped = recipe.loop_length > 0;
-  // In a looping sample every partial must repeat exactly over the loop.
-  const double loop_unit = looped ? rate / double(recipe.loop_length) : 0.0;
-  auto snap = [&](double f) {
-    return looped ? std::max(1.0, std::round(f / loop_unit)) * loop_unit : f;
-  };
-
   std::vector<Oscillator> osc, osc2;
   for (double semis : chord)
     for (int v = 0; v < voices; ++v) {
       const double cents = voices > 1 ? detune * (double(v) / (voices - 1) - 0.5) : 0.0;
       const double f = freq * std::pow(2.0, (semis * 100.0 + cents) / 1200.0);
       const double phase = voices > 1 ? (rng.Next() + 1.0) / 2.0 : 0.0;
-      osc.push_back({snap(f), phase});
-      osc2.push_back({snap(f * ratio2), phase});
+      osc.push_back({f, phase});
+      osc2.push_back({f * ratio2, phase});
     }
   const double osc_scale = 1.0 / std::sqrt(double(osc.size()));
 
   const size_t n = recipe.bytes;
   std::vector<double> x(n);
-  Filter f1;
+  Filter f1, f2;
   double noise_lp_state = 0.0;
   const double noise_hp_a = noise_hp > 0 ? std::exp(-2 * std::numbers::pi * noise_hp / rate) : 0.0;
   for (size_t i = 0; i < n; ++i) {
@@ -203,6 +199,7 @@ bool Synthesise(const SampleRecipe& recipe, std::vector<int8_t>& out, std::strin
     if (filter_kind) {
       const double c = cutoff_end + (cutoff - cutoff_end) * std::exp(-t / cutoff_time);
       s = f1.Run(s, c, rate, res, filter_kind);
+      if (poles == 4) s = f2.Run(s, c, rate, res, filter_kind);
     }
     // Amplitude: attack, hold, then an exponential fall toward the sustain level.
     double env = 1.0;
@@ -215,11 +212,22 @@ bool Synthesise(const SampleRecipe& recipe, std::vector<int8_t>& out, std::strin
   }
   if (drive > 0)
     for (double& v : x) v = std::tanh(drive * v) / std::tanh(drive);
+  // Saturation bends an uneven wave off centre: a one-pole blocker (about
+  // 10 Hz) keeps every sound centred on zero.
+  double dc = 0.0;
+  const double dc_rate = 1.0 - std::exp(-2 * std::numbers::pi * 10.0 / rate);
+  for (double& v : x) {
+    dc += (v - dc) * dc_rate;
+    v -= dc;
+  }
   if (reverse) std::reverse(x.begin(), x.end());
   if (looped && recipe.loop_start + recipe.loop_length <= n) {
-    // Blend the loop's end into what precedes its start, so the jump back is seamless.
+    // Blend the loop's end into what precedes its start, so the jump back is
+    // seamless. The tones keep their own pitch (a loop of whole cycles would
+    // round it to the loop's length), so the blend is long: it hides the
+    // change of phase at the seam.
     const size_t ls = recipe.loop_start, le = ls + recipe.loop_length;
-    const size_t k = std::min<size_t>(std::min(ls, recipe.loop_length / 2), 256);
+    const size_t k = std::min<size_t>(std::min(ls, recipe.loop_length / 2), 2048);
     for (size_t j = 0; j < k; ++j) {
       const double a = double(j + 1) / double(k);
       x[le - k + j] = x[le - k + j] * (1 - a) + x[ls - k + j] * a;

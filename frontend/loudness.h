@@ -1,0 +1,37 @@
+// Integrated loudness of 16-bit stereo as ITU-R BS.1770 measures it: the
+// K-weighting (a high shelf and a high pass, made for the signal's own
+// rate), mean squares over 400 ms blocks every 100 ms, the absolute gate at
+// -70 LUFS and the relative gate 10 LU below; with the sample peak.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vk {
+
+class LoudnessMeter {
+ public:
+  explicit LoudnessMeter(uint32_t rate_hz);
+  // Interleaved stereo, left first.
+  void Add(const int16_t* samples, size_t frames);
+  // LUFS; -infinity when every block is below the absolute gate.
+  double Integrated() const;
+  int peak() const { return peak_; }  // the largest |sample|, 0..32768
+
+ private:
+  struct Biquad {
+    double b0, b1, b2, a1, a2;
+    double z1 = 0, z2 = 0;
+    double Run(double x);
+  };
+  uint32_t segment_frames_;             // 100 ms
+  std::array<Biquad, 2> shelf_, pass_;  // per channel
+  double segment_sum_ = 0;              // K-weighted squares of both channels, this segment
+  uint32_t segment_at_ = 0;
+  std::vector<double> segments_;  // mean squares of whole 100 ms segments
+  int peak_ = 0;
+};
+
+}  // namespace vk

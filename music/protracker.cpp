@@ -1,0 +1,121 @@
+#include "music/protracker.h"
+
+#include "music/effects.h"
+#include "music/periods.h"
+
+namespace show {
+
+uint16_t PatternDelay = 0;
+uint8_t LoopJumpPending = 0;
+uint8_t LoopJumpRow = 0;
+
+namespace {
+
+constexpr uint8_t EffectTremolo = 0x7;
+constexpr uint8_t EffectSetPan = 0x8;
+constexpr uint8_t ExtGlissando = 0x3;
+constexpr uint8_t ExtVibratoWave = 0x4;
+constexpr uint8_t ExtSetFinetune = 0x5;
+constexpr uint8_t ExtPatternLoop = 0x6;
+constexpr uint8_t ExtTremoloWave = 0x7;
+constexpr uint8_t ExtSetPan = 0x8;
+constexpr uint8_t ExtPatternDelay = 0xE;
+
+constexpr uint8_t kWaveSine = 0;
+constexpr uint8_t kWaveRampDown = 1;
+
+}  // namespace
+
+unsigned WaveSize(uint8_t wave, uint8_t pos) {
+  const unsigned index = (pos >> 2) & 31;
+  switch (wave & 3) {
+    case kWaveSine:
+      return VibratoTable[index];
+    case kWaveRampDown:
+      // From the top down through 0 across the cycle: falling in the first
+      // half, rising in size (of the other sign) in the second.
+      return (pos & 0x80) == 0 ? 255 - (index << 3) : index << 3;
+    default:
+      return 255;
+  }
+}
+
+void ProTrackerFinetune(ChannelState& ch, uint8_t effect, uint8_t param) {
+  if (effect == EffectExtended && (param >> 4) == ExtSetFinetune) ch.Finetune = param & 15;
+}
+
+void ProTrackerRow(ChannelState& ch) {
+  const uint8_t xx = ch.Param, x = xx >> 4, y = xx & 15;
+  switch (ch.Effect) {
+    case EffectTremolo:
+      if (x != 0) ch.TremoloSpeed = x;
+      if (y != 0) ch.TremoloDepth = y;
+      break;
+    case EffectSetPan:
+      ch.Pan = xx >> 4;  // 00 left .. FF right, in the card's 16 steps
+      ch.PanPending = 1;
+      break;
+    default:
+      break;
+  }
+}
+
+void ProTrackerExtendedRow(ChannelState& ch, uint8_t sub, uint8_t y) {
+  switch (sub) {
+    case ExtGlissando:
+      ch.Glissando = y != 0;
+      break;
+    case ExtVibratoWave:
+      ch.WaveControl = static_cast<uint8_t>((ch.WaveControl & 0xF0) | y);
+      break;
+    case ExtTremoloWave:
+      ch.WaveControl = static_cast<uint8_t>((ch.WaveControl & 0x0F) | y << 4);
+      break;
+    case ExtSetFinetune:
+      ch.Finetune = y;  // for this row's note (ProTrackerFinetune) and the notes after it
+      break;
+    case ExtPatternLoop:
+      if (y == 0) {
+        ch.LoopRow = static_cast<uint8_t>(PlayingRow);
+        break;
+      }
+      // The first E6y sets the count, each later one uses one jump up.
+      if (ch.LoopCount == 0) {
+        ch.LoopCount = y;
+      } else if (--ch.LoopCount == 0) {
+        break;
+      }
+      LoopJumpPending = 1;
+      LoopJumpRow = ch.LoopRow;
+      break;
+    case ExtSetPan:
+      ch.Pan = y;
+      ch.PanPending = 1;
+      break;
+    case ExtPatternDelay:
+      // Read only while no delay runs (ProcessRow reads no row then); of
+      // several in one row the last counts.
+      if (y != 0) PatternDelay = y;
+      break;
+    default:
+      break;
+  }
+}
+
+void ProTrackerTick(ChannelState& ch) {
+  if (ch.Effect != EffectTremolo) return;
+  // The wave is used, then its phase advances (the vibrato advances first).
+  const int delta =
+      static_cast<int>((WaveSize(ch.WaveControl >> 4, ch.TremoloPos) * ch.TremoloDepth) >> 6);
+  ch.TremoloDelta = static_cast<int16_t>((ch.TremoloPos & 0x80) == 0 ? delta : -delta);
+  ch.TremoloPos = static_cast<uint8_t>(ch.TremoloPos + 4 * ch.TremoloSpeed);
+}
+
+uint16_t GlissandoPeriod(const ChannelState& ch) {
+  const auto& row = PeriodTable[ch.Finetune & 15];
+  for (int n = 0; n < kNotes; ++n)
+    if (row[n] <= ch.Period) return row[n];
+  return row[kHighestNote];
+}
+
+}  // namespace show

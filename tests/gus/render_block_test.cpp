@@ -1,0 +1,73 @@
+// A voice rendered a block at a time plays exactly as the full rule does
+// sample by sample: the stretches between a loop end or a ramp step are
+// played in a shortcut, and where one ends matters to the sample.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/gus/voice.h"
+#include "platform/gus/volume.h"
+
+namespace {
+
+using namespace vk::gf1;
+
+struct BlockCase {
+  const char* what;
+  uint8_t control;
+  uint16_t frequency;
+  uint32_t start, loop_start, end;  // in bytes
+  uint8_t ramp_rate, ramp_control;
+};
+
+constexpr uint32_t Bytes(uint32_t b) {
+  return b << kFractionBits;
+}
+
+TEST(RenderVoice, ABlockPlaysAsTheSameSamplesOneAtATime) {
+  static Dram dram;
+  uint32_t x = 7;
+  for (uint32_t a = 0; a < 4096; ++a) dram.Write(a, static_cast<uint8_t>((x = x * 69069 + 1) >> 24));
+  const BlockCase cases[] = {
+      {"short loop, no ramp", kVoiceLoop, 3001, Bytes(100), Bytes(100), Bytes(140), 0, kRampStopped},
+      {"loop, a ramp step every sample", kVoiceLoop, 1999, Bytes(10), Bytes(10), Bytes(700), 0x05,
+       kRampLoop | kRampBidirectional},
+      {"loop, a step every 8", kVoiceLoop, 777, Bytes(0), Bytes(0), Bytes(300), 0x43, kRampLoop},
+      {"loop, a step every 512", kVoiceLoop, 12001, Bytes(0), Bytes(64), Bytes(2000), 0xC1,
+       kRampLoop | kRampDecreasing},
+      {"one-shot that stops mid-block", 0, 4000, Bytes(0), Bytes(0), Bytes(500) + 37, 0x82, 0},
+      {"whole-byte steps onto the end", kVoiceLoop, 1024, Bytes(0), Bytes(0), Bytes(300), 0, kRampStopped},
+      {"a step that overshoots the end", kVoiceLoop, 65535, Bytes(0), Bytes(0), Bytes(40), 0, kRampStopped},
+      {"standing still", kVoiceLoop, 1, Bytes(5), Bytes(5), Bytes(6), 0x41, kRampLoop},
+      {"stopped, its ramp running", kVoiceStopped, 1024, Bytes(0), Bytes(0), Bytes(9), 0x81, kRampLoop},
+      {"started past its end", kVoiceLoop, 1024, Bytes(900), Bytes(0), Bytes(800), 0, kRampStopped},
+  };
+  for (const BlockCase& c : cases) {
+    Voice v;
+    v.control = c.control;
+    v.frequency = c.frequency;
+    v.position = c.start;
+    v.loop_start = c.loop_start;
+    v.end = c.end;
+    v.ramp_rate = c.ramp_rate;
+    v.ramp_start = 0x20;
+    v.ramp_end = 0xE0;
+    v.volume = 0x800;
+    v.pan = 3;
+    v.ramp_control = c.ramp_control;
+    UpdateGains(v);
+    Voice one = v, block = v;
+    constexpr int kFrames = 3000;
+    std::vector<int64_t> by_one(2 * kFrames), by_block(2 * kFrames);
+    for (int i = 0; i < kFrames; ++i) RenderVoiceSample(one, dram, &by_one[2 * i]);
+    for (int i = 0; i < kFrames; i += 1000) RenderVoice(block, dram, &by_block[2 * i], 1000);
+    EXPECT_EQ(by_block, by_one) << c.what;
+    EXPECT_EQ(block.position, one.position) << c.what;
+    EXPECT_EQ(block.volume, one.volume) << c.what;
+    EXPECT_EQ(block.ramp_count, one.ramp_count) << c.what;
+    EXPECT_EQ(block.control, one.control) << c.what;
+    EXPECT_EQ(block.ramp_control, one.ramp_control) << c.what;
+  }
+}
+
+}  // namespace

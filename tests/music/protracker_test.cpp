@@ -1,0 +1,116 @@
+// The ProTracker commands the show's replay ignores: heard under ProTracker
+// rules (a user's module), ignored under the show's own.
+#include "music/protracker.h"
+
+#include <gtest/gtest.h>
+
+#include "music/effects.h"
+#include "music/periods.h"
+#include "music/voices.h"
+#include "music_fixture.h"
+
+namespace music_test {
+namespace {
+
+using namespace show;
+
+struct Tick {
+  uint16_t row;  // PlayingRow
+  uint16_t frequency, volume, heard;
+};
+
+class ProTracker : public MusicTest {
+ protected:
+  // Channel 0 plays `rows` of pattern 0 (sample 1: 2000 words, volume 32),
+  // channel 1 `channel1`; what each module tick leaves, both voice stages run.
+  std::vector<Tick> Run(uint8_t rules, const std::vector<Cell>& rows, int ticks,
+                        const std::vector<Cell>& channel1 = {}) {
+    ModuleBuilder b;
+    b.AddSample(2000, 32);
+    for (size_t r = 0; r < rows.size(); ++r) b.At(0, static_cast<int>(r), 0) = rows[r];
+    for (size_t r = 0; r < channel1.size(); ++r) b.At(0, static_cast<int>(r), 1) = channel1[r];
+    ReplayRules = rules;
+    Load(b);
+    card_.accesses.clear();
+    std::vector<Tick> out;
+    for (int i = 0; i < ticks; ++i) {
+      ModuleTick();
+      const ChannelState& ch = Channels[0];
+      out.push_back({PlayingRow, ch.Frequency, ch.Volume, HeardVolume(ch)});
+      DeclickVoices();
+      UpdateVoices();
+    }
+    return out;
+  }
+  std::vector<uint16_t> RowsRead(const std::vector<Tick>& t) const {
+    std::vector<uint16_t> rows;
+    for (size_t i = 0; i < t.size(); i += Speed) rows.push_back(t[i].row);
+    return rows;
+  }
+  static uint16_t F(uint16_t period) { return FrequencyTable[period]; }
+};
+
+TEST_F(ProTracker, PatternDelayHoldsTheRowAndItsSlidesGoOn) {
+  const std::vector<Cell> rows = {{1, 428, 0xE, 0xE2}, {1, 404, 0, 0}};
+  const std::vector<Cell> slide = {{1, 428, 0xA, 0x10}};
+  const auto pt = Run(RulesProTracker, rows, 24, slide);
+  EXPECT_EQ(RowsRead(pt), (std::vector<uint16_t>{0, 0, 0, 1}));  // three times six ticks
+  EXPECT_EQ(pt[17].frequency, F(428));
+  EXPECT_EQ(pt[18].frequency, F(404));
+  EXPECT_EQ(Channels[1].Volume, 32 + 17);  // every tick of the held row but its first
+  const auto show = Run(RulesShow, rows, 12, slide);
+  EXPECT_EQ(RowsRead(show), (std::vector<uint16_t>{0, 1}));
+}
+
+TEST_F(ProTracker, PatternLoopPlaysItsRowsAgain) {
+  const auto pt = Run(RulesProTracker, {{0, 0, 0xE, 0x60}, {0, 0, 0xE, 0x62}}, 6 * 8);
+  EXPECT_EQ(RowsRead(pt), (std::vector<uint16_t>{0, 1, 0, 1, 0, 1, 2, 3}));
+  const auto show = Run(RulesShow, {{0, 0, 0xE, 0x60}, {0, 0, 0xE, 0x62}}, 6 * 4);
+  EXPECT_EQ(RowsRead(show), (std::vector<uint16_t>{0, 1, 2, 3}));
+}
+
+TEST_F(ProTracker, TremoloMovesTheHeardVolumeNotTheChannels) {
+  const auto t = Run(RulesProTracker, {{1, 428, 0x7, 0x44}}, 3);
+  EXPECT_EQ(t[1].heard, 32);  // phase 0: no change, then the phase moves on
+  EXPECT_EQ(t[2].heard, 32 + ((98 * 4) >> 6));
+  EXPECT_EQ(t[2].volume, 32);
+  // What the card was given last for voice 0 is the heard volume.
+  const std::vector<uint16_t> ends = card_.Writes(GusRegRampEnd, 0);
+  ASSERT_FALSE(ends.empty());
+  EXPECT_EQ(ends.back(), GusVolumeTable[32 + 6]);
+  const auto show = Run(RulesShow, {{1, 428, 0x7, 0x44}}, 3);
+  EXPECT_EQ(show[2].heard, 32);
+}
+
+TEST_F(ProTracker, WavesGlissandoAndFinetune) {
+  // E42: a square vibrato, the full depth at once.
+  auto t = Run(RulesProTracker, {{0, 0, 0xE, 0x42}, {1, 428, 0x4, 0x18}}, 8);
+  EXPECT_EQ(t[7].frequency, F(428 - ((255 * 8) >> 7)));
+  t = Run(RulesShow, {{0, 0, 0xE, 0x42}, {1, 428, 0x4, 0x18}}, 8);
+  EXPECT_EQ(t[7].frequency, F(428 - ((VibratoTable[1] * 8) >> 7)));
+  // E31: the portamento from 428 toward 360 sounds in semitones.
+  t = Run(RulesProTracker, {{1, 428, 0xE, 0x31}, {0, 360, 0x3, 0x08}}, 9);
+  EXPECT_EQ(t[7].frequency, F(404));  // period 420: the semitone at or above it
+  t = Run(RulesShow, {{1, 428, 0xE, 0x31}, {0, 360, 0x3, 0x08}}, 9);
+  EXPECT_EQ(t[7].frequency, F(420));
+  // E51 with a note: the note is read at finetune 1.
+  t = Run(RulesProTracker, {{1, 428, 0xE, 0x51}}, 1);
+  EXPECT_EQ(t[0].frequency, F(PeriodTable[1][12]));
+  t = Run(RulesShow, {{1, 428, 0xE, 0x51}}, 1);
+  EXPECT_EQ(t[0].frequency, F(428));
+}
+
+TEST_F(ProTracker, PanningCommandsMoveTheVoice) {
+  for (uint8_t rules : {RulesProTracker, RulesShow}) {
+    Run(rules, {{1, 428, 0x8, 0xC0}, {0, 0, 0xE, 0x83}}, 7);
+    const std::vector<uint16_t> pans = card_.Writes(GusRegPan, 0);
+    if (rules == RulesProTracker) {
+      EXPECT_EQ(pans, (std::vector<uint16_t>{12, 3}));
+    } else {
+      EXPECT_TRUE(pans.empty());  // the show sets pans once, at load
+    }
+  }
+}
+
+}  // namespace
+}  // namespace music_test

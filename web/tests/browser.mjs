@@ -1,0 +1,51 @@
+// Starts what a page test needs: a static server on 127.0.0.1 for the page's
+// folder and a headless Chromium, and stops both.
+import {spawn, execFileSync} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import http from 'node:http';
+import puppeteer from 'puppeteer-core';
+
+export function findChromium() {
+  if (process.env.VK_CHROMIUM) return process.env.VK_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], {encoding: 'utf8'}).trim();
+    } catch {}
+  }
+  throw new Error('no chromium on PATH (set VK_CHROMIUM)');
+}
+
+// python3 -m http.server on a free port of 127.0.0.1.
+export async function serve(dir) {
+  const server = spawn('python3', ['-m', 'http.server', '--bind', '127.0.0.1', '0'],
+                       {cwd: dir, stdio: ['ignore', 'pipe', 'pipe']});
+  const port = await new Promise((resolve, reject) => {
+    let text = '';
+    const look = (chunk) => {
+      text += chunk;
+      const m = text.match(/port (\d+)/);
+      if (m) resolve(Number(m[1]));
+    };
+    server.stdout.on('data', look);
+    server.stderr.on('data', () => {});
+    server.on('exit', (code) => reject(new Error(`the server ended (${code}): ${text}`)));
+  });
+  return {url: `http://127.0.0.1:${port}/`, stop: () => server.kill()};
+}
+
+export async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vk-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update',
+                '--disable-sync', `--user-data-dir=${profile}`,
+                '--autoplay-policy=no-user-gesture-required'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({executablePath: findChromium(), args,
+                                          headless: true, defaultViewport: null});
+  return {browser, close: async () => {
+    await browser.close();
+    fs.rmSync(profile, {recursive: true, force: true});
+  }};
+}

@@ -1,0 +1,231 @@
+// The page in headless Chromium against the native program: the same trace,
+// the same pixels after the page's scaling, the same sound, and the keys
+// and options a person uses.
+//   VK_NATIVE=build/vornalisk VK_PAGE_DIR=build-web node --test web/tests/page_test.mjs
+import {after, before, test} from 'node:test';
+import assert from 'node:assert/strict';
+import {spawn} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import {launch, serve} from './browser.mjs';
+
+const native = path.resolve(process.env.VK_NATIVE || 'build/vornalisk');
+const pageDir = path.resolve(process.env.VK_PAGE_DIR || 'build-web');
+const kPictures = 400;      // the trace compared: the first pictures, text and tunnel
+const kSoundSeconds = 5;    // the sound compared
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vk-page-test-'));
+let server, browser;
+
+// The native program's run with these options, stopped (SIGTERM) once it
+// has shown picture `last`.
+async function nativeReference(name, options, last) {
+  const dir = path.join(work, name), frames = path.join(dir, 'frames');
+  fs.mkdirSync(dir);
+  const env = {...process.env};
+  delete env.ULTRASND;
+  const child = spawn(native, ['--headless', ...options, '--trace', path.join(dir, 'trace.tsv'),
+                               '--wav', path.join(dir, 'show.wav'), '--frames', frames],
+                      {env, stdio: ['ignore', 'ignore', 'ignore']});
+  const ended = new Promise((resolve) => child.on('exit', resolve));
+  const lastFile = path.join(frames, `frame-${String(last).padStart(6, '0')}.png`);
+  for (let exited = false; !exited && !fs.existsSync(lastFile);)
+    exited = await Promise.race([ended.then(() => true),
+                                 new Promise((r) => setTimeout(() => r(false), 50))]);
+  child.kill('SIGTERM');
+  await ended;
+  return {
+    trace: fs.readFileSync(path.join(dir, 'trace.tsv'), 'utf8').split('\n'),
+    wav: fs.readFileSync(path.join(dir, 'show.wav')),
+    frame: (n) => decodePng(fs.readFileSync(
+        path.join(frames, `frame-${String(n).padStart(6, '0')}.png`))),
+  };
+}
+
+// 8-bit RGB or paletted PNG, not interlaced, to RGB bytes.
+function decodePng(file) {
+  let width = 0, height = 0, type = 0, palette = null;
+  const idat = [];
+  for (let at = 8; at < file.length;) {
+    const length = file.readUInt32BE(at), kind = file.toString('latin1', at + 4, at + 8);
+    const data = file.subarray(at + 8, at + 8 + length);
+    if (kind === 'IHDR') {
+      width = data.readUInt32BE(0), height = data.readUInt32BE(4), type = data[9];
+      assert.equal(data[8], 8, 'bit depth');
+      assert.equal(data[12], 0, 'interlace');
+    } else if (kind === 'PLTE') palette = data;
+    else if (kind === 'IDAT') idat.push(data);
+    at += 12 + length;
+  }
+  const bpp = type === 2 ? 3 : 1;
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * bpp, rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1);
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= bpp ? rows[y * stride + x - bpp] : 0;
+      const b = y > 0 ? rows[(y - 1) * stride + x] : 0;
+      const c = x >= bpp && y > 0 ? rows[(y - 1) * stride + x - bpp] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const predict = [0, a, b, (a + b) >> 1,
+                       pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+      rows[y * stride + x] = (line[x] + predict) & 0xFF;
+    }
+  }
+  if (type === 2) return {width, height, rgb: rows};
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let i = 0; i < width * height; ++i) palette.copy(rgb, i * 3, rows[i] * 3, rows[i] * 3 + 3);
+  return {width, height, rgb};
+}
+
+async function openPage(query, {recordSeconds = 0} = {}) {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1024, height: 768});
+  if (recordSeconds)
+    await page.evaluateOnNewDocument((s) => { window.vornaliskRecordSeconds = s; }, recordSeconds);
+  await page.goto(server.url + query);
+  return page;
+}
+
+// The picture on the canvas, taken back to 320 x 200 RGB, with how many
+// canvas pixels differ from the one their block was enlarged from.
+function grabCanvas() {
+  const page = window.vornalisk, canvas = document.getElementById('screen');
+  const [fx, fy] = page.scale;
+  const w = canvas.width / fx, h = canvas.height / fy;
+  const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  const rgb = new Uint8Array(w * h * 3);
+  let strays = 0;
+  for (let y = 0; y < canvas.height; ++y) {
+    for (let x = 0; x < canvas.width; ++x) {
+      const at = (y * canvas.width + x) * 4;
+      const from = ((y - y % fy) * canvas.width + (x - x % fx)) * 4;
+      if (data[at] !== data[from] || data[at + 1] !== data[from + 1] ||
+          data[at + 2] !== data[from + 2] || data[at + 3] !== 255)
+        ++strays;
+      if (x % fx === 0 && y % fy === 0)
+        rgb.set(data.subarray(at, at + 3), ((y / fy) * w + x / fx) * 3);
+    }
+  }
+  let binary = '';
+  for (let i = 0; i < rgb.length; i += 8192)
+    binary += String.fromCharCode.apply(null, rgb.subarray(i, i + 8192));
+  return {number: page.drawn, width: w, height: h, scale: page.scale, strays, rgb: btoa(binary)};
+}
+
+function until(page, predicate, arg, timeout = 60000) {
+  return page.waitForFunction(predicate, {timeout, polling: 50}, arg);
+}
+
+before(async () => {
+  server = await serve(pageDir);
+  ({browser} = await launch());
+});
+
+after(async () => {
+  await browser?.close();
+  server?.stop();
+  fs.rmSync(work, {recursive: true, force: true});
+});
+
+// Plays the page until its trace has `pictures` rows, taking the canvas back
+// now and then; returns the trace, the grabs and the sound sent to the worklet.
+async function playPage(query, pictures, recordSeconds = 0) {
+  const page = await openPage(query, {recordSeconds});
+  await page.click('#start');
+  const grabs = [];
+  while (await page.evaluate(() => vornalisk.trace.length) <= pictures) {
+    const grab = await page.evaluate(grabCanvas);
+    if (grab.width === 320 && grab.number >= 0 && !grabs.some((g) => g.number === grab.number))
+      grabs.push(grab);
+    await new Promise((r) => setTimeout(r, 150));
+  }
+  const {trace, audio} = await page.evaluate(() => {
+    let binary = '';
+    const bytes = new Uint8Array(vornalisk.audio?.buffer ?? 0, 0, vornalisk.audioFrames * 4);
+    for (let i = 0; i < bytes.length; i += 8192)
+      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+    return {trace: vornalisk.trace, audio: btoa(binary)};
+  });
+  await page.close();
+  return {trace, grabs, audio: Buffer.from(audio, 'base64')};
+}
+
+// Every grab equals the native frame of its number, enlarged by whole blocks;
+// returns how many of them were bright pictures.
+function compareGrabs(grabs, reference) {
+  let bright = 0;
+  for (const grab of grabs) {
+    assert.equal(grab.strays, 0, `picture ${grab.number}: the enlargement is not whole blocks`);
+    const want = reference.frame(grab.number);
+    assert.ok(Buffer.from(grab.rgb, 'base64').equals(want.rgb),
+              `picture ${grab.number} differs from the native frame`);
+    let lit = 0;
+    for (let i = 0; i < want.rgb.length; i += 3)
+      if (Math.max(want.rgb[i], want.rgb[i + 1], want.rgb[i + 2]) >= 160) ++lit;
+    if (lit > want.rgb.length / 3 / 4) ++bright;
+  }
+  return bright;
+}
+
+test('the page shows and plays what the native program does', async () => {
+  const reference = await nativeReference('start', ['--type', 'y'], kPictures + 70);
+  const {trace, grabs, audio} = await playPage('?type=y', kPictures, kSoundSeconds);
+  assert.deepEqual(trace.slice(0, kPictures + 1), reference.trace.slice(0, kPictures + 1));
+  assert.equal(audio.length, kSoundSeconds * 44100 * 4);
+  assert.ok(audio.equals(reference.wav.subarray(44, 44 + audio.length)),
+            'the samples sent to the worklet are the native WAV\'s');
+  assert.ok(grabs.length >= 10, `only ${grabs.length} pictures taken from the canvas`);
+  compareGrabs(grabs, reference);
+});
+
+// The fourth entry is the show's brightest (most of its pixels lit): a wrong
+// channel order or colour rule shows there first.
+test('a later entry from the address: bright pictures equal the native frames', async () => {
+  const kFirst = 1104, kShown = 200;  // entry 4 begins at picture 1104
+  const reference = await nativeReference('entry4', ['--type', 'y', '--start-entry', '4'],
+                                          kFirst + kShown + 70);
+  const {trace, grabs} = await playPage('?type=y&start-entry=4', kShown);
+  assert.equal(trace[1].split('\t')[0], String(kFirst));
+  assert.deepEqual(trace.slice(0, kShown + 1), reference.trace.slice(0, kShown + 1));
+  const bright = compareGrabs(grabs, reference);
+  assert.ok(bright >= 3, `only ${bright} of ${grabs.length} pictures compared were bright`);
+});
+
+test('Esc held from the start ends the first entry early', async () => {
+  const page = await openPage('');
+  await page.click('#start');
+  await until(page, () => vornalisk.console.includes('Should I use it?'));
+  await page.keyboard.press('y');
+  // Once the show is in mode 13h, y's release has reached the machine: Esc
+  // is then the last key port 60h reports, as on a PC.
+  await until(page, () => vornalisk.trace.some((l) => l.split('\t')[2] === '13'));
+  await page.keyboard.down('Escape');
+  // Played through, the first entry lasts from picture 29 to 548; with Esc
+  // held from its start, it ends within a few pictures.
+  await until(page, () => vornalisk.trace.some((l) => l.split('\t')[4] === '2'));
+  const first = await page.evaluate(() => Number(vornalisk.trace.slice(1)
+      .map((l) => l.split('\t')).find((r) => r[4] === '2')[0]));
+  await page.keyboard.up('Escape');
+  await page.close();
+  assert.ok(first < 100, `the second entry began at picture ${first}`);
+});
+
+test('a bad option in the address shows the program\'s own message and nothing starts', async () => {
+  const env = {...process.env};
+  const child = spawn(native, ['--headless', '--loudness', '11'], {env, stdio: ['ignore', 'ignore', 'pipe']});
+  let stderr = '';
+  child.stderr.on('data', (d) => { stderr += d; });
+  await new Promise((resolve) => child.on('exit', resolve));
+
+  const page = await openPage('?loudness=11');
+  await page.click('#start');
+  await until(page, () => vornalisk.state === 'error');
+  const {message, trace, drawn} = await page.evaluate(
+      () => ({message: vornalisk.message, trace: vornalisk.trace.length, drawn: vornalisk.drawn}));
+  await page.close();
+  assert.equal(message, stderr.trim());
+  assert.equal(trace, 0);
+  assert.equal(drawn, -1);
+});

@@ -1,0 +1,259 @@
+// The web host: the show in a browser page. The program's main flow stays a
+// straight line; at every picture it yields to the browser (Asyncify), hands
+// over the newest picture that has been heard and the sound made since, and
+// waits while the AudioWorklet's queue is full: virtual time follows the sound
+// played, as in the window. The page (web/page.js) draws, plays and sends keys.
+#include <emscripten.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/capture.h"
+#include "frontend/live_host.h"
+#include "frontend/options.h"
+#include "frontend/pacing.h"
+#include "frontend/render.h"
+#include "frontend/session.h"
+#include "platform/machine.h"
+
+// ---- the page's side (Module.vkHost in web/page.js)
+
+// Lets the browser run: wakes after `ms` milliseconds (0: at once, after the
+// events waiting have been handled).
+EM_ASYNC_JS(void, vk_page_yield, (int ms), { await Module.vkHost.yield(ms); });
+// Frames of sound the worklet has played so far, read finely (see page.js).
+EM_JS(double, vk_page_played, (), { return Module.vkHost.played(); });
+EM_JS(void, vk_page_audio, (const int16_t* samples, int frames),
+      { Module.vkHost.audio(HEAP16.subarray(samples >> 1, (samples >> 1) + frames * 2)); });
+EM_JS(void, vk_page_show, (const uint8_t* rgba, int width, int height, double number), {
+  Module.vkHost.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, number);
+});
+// The next key the person pressed: (down << 16) | (scan code << 8) | character, or -1.
+EM_JS(int, vk_page_key, (), { return Module.vkHost.key(); });
+EM_JS(int, vk_page_paused, (), { return Module.vkHost.paused() ? 1 : 0; });
+EM_JS(void, vk_page_console, (int character), { Module.vkHost.console(character); });
+EM_JS(void, vk_page_started, (), { Module.vkHost.started(); });
+EM_JS(void, vk_page_message, (const char* text), { Module.vkHost.message(UTF8ToString(text)); });
+EM_JS(void, vk_page_ended, (int code), { Module.vkHost.ended(code); });
+
+namespace vk {
+
+namespace {
+
+// While going silently to a later entry the browser still gets a turn now and then.
+constexpr uint64_t kPicturesPerTurnUnseen = 32;
+// Where the trace goes: a device the page made, whose writes become window.vornalisk.trace.
+constexpr char kTraceDevice[] = "/dev/vornalisk-trace";
+
+class WebHost final : public Host {
+ public:
+  explicit WebHost(const Options& options)
+      : options_(options), start_(options.start_entry), capture_(options, /*live=*/true) {}
+
+  void OnPicture(const Picture& picture) override {
+    Machine& machine = CurrentMachine();
+    Pump(machine);
+    if (!start_.Reached(machine)) {
+      if (++unseen_ % kPicturesPerTurnUnseen == 0) vk_page_yield(0);
+      return;  // on at full speed, unseen and unheard
+    }
+    if (!started_) Start(options_.start_entry == 0 ? 0 : picture.time);
+    capture_.OnPicture(picture, machine);
+    capture_.FlushTrace();  // the trace's row reaches the page with its picture
+    kept_[next_kept_].Keep(picture);
+    next_kept_ = (next_kept_ + 1) % kKeptPictures;
+    if (const int64_t silence = stream_.SilenceToReach(picture.time)) {
+      silence_.assign(static_cast<size_t>(silence) * 2, 0);
+      OnAudio(silence_.data(), static_cast<size_t>(silence), kPlaybackRateHz);
+    }
+    HandOverSound();
+    // The browser gets a turn for every picture; while the worklet's queue
+    // is full the show waits for the listener.
+    for (;;) {
+      const int64_t queued = Queued();
+      ShowHeard(stream_.Heard(queued));
+      const bool paused = vk_page_paused() != 0;
+      if (!paused && !AudioStream::FarEnoughAhead(queued)) break;
+      // Sleep about until the queue is short again, at most one refresh.
+      const int64_t over_ms = (queued - kAheadFrames) * 1000 / kPlaybackRateHz;
+      vk_page_yield(paused ? 16 : static_cast<int>(over_ms < 1 ? 1 : over_ms > 16 ? 16 : over_ms));
+      Pump(machine);
+    }
+    vk_page_yield(0);
+    Pump(machine);
+  }
+
+  void OnAudio(const int16_t* samples, size_t frames, uint32_t /*rate_hz*/) override {
+    if (!started_) {
+      if (!start_.reached()) return;
+      Start(0);  // from power-on: the sound comes before the first picture
+    }
+    capture_.OnAudio(samples, frames);
+    pending_.insert(pending_.end(), samples, samples + frames * 2);
+    stream_.Handed(static_cast<int64_t>(frames));
+  }
+
+  void OnConsole(uint8_t character) override { vk_page_console(character); }
+
+  bool WaitForKey(Machine& machine) override {
+    // Time goes on while the person thinks; pictures keep coming (and pace
+    // it, once the presentation has started).
+    while (!machine.BiosKeyWaiting()) {
+      if (!start_.reached()) {
+        Pump(machine);
+        KeptPicture now;
+        now.Keep(machine.CurrentPicture());
+        Draw(now);
+        vk_page_yield(10);
+      }
+      machine.Advance(kNanosPerSecond / 100);
+    }
+    return true;
+  }
+
+  // The last of the sound plays out (a second at most) before the page says the show ended.
+  void Finish(const Machine& machine) {
+    HandOverSound();
+    for (int i = 0; i < 100 && Queued() > 0 && !vk_page_paused(); ++i) vk_page_yield(10);
+    capture_.Finish(machine);
+  }
+
+ private:
+  void Start(Nanos origin) {
+    started_ = true;
+    stream_ = AudioStream(origin);
+    vk_page_started();
+  }
+
+  int64_t Queued() {
+    const int64_t played = static_cast<int64_t>(vk_page_played());
+    const int64_t queued = stream_.handed() - played;
+    return queued > 0 ? queued : 0;
+  }
+
+  void HandOverSound() {
+    if (pending_.empty()) return;
+    vk_page_audio(pending_.data(), static_cast<int>(pending_.size() / 2));
+    pending_.clear();
+  }
+
+  void Pump(Machine& machine) {
+    presses_.ReleaseDue(machine);
+    for (int key; (key = vk_page_key()) >= 0;) {
+      const bool down = (key >> 16) & 1;
+      const uint8_t character = static_cast<uint8_t>(key & 0xFF);
+      uint8_t code = static_cast<uint8_t>((key >> 8) & 0xFF);
+      if (!code && character) code = ScanCodeForCharacter(character);
+      if (!code) continue;
+      presses_.Key(machine, code, down, character);
+    }
+  }
+
+  // Shows the newest picture whose time has been heard (the oldest kept one when none has).
+  void ShowHeard(Nanos heard) {
+    const KeptPicture* best = NewestHeard(kept_, heard);
+    if (!best || (has_shown_ && best->number == shown_number_)) return;
+    Draw(*best);
+  }
+
+  // The picture as the page's canvas takes it: red, green, blue, alpha bytes.
+  void Draw(const KeptPicture& kept) {
+    const Picture picture = kept.View();
+    const int w = PictureWidth(picture), h = PictureHeight(picture);
+    argb_.resize(static_cast<size_t>(w) * h);
+    RenderArgb(picture, argb_.data(), w);
+    DrawTextCursor(picture, argb_.data(), w);
+    for (uint32_t& p : argb_)  // 0xAARRGGBB to bytes R, G, B, A in memory
+      p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    vk_page_show(reinterpret_cast<const uint8_t*>(argb_.data()), w, h,
+                 static_cast<double>(kept.number));
+    shown_number_ = kept.number;
+    has_shown_ = true;
+  }
+
+  Options options_;
+  StartPoint start_;
+  Capture capture_;
+  AudioStream stream_;
+  std::vector<int16_t> pending_, silence_;
+  std::vector<uint32_t> argb_;
+  KeyPresses presses_;
+  KeptPictures kept_;
+  size_t next_kept_ = 0;
+  uint64_t shown_number_ = 0;
+  uint64_t unseen_ = 0;
+  bool has_shown_ = false;
+  bool started_ = false;
+};
+
+// What the page cannot do: write files, or be told to run without itself.
+std::string RefusedInPage(const Options& o) {
+  const std::pair<const std::string*, const char*> outputs[] = {
+      {&o.trace_path, "--trace"},
+      {&o.frames_dir, "--frames"},
+      {&o.wav_path, "--wav"},
+      {&o.gus_trace_path, "--gus-trace"},
+      {&o.video_path, "--video"},
+      {&o.dump_tables_dir, "--dump-tables"},
+      {&o.music_trace_path, "--music-trace"},
+      {&o.module_path, "--module"}};
+  for (const auto& [value, name] : outputs)
+    if (!value->empty())
+      return std::string(name) + " needs files, and the page has none; run the program for it";
+  if (o.headless) return "--headless runs without a picture; the page always has one";
+  return {};
+}
+
+}  // namespace
+
+}  // namespace vk
+
+namespace {
+
+// Runs the program as the page's address asked; returns its exit code.
+int RunPage(const std::vector<std::string>& args) {
+  std::string error;
+  auto options = vk::ParseOptions(args, error);
+  if (options && options->help) {
+    vk_page_message(vk::kUsage);
+    return 0;
+  }
+  if (options && options->version) {
+    vk_page_message(vk::kVersion);
+    return 0;
+  }
+  if (options) error = vk::RefusedInPage(*options);
+  if (!options || !error.empty()) throw vk::HostError{error};
+  options->trace_path = vk::kTraceDevice;
+  vk::Session session(*options);
+  vk::WebHost host(*options);
+  int code = 0;
+  try {
+    code = session.Run(host);
+  } catch (const vk::NoKeyAvailable&) {
+    throw vk::HostError{"the dialogue is waiting for a key that cannot come"};
+  }
+  host.Finish(session.machine());
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int code = 0;
+  try {
+    code = RunPage(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const vk::HostError& e) {
+    // The same line the program writes on the command line.
+    const std::string line = "vornalisk: " + e.message;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    vk_page_message(line.c_str());
+    code = 2;
+  }
+  vk_page_ended(code);
+  return code;
+}
