@@ -427,6 +427,7 @@ TEST_F(WindowRun, ClosingOrCtrlCMidShowLeavesCompleteFiles) {
 TEST(HeadlessInterrupted, CtrlCFinishesTheFilesSoFar) {
   const std::string base = ::testing::TempDir() + "/vk_headless_interrupted_";
   const std::string wav = base + "a.wav", trace = base + "t.tsv", err = base + "stderr";
+  std::filesystem::remove(wav);  // a file left by an earlier run would look written
   const pid_t pid = fork();
   if (pid == 0) {
     const std::string command = std::string("exec ") + VK_BINARY + " --headless --type y --wav " +
@@ -434,7 +435,13 @@ TEST(HeadlessInterrupted, CtrlCFinishesTheFilesSoFar) {
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  std::this_thread::sleep_for(600ms);  // the whole show takes a few seconds headless
+  // Mid-show: a few seconds of sound written, however fast this build runs
+  // (the whole show lasts a minute of virtual time, under a second headless).
+  for (int i = 0; i < 3000; ++i) {
+    std::error_code ec;
+    if (std::filesystem::file_size(wav, ec) > 800'000 && !ec) break;
+    std::this_thread::sleep_for(1ms);
+  }
   kill(pid, SIGINT);
   int status = 0;
   waitpid(pid, &status, 0);
