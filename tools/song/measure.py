@@ -479,7 +479,10 @@ def fit_tuning(uses, params, headers, periods_ft, pins):
     best = solve(fts)
     for _ in range(4):
         for i in range(len(samples)):
-            for ft in ([pins[samples[i]]] if samples[i] in pins else range(16)):
+            # A finetune keeps its sign: with a negative one the replay's
+            # arpeggio takes its base a semitone low, so the notes would change.
+            same_sign = range(8) if fts[i] < 8 else range(8, 16)
+            for ft in ([pins[samples[i]]] if samples[i] in pins else same_sign):
                 trial = fts[:i] + [ft] + fts[i + 1:]
                 r = solve(trial)
                 if r[0] < best[0] - 1e-9:
