@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Contact sheets of the whole show: renders it headless and writes one PNG per
-# running-order entry (OUT/entry-N.png, N = 0 for the text-mode console), a
-# grid of evenly spaced pictures of that entry.
+# running-order entry (OUT/entry-N.png; N = 0 gathers the pictures outside
+# the parts), a grid of evenly spaced pictures of that entry.
 #
 #   bash scripts/contact.sh [OUT] [--count N] [--columns N]   (OUT defaults to build/contact)
 set -euo pipefail

@@ -4,7 +4,10 @@ the real replay on the emulated card.
 
   tools/song/measure.py [--program build/vornalisk] [--song data/song.txt]
                         [--module data/song.mod] [--packed data/ModuleData.bin]
-                        [--keep DIR]
+                        [--keep DIR] [--fit [--pin SAMPLE=FINETUNE ...]]
+
+After changing data/song.txt: build/tools/song/compose_song data/song.txt
+data/song.mod --pack data/ModuleData.bin, rebuild the program, run this.
 
 Runs the program once (--wav, --music-trace, --trace), then prints:
   - per running-order entry: length, RMS and peak level, loudness (LUFS);
@@ -14,7 +17,11 @@ Runs the program once (--wav, --music-trace, --trace), then prints:
   - tuning: every note that sounds (from the music trace: the card's
     frequency value of each channel on each module tick, and the samples'
     base pitch from the song's text) against equal temperament at A = 440,
-    weighted by how long it sounds; the worst notes; octave pairs;
+    weighted by how long it sounds; the worst note; the widest octave pair;
+    per tuned sample the finetune and rate that centre its notes, and with
+    --fit the finetunes and rates of all of them fitted together;
+  - repetition: whether a block of 16 rows plays three times in a row
+    unchanged, as the replay played the rows;
   - each sample's DC and packing SNR (the song's bodies against what the
     loader decodes from the packed module).
 Needs python3 with numpy (Debian: python3-numpy). Exit code 0.
@@ -403,7 +410,8 @@ def suggest_tuning(uses, params, headers, periods_ft):
         cpb = cycles_per_byte(params[s])
         rate = float(params[s].get("rate", 8287.14))
         best = None
-        for ft in range(16):
+        now = headers[s]["finetune"]
+        for ft in range(8) if now < 8 else range(8, 16):  # the sign stays (see fit_tuning)
             errs, weights = [], []
             for (s2, n, semis), ticks in uses.items():
                 if s2 != s:
@@ -418,7 +426,6 @@ def suggest_tuning(uses, params, headers, periods_ft):
             if best is None or worst < best[1]:
                 best = (ft, worst, mean)
         ft, worst, mean = best
-        now = headers[s]["finetune"]
         print(f"    sample {s:2d}: finetune {ft:2d} (now {now:2d}), rate {rate * 2 ** (mean / 1200):.2f}"
               f" (now {rate:.2f}): every note within {worst:.1f} cents")
 
@@ -479,7 +486,10 @@ def fit_tuning(uses, params, headers, periods_ft, pins):
     best = solve(fts)
     for _ in range(4):
         for i in range(len(samples)):
-            for ft in ([pins[samples[i]]] if samples[i] in pins else range(16)):
+            # A finetune keeps its sign: with a negative one the replay's
+            # arpeggio takes its base a semitone low, so the notes would change.
+            same_sign = range(8) if fts[i] < 8 else range(8, 16)
+            for ft in ([pins[samples[i]]] if samples[i] in pins else same_sign):
                 trial = fts[:i] + [ft] + fts[i + 1:]
                 r = solve(trial)
                 if r[0] < best[0] - 1e-9:
