@@ -28,6 +28,12 @@
     audio: null,
     audioFrames: 0,
     options: argvFromQuery(location.search),
+    // The time the program has run (not waited for the browser), in ms:
+    // in all, and by the time each trace row came (rowBusyMs[i] for trace[i + 1]).
+    busyMs: 0,
+    rowBusyMs: [],
+    longestTurnMs: 0,
+    longestTurnAtRow: 0,
   };
 
   // ?type=y&start-entry=4 is --type y --start-entry 4; a name without a value is a flag.
@@ -67,10 +73,12 @@
   let audioContext = null, output = null;
   let handed = 0, reported = 0, reportedAt = 0, lastPlayed = 0;
 
-  async function openSound() {
-    if (!audioContext) {
-      audioContext = new AudioContext({sampleRate: kRateHz, latencyHint: 'interactive'});
-      await audioContext.audioWorklet.addModule('worklet.js');
+  // The context and its worklet are made with the page (a browser keeps
+  // them silent until a click); the click only resumes them.
+  let soundReady = null;
+  function makeSound() {
+    audioContext = new AudioContext({sampleRate: kRateHz, latencyHint: 'interactive'});
+    soundReady = audioContext.audioWorklet.addModule('worklet.js').then(() => {
       output = new AudioWorkletNode(audioContext, 'vornalisk-output', {
         numberOfInputs: 0, outputChannelCount: [2],
         processorOptions: {startFrames: kAheadFrames}});
@@ -81,12 +89,18 @@
           page.underruns.push(e.data.lastUnderrun / kRateHz);
       };
       output.connect(audioContext.destination);
-    }
+    });
+    soundReady.catch(() => {});  // reported when the show is started
+  }
+
+  async function openSound() {
+    const resumed = audioContext.resume();  // within the click, as browsers ask
+    await soundReady;
     output.port.postMessage({reset: true});
     handed = reported = lastPlayed = 0;
     reportedAt = performance.now();
     page.underruns = [];
-    await audioContext.resume();
+    await resumed;
   }
 
   // Frames played, read finely: the worklet's last report plus the time
@@ -196,9 +210,24 @@
   let traceRest = '';
 
   // The functions the web host calls (web/web_host.cpp).
+  let awake = null;  // when the program last got the processor back
+  function asleep() {
+    if (awake === null) return;
+    const turn = performance.now() - awake;
+    page.busyMs += turn;
+    if (turn > page.longestTurnMs)
+      page.longestTurnMs = turn, page.longestTurnAtRow = page.trace.length;
+    awake = null;
+  }
+
   const host = {
     yield(ms) {
-      return new Promise((wake) => {
+      asleep();
+      return new Promise((resolve) => {
+        const wake = () => {
+          awake = performance.now();
+          resolve();
+        };
         if (ms > 0) return setTimeout(wake, ms);
         const channel = new MessageChannel();  // at once, after waiting events (no 4 ms clamp)
         channel.port1.onmessage = () => wake();
@@ -228,6 +257,7 @@
     started() { page.state = 'running'; },
     message(text) { showMessage(text); },
     ended(code) {
+      asleep();
       page.exitCode = code;
       if (page.state === 'error' || page.message) {
         page.state = 'error';
@@ -235,6 +265,7 @@
       }
       page.state = 'ended';
       $('ended').hidden = false;
+      prepare();
     },
   };
 
@@ -242,7 +273,15 @@
     const text = traceRest + traceDecoder.decode(bytes, {stream: true});
     const lines = text.split('\n');
     traceRest = lines.pop();
-    for (const line of lines) page.trace.push(line);
+    if (awake !== null) {
+      const now = performance.now();
+      page.busyMs += now - awake;
+      awake = now;
+    }
+    for (const line of lines) {
+      page.trace.push(line);
+      if (page.trace.length > 1) page.rowBusyMs.push(page.busyMs);
+    }
   }
 
   async function start() {
@@ -251,7 +290,8 @@
     page.state = 'starting';
     $('start').hidden = true;
     $('ended').hidden = true;
-    Object.assign(page, {trace: [], console: '', exitCode: null, drawn: -1,
+    Object.assign(page, {trace: [], console: '', exitCode: null, drawn: -1, busyMs: 0,
+                         rowBusyMs: [], longestTurnMs: 0, longestTurnAtRow: 0,
                          firstGraphicsMs: null, audio: null, audioFrames: 0, paused: false});
     keys = [];
     traceRest = '';
@@ -262,8 +302,25 @@
       showMessage('The sound could not be started: ' + e.message);
       return;
     }
-    createVornalisk({
-      arguments: page.options.slice(),
+    let program;
+    try {
+      program = await prepared;
+    } catch (e) {
+      page.state = 'error';
+      showMessage('The program could not be loaded: ' + e);
+      return;
+    }
+    prepared = null;
+    awake = performance.now();
+    program.callMain(page.options.slice());
+  }
+
+  // The program is compiled and made ready before the click (and again for
+  // the next play once a show has ended), so that the show starts at once.
+  let prepared = null;
+  function prepare() {
+    prepared = createVornalisk({
+      noInitialRun: true,
       vkHost: host,
       print: (line) => console.log(line),
       printErr: (line) => console.warn(line),
@@ -278,10 +335,8 @@
         });
         m.FS.mkdev('/dev/vornalisk-trace', device);
       }],
-    }).catch((e) => {
-      page.state = 'error';
-      showMessage('The program could not be loaded: ' + e);
     });
+    prepared.catch(() => {});  // reported when the show is started
   }
 
   // The program tells the page the shape it was asked for before it starts.
@@ -306,6 +361,8 @@
     if (audioContext && page.state === 'running' && !page.paused)
       document.hidden ? audioContext.suspend() : audioContext.resume();
   });
+  makeSound();
+  prepare();
   layout();
   requestAnimationFrame(draw);
 })();

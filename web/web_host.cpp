@@ -46,6 +46,10 @@ namespace {
 
 // While going silently to a later entry the browser still gets a turn now and then.
 constexpr uint64_t kPicturesPerTurnUnseen = 32;
+// Until its start-up is complete the program keeps this much sound queued
+// (200 ms), four times the usual: the start-up builds its tables in one go
+// between two pictures, and in a browser that takes longer than 50 ms.
+constexpr int64_t kStartupAheadFrames = kAheadFrames * 4;
 // Where the trace goes: a device the page made, whose writes become window.vornalisk.trace.
 constexpr char kTraceDevice[] = "/dev/vornalisk-trace";
 
@@ -77,9 +81,10 @@ class WebHost final : public Host {
       const int64_t queued = Queued();
       ShowHeard(stream_.Heard(queued));
       const bool paused = vk_page_paused() != 0;
-      if (!paused && !AudioStream::FarEnoughAhead(queued)) break;
+      const int64_t ahead = startup_complete_ ? kAheadFrames : kStartupAheadFrames;
+      if (!paused && queued < ahead) break;
       // Sleep about until the queue is short again, at most one refresh.
-      const int64_t over_ms = (queued - kAheadFrames) * 1000 / kPlaybackRateHz;
+      const int64_t over_ms = (queued - ahead) * 1000 / kPlaybackRateHz;
       vk_page_yield(paused ? 16 : static_cast<int>(over_ms < 1 ? 1 : over_ms > 16 ? 16 : over_ms));
       Pump(machine);
     }
@@ -98,6 +103,8 @@ class WebHost final : public Host {
   }
 
   void OnConsole(uint8_t character) override { vk_page_console(character); }
+
+  void OnStartupComplete() override { startup_complete_ = true; }
 
   bool WaitForKey(Machine& machine) override {
     // Time goes on while the person thinks; pictures keep coming (and pace
@@ -188,6 +195,7 @@ class WebHost final : public Host {
   uint64_t unseen_ = 0;
   bool has_shown_ = false;
   bool started_ = false;
+  bool startup_complete_ = false;
 };
 
 // What the page cannot do: write files, or be told to run without itself.
