@@ -28,12 +28,10 @@
     audio: null,
     audioFrames: 0,
     options: argvFromQuery(location.search),
-    // The time the program has run (not waited for the browser), in ms:
-    // in all, and by the time each trace row came (rowBusyMs[i] for trace[i + 1]).
-    busyMs: 0,
-    rowBusyMs: [],
-    longestTurnMs: 0,
-    longestTurnAtRow: 0,
+    // What each picture cost, in ms: showMs[i] is the show's work for the
+    // picture of trace[i + 1]; hostMs[i] the host's for the one before.
+    showMs: [],
+    hostMs: [],
   };
 
   // ?type=y&start-entry=4 is --type y --start-entry 4; a name without a value is a flag.
@@ -57,6 +55,12 @@
     if (typeof WebAssembly !== 'object')
       return 'This browser cannot run WebAssembly, which the show needs. Any current ' +
              'Firefox, Chrome, Edge or Safari can.';
+    // The smallest module with a 128-bit SIMD instruction (i32x4.splat).
+    const simd = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0,
+                                 10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11]);
+    if (!WebAssembly.validate(simd))
+      return 'This browser\'s WebAssembly has no SIMD, which the show is built with. Any ' +
+             'Firefox, Chrome or Edge since 2021, or Safari since 2023, has it.';
     if (!window.isSecureContext)
       return 'The show\'s sound needs this page over https (or from localhost): ' +
              'browsers offer AudioWorklet only there.';
@@ -210,24 +214,9 @@
   let traceRest = '';
 
   // The functions the web host calls (web/web_host.cpp).
-  let awake = null;  // when the program last got the processor back
-  function asleep() {
-    if (awake === null) return;
-    const turn = performance.now() - awake;
-    page.busyMs += turn;
-    if (turn > page.longestTurnMs)
-      page.longestTurnMs = turn, page.longestTurnAtRow = page.trace.length;
-    awake = null;
-  }
-
   const host = {
     yield(ms) {
-      asleep();
-      return new Promise((resolve) => {
-        const wake = () => {
-          awake = performance.now();
-          resolve();
-        };
+      return new Promise((wake) => {
         if (ms > 0) return setTimeout(wake, ms);
         const channel = new MessageChannel();  // at once, after waiting events (no 4 ms clamp)
         channel.port1.onmessage = () => wake();
@@ -254,16 +243,24 @@
     key() { return keys.length ? keys.shift() : -1; },
     paused() { return page.paused || document.hidden; },
     console(c) { page.console += String.fromCharCode(c); },
-    started() { page.state = 'running'; },
+    started() {
+      page.state = 'running';
+      $('pause-button').hidden = false;
+    },
+    soundEnds() { output.port.postMessage({end: true}); },
     message(text) { showMessage(text); },
+    cost(showMs, hostMs) {
+      page.showMs.push(showMs);
+      page.hostMs.push(hostMs);
+    },
     ended(code) {
-      asleep();
       page.exitCode = code;
       if (page.state === 'error' || page.message) {
         page.state = 'error';
         return;
       }
       page.state = 'ended';
+      $('pause-button').hidden = true;
       $('ended').hidden = false;
       prepare();
     },
@@ -273,15 +270,7 @@
     const text = traceRest + traceDecoder.decode(bytes, {stream: true});
     const lines = text.split('\n');
     traceRest = lines.pop();
-    if (awake !== null) {
-      const now = performance.now();
-      page.busyMs += now - awake;
-      awake = now;
-    }
-    for (const line of lines) {
-      page.trace.push(line);
-      if (page.trace.length > 1) page.rowBusyMs.push(page.busyMs);
-    }
+    for (const line of lines) page.trace.push(line);
   }
 
   async function start() {
@@ -290,9 +279,9 @@
     page.state = 'starting';
     $('start').hidden = true;
     $('ended').hidden = true;
-    Object.assign(page, {trace: [], console: '', exitCode: null, drawn: -1, busyMs: 0,
-                         rowBusyMs: [], longestTurnMs: 0, longestTurnAtRow: 0,
-                         firstGraphicsMs: null, audio: null, audioFrames: 0, paused: false});
+    Object.assign(page, {trace: [], console: '', exitCode: null, drawn: -1, showMs: [],
+                         hostMs: [], firstGraphicsMs: null, audio: null, audioFrames: 0,
+                         paused: false});
     keys = [];
     traceRest = '';
     try {
@@ -311,7 +300,6 @@
       return;
     }
     prepared = null;
-    awake = performance.now();
     program.callMain(page.options.slice());
   }
 
