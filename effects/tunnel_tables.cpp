@@ -16,14 +16,25 @@ constexpr int kCentreY = kFrameHeight / 2;
 
 void BuildAngleTable() {
   const FpuReal turn_scale = 256 / std::numbers::pi_v<FpuReal>;
-  uint8_t* out = AngleTable.data();
+  uint8_t* const table = AngleTable.data();
   for (int y = -kCentreY; y < kCentreY; ++y) {
+    uint8_t* const row = table + (y + kCentreY) * kFrameWidth;
+    // atan2 is odd in y and rounding to nearest-even is symmetric, so the
+    // rows below the centre are the negated rows above it (y = -100 has no
+    // partner). Every entry is checked against its own atan2 in a test.
+    if (y > 0) {
+      const uint8_t* const above = table + (kCentreY - y) * kFrameWidth;
+      for (int i = 0; i < kFrameWidth; ++i)
+        row[i] = static_cast<uint8_t>(-above[i]);
+      continue;
+    }
     for (int x = -kCentreX; x < kCentreX; ++x) {
       const FpuReal r = std::sqrt(static_cast<FpuReal>(x * x + y * y));
       const FpuReal base = x + r;
       // atan2(y, x + r) is half the pixel's angle, so 256/pi gives 256 steps a
       // turn; x + r is zero only on the axis left of the centre, centre included.
-      *out++ = base == 0 ? 128 : static_cast<uint8_t>(Nearest(turn_scale * std::atan2(y, base)));
+      row[x + kCentreX] =
+          base == 0 ? 128 : static_cast<uint8_t>(Nearest(turn_scale * std::atan2(y, base)));
     }
   }
 }
@@ -33,8 +44,9 @@ struct Vertex {
 };
 
 Vertex VertexAt(float radius, FpuReal angle) {
-  return {static_cast<int16_t>(Nearest(radius * std::sin(angle)) + kCentreX),
-          static_cast<int16_t>(Nearest(radius * std::cos(angle)) + kCentreY)};
+  const TurnSinCos t = SinCosOfTurn(angle);
+  return {static_cast<int16_t>(Nearest(radius * t.sin) + kCentreX),
+          static_cast<int16_t>(Nearest(radius * t.cos) + kCentreY)};
 }
 
 // DrawLine may change its coordinates, so every line sets all four.
@@ -44,6 +56,25 @@ void DrawSide(Vertex from, Vertex to) {
 }
 
 }  // namespace
+
+TurnSinCos SinCosOfTurn(FpuReal angle) {
+  // pi/2 as three parts: 40, 40 and 64 significant bits, so that k times
+  // either of the first two is exact for any k below 2^24.
+  constexpr FpuReal kHalfPi1 = 0x1.921fb54442p+0L;
+  constexpr FpuReal kHalfPi2 = 0x1.a308d31318p-41L;
+  constexpr FpuReal kHalfPi3 = 0x1.8a2e03707344a408p-81L;
+  constexpr FpuReal kTwoOverPi = 0.636619772367581343075535053490057448L;
+  const long k = Nearest(angle * kTwoOverPi);
+  const FpuReal quarters = static_cast<FpuReal>(k);
+  const FpuReal r = ((angle - quarters * kHalfPi1) - quarters * kHalfPi2) - quarters * kHalfPi3;
+  const FpuReal s = std::sin(r), c = std::cos(r);
+  switch (k & 3) {
+    case 0: return {s, c};
+    case 1: return {c, -s};
+    case 2: return {-s, -c};
+    default: return {-c, s};
+  }
+}
 
 int DrawTunnelTriangles(float end_radius) {
   // 2 pi / 3 to ten places: three steps overshoot a turn by about 2e-11, so

@@ -26,4 +26,14 @@ void BuildTunnelTables();
 inline constexpr float kTunnelOuterRadius = 400.0f;
 int DrawTunnelTriangles(float end_radius);
 
+// The sine and cosine of a triangle vertex's angle. The angles grow to about
+// 1.3e5 radians, where the library's own reduction is its slowest path; a
+// reduction by pi/2 in three parts (Cody and Waite) leaves an argument below
+// pi/4 for it instead. A test shows every vertex the same as with the
+// library's sin and cos of the whole angle, and the margins by which it is.
+struct TurnSinCos {
+  long double sin, cos;
+};
+TurnSinCos SinCosOfTurn(long double angle);
+
 }  // namespace show

@@ -63,7 +63,7 @@ std::string UnplayedTag(const std::string& tag) {
   if (tag.size() == 4 && digit(tag[0]) && tag.substr(1) == "CHN") channels = tag[0] - '0';
   if (tag.size() == 4 && digit(tag[0]) && digit(tag[1]) && tag.substr(2) == "CH")
     channels = 10 * (tag[0] - '0') + (tag[1] - '0');
-  if (channels == 0) return "";
+  if (channels == 0 || channels == 4 || channels == 6 || channels == 8) return "";
   return "it has " + std::to_string(channels) + " channels; 4, 6 and 8 are played";
 }
 

@@ -8,6 +8,7 @@
 // sound device the wall clock plays a virtual queue at the same rate.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/clock.h"
@@ -43,6 +44,8 @@ class AudioStream {
   }
   // The virtual time being heard while `queued` frames still wait.
   Nanos Heard(int64_t queued) const { return origin_ + TimeOfFrames(handed_ - queued); }
+  // The virtual time `frames` into the stream.
+  Nanos TimeAt(int64_t frames) const { return origin_ + TimeOfFrames(frames); }
   static bool FarEnoughAhead(int64_t queued) { return queued >= kAheadFrames; }
 
  private:
@@ -83,6 +86,45 @@ class WallPlayback {
   bool paused_ = false;
   bool dry_ = false;
   uint64_t underruns_ = 0;
+};
+
+// What the listener hears between the device's takes. A sound device takes
+// its queue a block at a time (1024 frames, 23 ms), so what it has taken
+// moves in steps. The block taken last is the one playing: what is heard is
+// the frames taken before it plus the host time since it was taken, at the
+// playback rate, never more than the block itself. It never goes back, and
+// stands still while the device is paused.
+class FineClock {
+ public:
+  // `from`: frames already heard when the device begins (paced by another clock till then).
+  explicit FineClock(int64_t block_frames = 1024, int64_t from = 0)
+      : block_(block_frames), taken_(from), heard_(from) {}
+  // Frames heard at host time `now`, when the device has taken `taken` in all.
+  int64_t Heard(int64_t taken, Nanos now) {
+    if (taken != taken_) {
+      taken_ = taken;
+      since_ = now;
+    }
+    if (paused_) return heard_;
+    const int64_t playing = std::min(taken_, block_);
+    const int64_t into = std::min(FramesIn(std::max<Nanos>(now - since_, 0)), playing);
+    heard_ = std::max(heard_, taken_ - playing + into);
+    return heard_;
+  }
+  void Pause(Nanos now) {
+    if (!paused_) paused_ = true, paused_at_ = now;
+  }
+  void Resume(Nanos now) {
+    if (paused_) paused_ = false, since_ += now - paused_at_;
+  }
+
+ private:
+  int64_t block_;
+  int64_t taken_ = 0;
+  int64_t heard_ = 0;
+  Nanos since_ = 0;
+  Nanos paused_at_ = 0;
+  bool paused_ = false;
 };
 
 // Counts the times a device's queue ran dry while it was meant to play.

@@ -72,14 +72,73 @@ uint8_t ScanCodeFor(const SDL_Keysym& key) {
   return c ? ScanCodeForCharacter(c) : 0;
 }
 
+// The machine's monotonic clock.
+class SteadyTime final : public HostTime {
+ public:
+  Nanos Now() override {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  void Sleep(Nanos duration) override {
+    SDL_Delay(static_cast<Uint32>(std::max<Nanos>(duration / 1'000'000, 1)));
+  }
+};
+
+// SDL's sound device, fed through its queue.
+class SdlSound final : public SoundOut {
+ public:
+  // Null when no device could be opened (SDL_GetError says why).
+  static std::unique_ptr<SoundOut> Open() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+    SDL_AudioSpec want{}, have{};
+    want.freq = static_cast<int>(kPlaybackRateHz);
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = kDeviceFrames;
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!device) return nullptr;
+    return std::unique_ptr<SoundOut>(new SdlSound(device, have.samples ? have.samples : kDeviceFrames));
+  }
+  ~SdlSound() override { SDL_CloseAudioDevice(device_); }
+  void Queue(const int16_t* samples, size_t frames) override {
+    SDL_QueueAudio(device_, samples, static_cast<Uint32>(frames * 4));
+  }
+  int64_t Queued() override { return SDL_GetQueuedAudioSize(device_) / 4; }
+  void Play(bool on) override { SDL_PauseAudioDevice(device_, on ? 0 : 1); }
+  int64_t BlockFrames() const override { return block_; }
+
+ private:
+  SdlSound(SDL_AudioDeviceID device, int64_t block) : device_(device), block_(block) {}
+  SDL_AudioDeviceID device_;
+  int64_t block_;
+};
+
+// SDL chose a driver that shows nothing (its offscreen or dummy display):
+// only what was asked for by name is taken.
+bool NoRealDisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver) return true;
+  const std::string name = driver;
+  if (name != "offscreen" && name != "dummy") return false;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  return !asked || name != asked;
+}
+
 class WindowHost final : public Host {
  public:
-  explicit WindowHost(const Options& options) : options_(options), start_(options.start_entry) {
+  WindowHost(const Options& options, const WindowDevices& devices)
+      : options_(options), start_(options.start_entry), devices_(devices) {
+    time_ = devices.time ? devices.time : &steady_;
     // Ctrl+C is ours to handle, so that the files are finished first.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-      throw HostError{"the window needs a display and none could be opened (" +
-                      std::string(SDL_GetError()) + "); use --headless to run without one"};
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 || NoRealDisplay()) {
+      const std::string why = SDL_GetError();
+      SDL_Quit();
+      throw HostError{"the window needs a display and none could be opened" +
+                      (why.empty() ? std::string() : " (" + why + ")") +
+                      "; use --headless to run without one"};
+    }
     int width = 0, height = 0;
     WindowSize(options.scale, options.aspect, width, height);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -96,6 +155,11 @@ class WindowHost final : public Host {
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) throw HostError{SdlError("cannot draw in the window")};
+    if (options.verbose) {
+      SDL_RendererInfo info{};
+      SDL_GetRendererInfo(renderer_, &info);
+      std::fprintf(stderr, "vornalisk: drawing with SDL's %s renderer\n", info.name);
+    }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
@@ -106,8 +170,8 @@ class WindowHost final : public Host {
   }
 
   ~WindowHost() override {
-    if (device_) SDL_CloseAudioDevice(device_);
-    for (SDL_Texture* t : textures_)
+    sound_.reset();
+    for (SDL_Texture* t : {sources_[0], sources_[1], sharp_})
       if (t) SDL_DestroyTexture(t);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -119,18 +183,20 @@ class WindowHost final : public Host {
     Pump(machine);
     if (!start_.Reached(machine)) return;  // on at full speed, unseen and unheard
     if (!started_) Start(options_.start_entry == 0 ? 0 : picture.time);
+    ++pictures_made_;
     capture_->OnPicture(picture, machine);
     kept_[next_kept_].Keep(picture);
     next_kept_ = (next_kept_ + 1) % kKeptPictures;
     if (const int64_t silence = stream_.SilenceToReach(picture.time)) QueueSilence(silence);
     // Let the listener catch up: show what is heard while the queue is full.
-    bool first = true;
+    // A short queue is filled first (presenting may wait for the display),
+    // unless nothing has been drawn for a while.
     for (;;) {
       const int64_t queued = Queued();
-      const bool shown = ShowHeard(stream_.Heard(queued));
-      if (!paused_ && !AudioStream::FarEnoughAhead(queued)) break;
-      if (!first || !shown) SDL_Delay(1);
-      first = false;
+      const bool behind = !paused_ && !AudioStream::FarEnoughAhead(queued);
+      if (!behind || time_->Now() - drawn_at_ >= kLongestUndrawn) ShowHeard(Heard(queued));
+      if (behind) break;
+      time_->Sleep(kPollNanos);
       Pump(machine);
     }
   }
@@ -149,10 +215,20 @@ class WindowHost final : public Host {
     Play(samples, frames);
   }
 
+  // The start-up's tables are built (in real time, no virtual time passing);
+  // only now does the sound device take over the pacing from the host's
+  // clock, so that the burst never finds it playing.
+  void OnStartupComplete() override {
+    startup_done_ = true;
+    if (started_) HandOverToDevice();
+  }
+
+  // The console's copy on stdout goes out as it is typed: a person may be
+  // watching it beside the window.
   void OnConsole(uint8_t character) override {
     std::fputc(character, stdout);
     mid_line_ = character != '\n';
-    if (character == '\n') std::fflush(stdout);
+    std::fflush(stdout);
   }
 
   bool WaitForKey(Machine& machine) override {
@@ -165,7 +241,7 @@ class WindowHost final : public Host {
         KeptPicture now;
         now.Keep(machine.CurrentPicture());
         Draw(now, true);
-        SDL_Delay(10);
+        time_->Sleep(10'000'000);
       }
       machine.Advance(kNanosPerSecond / 100);
     }
@@ -174,25 +250,26 @@ class WindowHost final : public Host {
 
   // The last of the sound plays out; the files are finished.
   void Finish(const Machine& machine, bool drain) {
-    if (drain && device_ && !paused_) {
-      for (int i = 0; i < 100 && SDL_GetQueuedAudioSize(device_) > 0; ++i) SDL_Delay(5);
+    if (drain && device_live_ && !paused_) {
+      for (int i = 0; i < 100 && sound_->Queued() > 0; ++i) time_->Sleep(5'000'000);
     }
     std::fflush(stdout);
     capture_->Finish(machine);
-    if (options_.verbose)
-      std::fprintf(stderr, "vornalisk: %" PRIu64 " pictures shown, %" PRIu64 " sound underruns\n",
-                   pictures_shown_, device_ ? underruns_.count() : wall_.underruns());
+    if (options_.verbose) {
+      std::fprintf(stderr, "vornalisk: %" PRIu64 " of %" PRIu64 " pictures shown", pictures_shown_,
+                   pictures_made_);
+      if (sound_) std::fprintf(stderr, ", %" PRIu64 " sound underruns", underruns_.count());
+      std::fputc('\n', stderr);
+    }
   }
 
   bool mid_line() const { return mid_line_; }
 
  private:
-  using Clock = std::chrono::steady_clock;
-
-  static Nanos WallNow() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-        .count();
-  }
+  // How often the host looks at the queue while the listener catches up.
+  static constexpr Nanos kPollNanos = 1'000'000;
+  // A machine too slow to keep the queue full still shows a picture this often.
+  static constexpr Nanos kLongestUndrawn = 50'000'000;
 
   // The program's icon (as dist/vornalisk.svg): a tunnel of nested frames.
   void SetIcon() {
@@ -218,36 +295,48 @@ class WindowHost final : public Host {
   }
 
   void OpenSound() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-      SDL_AudioSpec want{};
-      want.freq = static_cast<int>(kPlaybackRateHz);
-      want.format = AUDIO_S16SYS;
-      want.channels = 2;
-      want.samples = kDeviceFrames;
-      device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    }
-    if (!device_)
+    sound_ = devices_.open_sound ? devices_.open_sound() : SdlSound::Open();
+    if (!sound_)
       std::fprintf(stderr,
                    "vornalisk: no sound device could be opened (%s); the show runs silent, timed "
                    "by the clock\n",
-                   SDL_GetError());
+                   devices_.open_sound ? "none given" : SDL_GetError());
   }
+
+  // ---- sound and time
 
   // The presentation begins: the sound stream starts at virtual time `origin`.
   void Start(Nanos origin) {
     started_ = true;
     stream_ = AudioStream(origin);
-    wall_.Start(WallNow());
+    wall_ = WallPlayback();
+    wall_.Start(time_->Now());
+    if (startup_done_) HandOverToDevice();
     UpdateTitle();
   }
 
+  // From here on the device paces: the sound the clock has not yet played
+  // goes to it first, so that what is heard goes on without a step.
+  void HandOverToDevice() {
+    if (!sound_ || device_live_) return;
+    const int64_t waiting = wall_.Queued(stream_.handed(), time_->Now());
+    const size_t frames = std::min(static_cast<size_t>(waiting), early_.size() / 2);
+    if (frames) sound_->Queue(early_.data() + early_.size() - frames * 2, frames);
+    early_.clear();
+    early_.shrink_to_fit();
+    fine_ = FineClock(sound_->BlockFrames(), stream_.handed() - static_cast<int64_t>(frames));
+    device_live_ = true;
+  }
+
+  // Frames handed over and not yet heard.
   int64_t Queued() {
-    if (!device_) return wall_.Queued(stream_.handed(), WallNow());
-    const int64_t queued = SDL_GetQueuedAudioSize(device_) / 4;
+    const Nanos now = time_->Now();
+    if (!device_live_) return wall_.Queued(stream_.handed(), now);
+    const int64_t queued = sound_->Queued();
     // The device starts once the queue holds what it should, so that its
     // first pull does not find it short.
     if (!playing_ && !paused_ && AudioStream::FarEnoughAhead(queued)) {
-      SDL_PauseAudioDevice(device_, 0);
+      sound_->Play(true);
       playing_ = true;
     }
     if (underruns_.Saw(queued, playing_ && !paused_) && options_.verbose)
@@ -256,20 +345,33 @@ class WindowHost final : public Host {
     return queued;
   }
 
+  // The virtual time being heard now, finer than the device's blocks.
+  Nanos Heard(int64_t queued) {
+    if (!device_live_) return stream_.Heard(queued);
+    return stream_.TimeAt(fine_.Heard(stream_.handed() - queued, time_->Now()));
+  }
+
   void Play(const int16_t* samples, size_t frames) {
     stream_.Handed(static_cast<int64_t>(frames));
-    if (!device_) return;
-    Queued();  // a queue that ran dry while we were away is counted before it fills
-    if (options_.volume_percent == 100) {
-      SDL_QueueAudio(device_, samples, static_cast<Uint32>(frames * 4));
+    if (!sound_) return;
+    const int16_t* out = samples;
+    if (options_.volume_percent != 100) {
+      scaled_.resize(frames * 2);
+      for (size_t i = 0; i < frames * 2; ++i) {
+        const int32_t v = samples[i] * options_.volume_percent / 100;
+        scaled_[i] = static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+      }
+      out = scaled_.data();
+    }
+    if (!device_live_) {
+      // Kept for the device until it takes over (a second at most is wanted).
+      early_.insert(early_.end(), out, out + frames * 2);
+      constexpr size_t kSecond = 2 * kPlaybackRateHz;
+      if (early_.size() > 2 * kSecond) early_.erase(early_.begin(), early_.end() - kSecond);
       return;
     }
-    scaled_.resize(frames * 2);
-    for (size_t i = 0; i < frames * 2; ++i) {
-      const int32_t v = samples[i] * options_.volume_percent / 100;
-      scaled_[i] = static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
-    }
-    SDL_QueueAudio(device_, scaled_.data(), static_cast<Uint32>(frames * 4));
+    Queued();  // a queue that ran dry while we were away is counted before it fills
+    sound_->Queue(out, frames);
   }
 
   void QueueSilence(int64_t frames) {
@@ -333,11 +435,15 @@ class WindowHost final : public Host {
   void TogglePause() {
     if (!started_) return;
     paused_ = !paused_;
-    if (device_ && playing_) SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
-    if (paused_)
-      wall_.Pause(WallNow());
-    else
-      wall_.Resume(WallNow());
+    const Nanos now = time_->Now();
+    if (device_live_ && playing_) sound_->Play(!paused_);
+    if (paused_) {
+      wall_.Pause(now);
+      fine_.Pause(now);
+    } else {
+      wall_.Resume(now);
+      fine_.Resume(now);
+    }
     UpdateTitle();
   }
 
@@ -376,81 +482,104 @@ class WindowHost final : public Host {
   }
 
   // Shows the newest picture whose time has been heard (the oldest kept one
-  // when none has); true when it drew.
-  bool ShowHeard(Nanos heard) {
+  // when none has).
+  void ShowHeard(Nanos heard) {
     const KeptPicture* best = NewestHeard(kept_, heard);
-    if (!best) return false;
+    if (!best) return;
     const bool fresh = !has_shown_ || best->number != shown_number_;
-    if (!fresh && !redraw_) return false;
+    if (!fresh && !redraw_) return;
     Draw(*best, fresh);
-    return true;
   }
 
-  // Sharp scaling enlarges the picture here by whole numbers (nearest
-  // neighbour) into the texture, which the one copy to the window smooths.
+  // The picture goes to the GPU at its own size, once; the renderer scales
+  // it. Sharp: nearest neighbour to the largest whole multiple that fits,
+  // in a target texture, then smoothly to the window's area.
   void Draw(const KeptPicture& kept, bool fresh) {
     const Picture picture = kept.View();
     const bool text = picture.mode == VideoMode::kText80x25;
     const int w = PictureWidth(picture), h = PictureHeight(picture);
-    int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    const Area area = FitArea(ow, oh, options_.aspect);
-    int tw = w, th = h;
-    if (options_.filter == Filter::kSharp) SharpSize(w, h, area, tw, th);
-    SDL_Texture*& texture = textures_[text ? 1 : 0];
-    int have_w = 0, have_h = 0;
-    if (texture) SDL_QueryTexture(texture, nullptr, nullptr, &have_w, &have_h);
-    if (!texture || have_w != tw || have_h != th) {
-      if (texture) SDL_DestroyTexture(texture);
-      texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  tw, th);
-      if (!texture) throw HostError{SdlError("cannot make a texture")};
-      SDL_SetTextureScaleMode(texture, options_.filter == Filter::kNearest ? SDL_ScaleModeNearest
-                                                                           : SDL_ScaleModeLinear);
+    SDL_Texture*& source = sources_[text ? 1 : 0];
+    if (!source) {
+      source = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 w, h);
+      if (!source) throw HostError{SdlError("cannot make a texture")};
       fresh = true;
     }
     if (fresh || text != shown_text_) {
       void* pixels = nullptr;
       int pitch = 0;
-      if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+      if (SDL_LockTexture(source, nullptr, &pixels, &pitch) == 0) {
         uint32_t* out = static_cast<uint32_t*>(pixels);
-        if (tw == w && th == h) {
-          RenderArgb(picture, out, pitch / 4);
-          DrawTextCursor(picture, out, pitch / 4);
-        } else {
-          argb_.resize(static_cast<size_t>(w) * h);
-          RenderArgb(picture, argb_.data(), w);
-          DrawTextCursor(picture, argb_.data(), w);
-          EnlargeArgb(argb_.data(), w, h, tw / w, th / h, out, pitch / 4);
-        }
-        SDL_UnlockTexture(texture);
+        RenderArgb(picture, out, pitch / 4);
+        DrawTextCursor(picture, out, pitch / 4);
+        SDL_UnlockTexture(source);
       }
     }
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    const Area area = FitArea(ow, oh, options_.aspect);
     const SDL_Rect dst{area.x, area.y, area.width, area.height};
+    SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture, nullptr, &dst);
+    SDL_RenderCopy(renderer_, Scaled(source, w, h, area), nullptr, &dst);
     SDL_RenderPresent(renderer_);
+    drawn_at_ = time_->Now();
+    if (started_ && (!has_shown_ || kept.number != shown_number_)) {
+      ++pictures_shown_;
+      if (devices_.shown) devices_.shown(picture, time_->Now());
+    }
     shown_number_ = kept.number;
     shown_text_ = text;
     has_shown_ = true;
     redraw_ = false;
-    ++pictures_shown_;
+  }
+
+  // The texture to copy to the window's area, with the scale mode that
+  // copy uses.
+  SDL_Texture* Scaled(SDL_Texture* source, int w, int h, const Area& area) {
+    const bool sharp = options_.filter == Filter::kSharp;
+    const bool whole = area.width % w == 0 && area.height % h == 0;
+    if (!sharp || whole || !SDL_RenderTargetSupported(renderer_)) {
+      SDL_SetTextureScaleMode(source, options_.filter == Filter::kLinear ? SDL_ScaleModeLinear
+                                                                         : SDL_ScaleModeNearest);
+      return source;
+    }
+    int tw = 0, th = 0;
+    SharpSize(w, h, area, tw, th);
+    int have_w = 0, have_h = 0;
+    if (sharp_) SDL_QueryTexture(sharp_, nullptr, nullptr, &have_w, &have_h);
+    if (!sharp_ || have_w != tw || have_h != th) {
+      if (sharp_) SDL_DestroyTexture(sharp_);
+      sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                 tw, th);
+      if (!sharp_) throw HostError{SdlError("cannot make a texture")};
+      SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
+    }
+    SDL_SetTextureScaleMode(source, SDL_ScaleModeNearest);
+    SDL_SetRenderTarget(renderer_, sharp_);
+    SDL_RenderCopy(renderer_, source, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    return sharp_;
   }
 
   Options options_;
   StartPoint start_;
+  WindowDevices devices_;
+  SteadyTime steady_;
+  HostTime* time_ = nullptr;
   std::unique_ptr<Capture> capture_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* textures_[2] = {nullptr, nullptr};
-  std::vector<uint32_t> argb_;
+  SDL_Texture* sources_[2] = {nullptr, nullptr};  // 320 x 200, and text mode's 640 x 400
+  SDL_Texture* sharp_ = nullptr;
   bool fullscreen_ = false;
-  SDL_AudioDeviceID device_ = 0;
+  std::unique_ptr<SoundOut> sound_;
   AudioStream stream_;
   WallPlayback wall_;
+  FineClock fine_;
   UnderrunCounter underruns_;
-  std::vector<int16_t> scaled_, silence_;
+  std::vector<int16_t> scaled_, silence_, early_;
   KeyPresses presses_;
   KeptPictures kept_;
   size_t next_kept_ = 0;
@@ -459,16 +588,20 @@ class WindowHost final : public Host {
   bool shown_text_ = false;
   bool redraw_ = false;
   bool started_ = false;
+  bool startup_done_ = false;
+  bool device_live_ = false;  // the sound device paces (from the end of start-up)
   bool paused_ = false;
   bool playing_ = false;  // the sound device has been started
   bool rate_warned_ = false;
   bool mid_line_ = false;
   uint64_t pictures_shown_ = 0;
+  uint64_t pictures_made_ = 0;
+  Nanos drawn_at_ = 0;
 };
 
 }  // namespace
 
-int RunWindow(const Options& options) {
+int RunWindow(const Options& options, const WindowDevices& devices) {
   std::unique_ptr<WindowHost> host;
   Session session(options);
   int code = 0;
@@ -476,7 +609,7 @@ int RunWindow(const Options& options) {
   std::string stopped;
   try {
     try {
-      host = std::make_unique<WindowHost>(options);
+      host = std::make_unique<WindowHost>(options, devices);
     } catch (const HostError&) {
       session.DiscardCardTrace();
       throw;

@@ -2,21 +2,39 @@
 // strings and keys. Input: environment strings separated by '\n', then a NUL,
 // then the keys typed.
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "fuzz/rig.h"
 #include "music/clocks.h"
 #include "music/gus.h"
-#include "platform/machine.h"
+#include "platform/gus/gf1.h"
 #include "startup/program_entry.h"
 
 namespace {
 
-struct QuietHost : vk::Host {
-  bool WaitForKey(vk::Machine&) override { return false; }
+// Stands on the open ports where the card would answer, once the program has
+// settled on its port: counts what reaches them, answers as nothing there.
+struct CardPortTrap : vk::PortDevice {
+  int accesses = 0;
+  uint8_t In8(uint16_t) override {
+    ++accesses;
+    return vk::PortBus::kOpenBus8;
+  }
+  void Out8(uint16_t, uint8_t) override { ++accesses; }
 };
+
+// The open ports among those a card at `base` decodes.
+std::vector<uint16_t> OpenCardPorts(const vk::PortBus& bus, uint16_t base) {
+  std::vector<uint16_t> ports;
+  ports.reserve(2 * vk::Gf1Card::kRangePorts);
+  for (uint16_t offset : vk::Gf1Card::kRangeOffsets)
+    for (uint16_t i = 0; i < vk::Gf1Card::kRangePorts; ++i) {
+      const auto port = static_cast<uint16_t>(base + offset + i);
+      if (!bus.DeviceAt(port)) ports.push_back(port);
+    }
+  return ports;
+}
 
 }  // namespace
 
@@ -33,28 +51,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     config.environment.push_back(env_text.substr(at, nl - at));
     at = nl + 1;
   }
-  vk::Machine machine(config);
-  QuietHost host;
-  machine.set_host(&host);
-  vk::BindMachine(&machine);
-  int card_accesses = 0;
-  machine.ObservePorts(0x000, 0xFFFF, [&](vk::Nanos, uint16_t port, bool, int, uint16_t) {
-    if ((port & 0xF0F0) == (show::GusBase & 0xF0F0)) ++card_accesses;
-  });
+  fuzz::Rig& rig = fuzz::Rig::Once(std::nullopt);
+  rig.PowerOn(std::move(config));
+  vk::Machine& machine = rig.machine;
   machine.TypeKeys(keys);
   show::GusBase = 0x220;
   show::SoundFlags = 0;
   show::FoundMessage[42] = '2';
+  CardPortTrap trap;
+  std::vector<uint16_t> trapped;
   try {
     const bool found = show::FindGusPort();
+    // Where the environment put the card, and the sixteen the port prompt offers.
+    trapped = OpenCardPorts(machine.bus(), show::GusBase);
+    for (uint16_t base = 0x200; base < 0x300; base += 0x10)
+      for (uint16_t port : OpenCardPorts(machine.bus(), base)) trapped.push_back(port);
+    for (uint16_t port : trapped) machine.bus().Map(port, 1, &trap);
     if (found) pc::DosPrint(show::FoundMessage);
     show::AskSoundCard(found);
   } catch (const vk::NoKeyAvailable&) {
   }
+  for (uint16_t port : trapped) machine.bus().Unmap(port, 1);
   // The found-message keeps its terminator whatever the variable held (its
   // digit may become any byte, even '$' or NUL, which DOS prints as it is).
-  if (show::FoundMessage[sizeof "\nWOW! I have found an Ultrasound at port 220h.\r\n" - 1] != '$') std::abort();
-  if (show::Muted() && card_accesses != 0) std::abort();
-  vk::BindMachine(nullptr);
+  if (show::FoundMessage[sizeof "\nWOW! I have found an Ultrasound at port 220h.\r\n" - 1] != '$')
+    __builtin_trap();
+  // Mute: no access to a card anywhere.
+  if (show::Muted() && trap.accesses != 0) __builtin_trap();
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "gfx/line.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "gfx/screen.h"
@@ -31,6 +32,54 @@ inline void Plot(uint8_t* frame, const LineWalk& w) {
     frame[w.offset] = LineColour;
 }
 
+int FloorDiv(int a, int b) {  // b > 0
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// Steps from coordinate c, moving by s (+1 or -1), until it lies in
+// [0, limit): 0 when it is there already or heading away.
+int StepsToReach(int c, int s, int limit) {
+  if (s > 0 && c < 0) return -c;
+  if (s < 0 && c >= limit) return c - limit + 1;
+  return 0;
+}
+
+// Moves the walk on to the first step at which both coordinates have
+// reached the frame: every step before it plots nothing. With a = 2 minor,
+// b = 2 major and e0 the first error term, the error after n steps is
+// e0 + n a - k b, k being the minor steps taken, floor((e0 + (n - 1) a) / b) + 1.
+// That holds while the error term cannot overflow (b fits in 16 bits), so
+// longer lines are walked whole. Coordinates read as signed: a walk this
+// short cannot wrap round to the frame.
+void SkipToFrame(LineWalk& w, bool y_major, int major, int minor) {
+  if (major == 0 || 2 * major > 32767) return;
+  const int ys = w.y_step == 1 ? 1 : -1;
+  const int x0 = static_cast<int16_t>(w.x), y0 = static_cast<int16_t>(w.y);
+  int n = y_major ? StepsToReach(y0, ys, kFrameHeight) : StepsToReach(x0, 1, kFrameWidth);
+  const int need = y_major ? StepsToReach(x0, 1, kFrameWidth) : StepsToReach(y0, ys, kFrameHeight);
+  const int a = 2 * minor, b = 2 * major, e0 = a - major;
+  if (need > 0) {
+    if (a == 0) {
+      n = w.count;  // the minor axis never moves
+    } else {
+      // The first n with k >= need: e0 + (n - 1) a >= (need - 1) b.
+      n = std::max(n, 1 - FloorDiv(e0 - (need - 1) * b, a));
+    }
+  }
+  if (n <= 0) return;
+  if (n >= w.count) {
+    w.count = 0;
+    return;
+  }
+  const int k = FloorDiv(e0 + (n - 1) * a, b) + 1;
+  w.error = static_cast<int16_t>(e0 + n * a - k * b);
+  const int dx = y_major ? k : n, dy = (y_major ? n : k) * ys;
+  w.x = static_cast<uint16_t>(w.x + dx);
+  w.y = static_cast<uint16_t>(w.y + dy);
+  w.offset = static_cast<uint16_t>(w.offset + dy * kFrameWidth + dx);
+  w.count = static_cast<uint16_t>(w.count - n);
+}
+
 }  // namespace
 
 void DrawLine() {
@@ -59,6 +108,7 @@ void DrawLine() {
   w.y = static_cast<uint16_t>(LineY0);
   w.offset = static_cast<uint16_t>(LineY0 * kFrameWidth + LineX0);
   w.count = static_cast<uint16_t>(major + 1);
+  SkipToFrame(w, y_major, major, minor);
 
   uint8_t* const frame = FrameBuffer->data();
   // Both coordinates move by at most one a step, each always the same way,

@@ -48,21 +48,34 @@ constexpr Palette MakeTunnelPalette() {
   return p;
 }
 
+// How bright the flight's ghost of the previous picture is, in eighths of
+// that picture's own brightness.
+constexpr int kTrackGhostEighths = 3;
+
+// The flight's green ramp, entry k of 0..63.
+constexpr void SetTrackRamp(Palette& p, int entry, int k) {
+  uint8_t r = 0;
+  if (k >= 48) {
+    r = static_cast<uint8_t>(32 + 2 * (k - 48));
+  } else if (k >= 17) {
+    r = static_cast<uint8_t>(k - 16);
+  }
+  p[entry * 3] = r, p[entry * 3 + 1] = static_cast<uint8_t>(k), p[entry * 3 + 2] = r;
+}
+
 constexpr Palette MakeTrackPalette() {
   Palette p{};
-  for (int i = 0; i < 256; ++i) {
-    // The flight draws with entries 0..63 only. The rest repeat that ramp,
-    // so the morphing part's last frame, still on screen for one retrace
-    // after this palette is loaded, passes as a dim green ghost rather than
-    // a flash.
-    const int k = i & 63;
-    uint8_t r = 0;
-    if (k >= 48) {
-      r = static_cast<uint8_t>(32 + 2 * (k - 48));
-    } else if (k >= 17) {
-      r = static_cast<uint8_t>(k - 16);
-    }
-    p[i * 3] = r, p[i * 3 + 1] = static_cast<uint8_t>(k), p[i * 3 + 2] = r;
+  for (int i = 0; i < 64; ++i) SetTrackRamp(p, i, i);
+  // The flight draws with entries 0..63 only. The rest are seen once: the
+  // morphing part's last frame, drawn in the tunnel palette, stays on the
+  // screen for a retrace after this palette is loaded. Each shows the ramp
+  // entry of three eighths of that tunnel colour's brightness (as the DAC
+  // shows it), so the object passes as a dark green fade of itself.
+  const Palette tunnel = MakeTunnelPalette();
+  for (int i = 64; i < 256; ++i) {
+    const int r = tunnel[i * 3] & 63, g = tunnel[i * 3 + 1] & 63, b = tunnel[i * 3 + 2] & 63;
+    const int brightness = 299 * r + 587 * g + 114 * b;  // in thousandths
+    SetTrackRamp(p, i, (brightness * kTrackGhostEighths / 8 + 500) / 1000);
   }
   return p;
 }

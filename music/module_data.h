@@ -15,7 +15,7 @@ inline std::span<const uint8_t> CarriedModule() {
 
 // Room for a packed module in the program's memory block: the block's
 // 557 056 bytes less what everything but the carried song needs
-// (531 824 bytes with its 75 922).
-inline constexpr uint32_t kModuleSpace = 557'056 - (531'824 - 75'922);
+// (550 312 bytes with its 94 410).
+inline constexpr uint32_t kModuleSpace = 557'056 - (550'312 - 94'410);
 
 }  // namespace show

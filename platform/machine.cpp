@@ -35,6 +35,28 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)) {
   DosLoadProgram();
 }
 
+void Machine::Reset(MachineConfig config) {
+  config_ = std::move(config);
+  now_ = 0;
+  memory_.fill(0);
+  pic_ = Pic{};
+  pit_ = Pit{};
+  pit_.set_clock(&now_);
+  vga_ = Vga{};
+  keyboard_ = Keyboard{};
+  handlers_.clear();
+  watches_.clear();
+  interrupts_enabled_ = true;
+  interrupt_depth_ = 0;
+  taking_interrupts_ = false;
+  block_paragraphs_ = 0;
+  cursor_row_ = cursor_column_ = 0;
+  typed_.clear();
+  typed_next_ = 0;
+  BiosBoot();
+  DosLoadProgram();
+}
+
 Machine::~Machine() {
   if (g_machine == this) g_machine = nullptr;
 }

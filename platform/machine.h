@@ -70,6 +70,12 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
+  // Power-on again, as a machine made with `config`: memory, devices, time,
+  // handlers and watches as the constructor leaves them. What its owner set
+  // up stays: the host, the devices it mapped or attached, the port observers.
+  // (A fuzzer runs thousands of inputs a second on one machine.)
+  void Reset(MachineConfig config);
+
   void set_host(Host* host) { host_ = host; }
   Host* host() const { return host_; }
   const MachineConfig& config() const { return config_; }

@@ -12,10 +12,12 @@ void Pit::Restart(uint32_t divisor) {
   schedule_.period_num = divisor;
   schedule_.period_den = kPitInputHz;
   next_ = 1;  // the output rises one whole period after the count is loaded
+  next_event_ = schedule_.TimeOf(next_);
 }
 
 bool Pit::Fire() {
   ++next_;
+  next_event_ = schedule_.TimeOf(next_);
   ++interrupts_;
   return true;
 }

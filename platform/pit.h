@@ -19,7 +19,8 @@ class Pit final : public PortDevice {
   // Power-on: mode 3, divisor 65 536, counting from time 0.
   Pit();
 
-  Nanos NextEvent() const { return schedule_.TimeOf(next_); }
+  // Asked at every bus access, so kept from one change to the next.
+  Nanos NextEvent() const { return next_event_; }
   // Called by the machine at NextEvent(); returns true when IRQ 0 rises.
   bool Fire();
 
@@ -38,6 +39,7 @@ class Pit final : public PortDevice {
   const Nanos* now_ = nullptr;
   RationalSchedule schedule_;
   int64_t next_ = 1;
+  Nanos next_event_ = 0;  // schedule_.TimeOf(next_)
   uint32_t divisor_ = 65536;
   uint8_t mode_ = 3;
   uint8_t access_ = 3;  // 1 low byte, 2 high byte, 3 low then high

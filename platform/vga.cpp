@@ -20,9 +20,10 @@ Vga::Vga() {
   retrace_length_ = static_cast<Nanos>(static_cast<__int128>(kVgaRetraceClocks) * kNanosPerSecond /
                                        kVgaPixelClockHz);
   SetMode(VideoMode::kText80x25);
+  next_event_ = ComputeNextEvent();
 }
 
-Nanos Vga::NextEvent() const {
+Nanos Vga::ComputeNextEvent() const {
   const Nanos start = frames_.TimeOf(next_frame_ - (in_retrace_ ? 1 : 0));
   return in_retrace_ ? start + retrace_length_ : start;
 }
@@ -30,11 +31,13 @@ Nanos Vga::NextEvent() const {
 Vga::Edge Vga::Fire() {
   if (in_retrace_) {
     in_retrace_ = false;
+    next_event_ = ComputeNextEvent();
     return Edge::kRetraceEnd;
   }
   in_retrace_ = true;
   ++next_frame_;
   ++retraces_;
+  next_event_ = ComputeNextEvent();
   return Edge::kRetraceStart;
 }
 

@@ -29,7 +29,8 @@ class Vga final : public PortDevice {
   Vga();
 
   enum class Edge { kRetraceStart, kRetraceEnd };
-  Nanos NextEvent() const;
+  // Asked at every bus access, so kept from one edge to the next.
+  Nanos NextEvent() const { return next_event_; }
   Edge Fire();  // at NextEvent()
 
   bool in_retrace() const { return in_retrace_; }
@@ -44,10 +45,13 @@ class Vga final : public PortDevice {
   void Out8(uint16_t port, uint8_t value) override;
 
  private:
+  Nanos ComputeNextEvent() const;
+
   RationalSchedule frames_;  // frame k's retrace starts at TimeOf(k), k >= 1
   Nanos retrace_length_ = 0;
   int64_t next_frame_ = 1;
   bool in_retrace_ = false;
+  Nanos next_event_ = 0;  // ComputeNextEvent() of the state above
   uint64_t retraces_ = 0;
   VideoMode mode_ = VideoMode::kText80x25;
   std::array<uint8_t, kDacBytes> dac_{};

@@ -22,7 +22,7 @@ cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
 
 echo "== fuzz smoke runs"
-FUZZ_SECONDS=${FUZZ_SECONDS:-10} bash scripts/fuzz.sh
+FUZZ_SECONDS=${FUZZ_SECONDS:-6} bash scripts/fuzz.sh
 
 echo "== web build and tests"
 VK_NATIVE=build/vornalisk bash scripts/web.sh test

@@ -24,6 +24,8 @@ class Chip {
   uint16_t ReadRegister(uint8_t reg);
   // Everything the reset register's bit 0 resets (the DRAM keeps its contents).
   void Reset();
+  // As the card comes up: all of it, the DRAM cleared too.
+  void PowerOn();
 
   int active_voices() const { return active_voices_; }
   bool running() const { return reset_ & kResetRun; }

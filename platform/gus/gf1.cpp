@@ -27,6 +27,15 @@ Gf1Card::~Gf1Card() {
     machine_.bus().Unmap(static_cast<uint16_t>(base_ + offset), kRangePorts);
 }
 
+void Gf1Card::PowerOn() {
+  chip_->PowerOn();
+  next_sample_ = 0;
+  next_time_ = 0;
+  frames_rendered_ = 0;
+  block_fill_ = 0;
+  RestartClock();
+}
+
 uint32_t Gf1Card::rate_hz() const {
   return static_cast<uint32_t>(kVoiceClockHz / chip_->active_voices());
 }
@@ -129,6 +138,8 @@ uint8_t Gf1Card::In8(uint16_t port) {
   }
 }
 
-const uint8_t* Gf1Card::dram() const { return chip_->dram.bytes.data(); }
+const uint8_t* Gf1Card::dram() const {
+  return chip_->dram.bytes.data();
+}
 
 }  // namespace vk

@@ -45,6 +45,10 @@ class Gf1Card final : public PortDevice, public AudioDevice {
   // that is finished.
   void RenderUntil(Nanos now) override;
 
+  // Power-on again: the chip, its DRAM and the output clock as the
+  // constructor leaves them, at the machine's time 0 (after Machine::Reset).
+  void PowerOn();
+
   uint16_t base() const { return base_; }
   // The output rate, rounded down to whole hertz as hosts take it.
   uint32_t rate_hz() const;

@@ -24,6 +24,18 @@ Chip::Chip() {
   Reset();
 }
 
+void Chip::PowerOn() {
+  dram.bytes.fill(0);
+  voice_select = 0;
+  register_select = 0;
+  data_low = 0;
+  mix_control = 0x03;
+  dram_address = 0;
+  reset_ = 0;
+  other_.fill(0);
+  Reset();
+}
+
 void Chip::Reset() {
   for (Voice& v : voices) {
     v = Voice{};

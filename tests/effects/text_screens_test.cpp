@@ -151,13 +151,13 @@ TEST_F(TextScreens, TheClosingIgnoresEscAndShowsItsLinesInTheirRows) {
                          {140, -1, 33, 100, 100 + kLag + 1},
                          {160, -1, 37, 100, 100 + kLag + 1},
                          {180, -1, 41, 100, 100 + kLag + 1}});
-  // The group's name (rows 70..84) and the year (rows 120..134) at step 200,
+  // The group's name (inked rows 70..80) and the year (rows 120..130) at step 200,
   // read where no greeting reaches once the greetings have settled.
   std::vector<Seen> settled;
   for (const Seen& s : frames)
     if (s.clock > 91) settled.push_back(s);
   ExpectWindows(settled,
-                {{76, 100, 101, 140, 140 + kLag + 1}, {133, 110, 111, 150, 150 + kLag + 1}});
+                {{76, 100, 101, 140, 140 + kLag + 1}, {130, 110, 111, 150, 150 + kLag + 1}});
   for (const Seen& s : frames) {
     EXPECT_TRUE(s.below64);
     if (s.clock >= 150 + kLag + 1) {

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
+#include <cmath>
+#include <numbers>
 #include <utility>
 
 #include "gfx/screen.h"
@@ -30,6 +34,58 @@ TEST_F(TunnelTablesTest, AnglesAtTheCentreTheAxesAndTheCorners) {
                        Case{170, 100, 0}, Case{160, 199, 64}, Case{160, 0, 192}, Case{0, 0, 151},
                        Case{319, 0, 233}, Case{0, 199, 105}, Case{319, 199, 23}})
     EXPECT_EQ(Angle(c.x, c.y), c.angle) << "(" << c.x << ", " << c.y << ")";
+}
+
+// The table's lower half is mirrored from the upper; every entry must still
+// be what its own atan2 gives.
+TEST_F(TunnelTablesTest, EveryAngleIsItsOwnAtan2) {
+  const long double scale = 256 / std::numbers::pi_v<long double>;
+  for (int y = -100; y < 100; ++y)
+    for (int x = -160; x < 160; ++x) {
+      const long double base = x + std::sqrt(static_cast<long double>(x * x + y * y));
+      const uint8_t want =
+          base == 0 ? 128 : static_cast<uint8_t>(std::lrint(scale * std::atan2(y, base)));
+      ASSERT_EQ(Angle(x + 160, y + 100), want) << "(" << x << ", " << y << ")";
+    }
+}
+
+// The triangles' vertices take their sine and cosine from SinCosOfTurn, not
+// from the library's sin and cos of the whole (large) angle. Every product
+// radius * sin and radius * cos the build rounds must round the same either
+// way: the two forms differ by far less than the nearest any product comes
+// to a rounding boundary (n + 0.5).
+TEST(TunnelTriangleVertices, RoundAsTheLibrarysSinAndCosWithAWideMargin) {
+  // The build's sequence: a double angle stepped in extended precision.
+  const long double step = 2.0943951024;
+  float radius = 0.1f;
+  double angle = 0.34;
+  long double margin = 1, worst = 0;
+  int vertices = 0, differ = 0;
+  auto check = [&](long double a) {
+    const show::TurnSinCos fast = show::SinCosOfTurn(a);
+    for (const auto& [library, ours] : {std::pair{std::sin(a), fast.sin}, {std::cos(a), fast.cos}}) {
+      const long double want = radius * library, got = radius * ours;
+      differ += std::lrint(want) != std::lrint(got);
+      margin = std::min(margin, std::fabs(want - std::floor(want) - 0.5L));
+      worst = std::max(worst, std::fabs(want - got));
+    }
+    ++vertices;
+  };
+  while (radius < show::kTunnelOuterRadius) {
+    for (int i = 0; i < 3; ++i) check(angle = static_cast<double>(angle + step));
+    check(angle + step);  // the closing vertex, not stored as a double
+    radius = static_cast<float>(radius + static_cast<long double>(0.02));
+  }
+  EXPECT_EQ(vertices, 4 * 19999);  // every triangle the build draws
+  EXPECT_EQ(differ, 0);
+  // Measured: the products come no nearer than 6e-6 to a boundary; the two
+  // forms differ by 3e-17 at most.
+  EXPECT_LT(worst * 1e6, margin) << "margin " << static_cast<double>(margin) << ", difference "
+                                 << static_cast<double>(worst);
+  RecordProperty("margin", std::to_string(static_cast<double>(margin)));
+  RecordProperty("largest_difference", std::to_string(static_cast<double>(worst)));
+  std::printf("vertex products: nearest a rounding boundary %.3Lg, forms differ by at most %.3Lg\n",
+              margin, worst);
 }
 
 TEST_F(TunnelTablesTest, AnglesGrowClockwise) {

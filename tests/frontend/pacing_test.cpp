@@ -72,3 +72,30 @@ TEST(UnderrunCounter, CountsEachTimeAPlayingQueueRunsDry) {
 }
 
 }  // namespace
+
+namespace {
+
+// Between the device's takes, what is heard moves on with host time, within
+// the block that is playing; it never goes back and stands still in a pause.
+TEST(FineClock, MovesBetweenTakesWithinTheBlockPlaying) {
+  const vk::Nanos ms = 1'000'000;
+  vk::FineClock c(1024);
+  EXPECT_EQ(c.Heard(1024, 0), 0);            // the first block just taken
+  EXPECT_EQ(c.Heard(1024, 10 * ms), 441);    // 10 ms into it
+  EXPECT_EQ(c.Heard(1024, 100 * ms), 1024);  // never past it, however late the next take
+  EXPECT_EQ(c.Heard(2048, 100 * ms), 1024);  // the next one taken: it plays from here
+  EXPECT_EQ(c.Heard(2048, 105 * ms), 1024 + 220);
+  c.Pause(105 * ms);
+  EXPECT_EQ(c.Heard(2048, 900 * ms), 1024 + 220);
+  c.Resume(900 * ms);
+  EXPECT_EQ(c.Heard(2048, 905 * ms), 1024 + 441);
+  EXPECT_EQ(c.Heard(3072, 905 * ms), 2048);  // a take says the block before it has played
+  EXPECT_EQ(c.Heard(3072, 906 * ms), 2048 + 44);
+  // Taking over from another clock at 5000 frames heard: no step.
+  vk::FineClock later(1024, 5000);
+  EXPECT_EQ(later.Heard(5000, 7 * ms), 5000);
+  EXPECT_EQ(later.Heard(6024, 8 * ms), 5000);
+  EXPECT_EQ(later.Heard(6024, 18 * ms), 5441);
+}
+
+}  // namespace

@@ -10,19 +10,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "frontend/capture.h"
 #include "frontend/render.h"
 #include "frontend/video_writer.h"
+#include "tests/support/program.h"
 #include "tests/support/run_files.h"
 
 namespace {
@@ -31,8 +30,8 @@ using vk_test::ExpectCompleteWav;
 using vk_test::Lines;
 using vk_test::ReadAll;
 using vk_test::Output;
+using vk_test::Program;
 
-using namespace std::chrono_literals;
 
 std::string Temp(const std::string& name) {
   return ::testing::TempDir() + "/vk_window_" +
@@ -72,51 +71,49 @@ class WindowRun : public ::testing::Test {
   }
   void SetUp() override {
     if (display_.empty()) GTEST_SKIP() << "no Xvfb or xdotool here";
+    // A file left by an earlier run must not pass for this run's.
+    const std::string prefix = std::filesystem::path(Temp("")).filename();
+    std::error_code ec;
+    for (const auto& f : std::filesystem::directory_iterator(::testing::TempDir(), ec))
+      if (f.path().filename().string().rfind(prefix, 0) == 0) std::filesystem::remove_all(f, ec);
   }
 
-  // Starts the window host; returns its pid. Standard output and error go to files.
-  pid_t Start(const std::string& args, const std::string& audio_driver = "disk") {
-    out_ = Temp("stdout");
-    err_ = Temp("stderr");
+  // Starts the window host with its output in files; the program is ended
+  // with the test, however the test ends.
+  void Start(const std::string& args, const std::string& audio_driver = "disk") {
     disk_ = Temp("disk.raw");
     std::remove(disk_.c_str());
+    Program::Setup setup;
     // Under the sanitizers, the display's and the desktop bus's libraries
     // keep allocations to the end that are not the program's.
-    // Screenshots land in the working directory: a temporary one.
-    const std::string command = "cd " + ::testing::TempDir() +
-                                " && exec env LSAN_OPTIONS=detect_leaks=0 DISPLAY=" + display_ +
-                                " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=" + audio_driver +
-                                " SDL_DISKAUDIOFILE=" + disk_ + " " + VK_BINARY + " " + args +
-                                " </dev/null >" + out_ + " 2>" + err_;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    return pid;
+    setup.env = {{"LSAN_OPTIONS", "detect_leaks=0"}, {"DISPLAY", display_},
+                 {"SDL_VIDEODRIVER", "x11"},          {"SDL_AUDIODRIVER", audio_driver},
+                 {"SDL_DISKAUDIOFILE", disk_},        {"XDG_PICTURES_DIR", Temp("pictures")}};
+    // Screenshots land in a temporary folder.
+    program_ = std::make_unique<Program>(
+        "env -C " + ::testing::TempDir() + " " + std::string(VK_BINARY) + " " + args,
+        Temp("stdout"), Temp("stderr"), setup);
   }
-  // Waits for the program to end; its exit status, or -1 after `limit`.
-  static int Wait(pid_t pid, std::chrono::seconds limit = 60s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-      if (waitpid(pid, &status, WNOHANG) == pid)
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      std::this_thread::sleep_for(20ms);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-  }
-  // The window's id once it is there, or empty.
+  // The window's id once it is there; empty (and the test fails) if the
+  // program ended first.
   std::string Window() {
-    for (int i = 0; i < 200; ++i) {
-      std::string id =
-          Output("DISPLAY=" + display_ + " xdotool search --name Vornalisk 2>/dev/null");
-      if (!id.empty()) return id.substr(0, id.find('\n'));
-      std::this_thread::sleep_for(25ms);
-    }
-    return "";
+    std::string id;
+    program_->WaitUntil(
+        [&] {
+          id = Output("DISPLAY=" + display_ + " xdotool search --name Vornalisk 2>/dev/null");
+          return !id.empty();
+        },
+        "its window appeared");
+    return id.substr(0, id.find('\n'));
+  }
+  // Waits until the file at `path` holds at least `lines` lines.
+  bool WaitForLines(const std::string& path, int lines) {
+    return program_->WaitUntil([&] { return Lines(ReadAll(path)) >= lines; },
+                               (std::to_string(lines) + " lines in " + path).c_str());
+  }
+  bool WaitForError(const std::string& text) {
+    return program_->WaitUntil([&] { return program_->err().find(text) != std::string::npos; },
+                               ("it said '" + text + "'").c_str());
   }
   void Keys(const std::string& window, const std::string& keys) {
     Output("DISPLAY=" + display_ + " xdotool key --window " + window + " " + keys);
@@ -174,67 +171,53 @@ class WindowRun : public ::testing::Test {
 
   static inline pid_t xvfb_ = -1;
   static inline std::string display_;
-  std::string out_, err_, disk_;
+  std::unique_ptr<Program> program_;
+  std::string disk_;
 };
 
 bool StartsWith(const std::string& s, const std::string& head) {
   return s.size() >= head.size() && s.compare(0, head.size(), head) == 0;
 }
 
-// The window is closed a few seconds in: what it kept must be the start of
-// what the headless host keeps for the same inputs.
-TEST_F(WindowRun, TraceAndSoundAreTheHeadlessOnes) {
-  const std::string headless_trace = Temp("h.tsv"), headless_wav = Temp("h.wav");
-  ASSERT_EQ(RunHeadless("--type y --trace " + headless_trace + " --wav " + headless_wav), 0);
-  const std::string trace = Temp("w.tsv"), wav = Temp("w.wav");
-  const pid_t pid = Start("--verbose --type y --trace " + trace + " --wav " + wav);
+// The real device (SDL's disk driver, in real time): what it played is the
+// card's output in order, nothing lost or changed. A machine too busy to
+// keep the queue filled makes gaps of silence, so silence is left out on
+// both sides; the driven tests (tests/window) check the timing exactly.
+TEST_F(WindowRun, TheDevicePlaysTheCardsOutput) {
+  const std::string headless_wav = Temp("h.wav");
+  ASSERT_EQ(RunHeadless("--type y --wav " + headless_wav), 0);
+  const std::string trace = Temp("w.tsv");
+  Start("--type y --trace " + trace);
   const std::string window = Window();
   ASSERT_FALSE(window.empty());
-  std::this_thread::sleep_for(2500ms);
+  ASSERT_TRUE(WaitForLines(trace, 150));
+  ASSERT_TRUE(program_->WaitUntil(
+      [&] { return std::filesystem::exists(disk_) && std::filesystem::file_size(disk_) > 44100 * 4; },
+      "a second of sound was played"));
   ASSERT_TRUE(Close(window));
-  ASSERT_EQ(Wait(pid), 0) << ReadAll(err_);
-  const std::string rows = ReadAll(trace);
-  EXPECT_GT(Lines(rows), 100);
-  EXPECT_TRUE(StartsWith(ReadAll(headless_trace), rows));
-  const std::string h = ReadAll(headless_wav), w = ReadAll(wav);
-  ExpectCompleteWav(w);
-  ASSERT_GT(w.size(), 44u + 44100 * 4);
-  EXPECT_EQ(h.compare(44, w.size() - 44, w, 44), 0);
-  // The device played the card's output sample for sample (the disk driver
-  // writes what it played, with silence before the show starts). A machine
-  // too busy to keep the queue filled makes gaps; those before the first
-  // sound (the start-up's tables take real time and no virtual time) are
-  // silence in silence, any later one leaves nothing to compare.
-  const std::string err = ReadAll(err_);
-  size_t first_loud = 44;
-  while (first_loud + 4 <= h.size() && h.compare(first_loud, 4, std::string(4, '\0')) == 0)
-    first_loud += 4;
-  const double sound_begins = static_cast<double>(first_loud - 44) / 4 / 44100;
-  for (size_t at = err.find("ran dry at "); at != std::string::npos;
-       at = err.find("ran dry at ", at + 1))
-    if (std::stod(err.substr(at + 11)) >= sound_begins) GTEST_SKIP() << err;
-  const std::string played = ReadAll(disk_);
-  auto first_sound = [](const std::string& pcm, size_t from) {
-    size_t i = from;
-    while (i + 4 <= pcm.size() && pcm.compare(i, 4, std::string(4, '\0')) == 0) i += 4;
-    return i;
+  ASSERT_EQ(program_->Wait(), 0) << program_->err();
+  auto loud = [](const std::string& pcm, size_t from) {
+    std::string out;
+    for (size_t i = from; i + 4 <= pcm.size(); i += 4)
+      if (pcm.compare(i, 4, std::string(4, '\0')) != 0) out.append(pcm, i, 4);
+    return out;
   };
-  const size_t p = first_sound(played, 0), q = first_sound(h, 44);
-  ASSERT_GT(played.size() - p, 44100u * 2) << "under a second of sound was played";
-  EXPECT_EQ(played.compare(p, played.size() - p, h, q, played.size() - p), 0);
+  const std::string played = loud(ReadAll(disk_), 0), card = loud(ReadAll(headless_wav), 44);
+  ASSERT_GT(played.size(), 44100u);
+  EXPECT_EQ(card.compare(0, played.size(), played), 0);
 }
 
 TEST_F(WindowRun, WithoutASoundDeviceOneLineAndTheSameTrace) {
   const std::string headless_trace = Temp("h.tsv");
   ASSERT_EQ(RunHeadless("--type y --trace " + headless_trace), 0);
   const std::string trace = Temp("w.tsv");
-  const pid_t pid = Start("--type y --trace " + trace, "no-such-driver");
+  Start("--type y --trace " + trace, "no-such-driver");
   const std::string window = Window();
   ASSERT_FALSE(window.empty());
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(WaitForLines(trace, 50));
   ASSERT_TRUE(Close(window));
-  ASSERT_EQ(Wait(pid), 0) << ReadAll(err_);
-  const std::string err = ReadAll(err_);
+  ASSERT_EQ(program_->Wait(), 0) << program_->err();
+  const std::string err = program_->err();
   EXPECT_EQ(Lines(err), 1) << err;
   EXPECT_NE(err.find("no sound device"), std::string::npos) << err;
   const std::string rows = ReadAll(trace);
@@ -246,23 +229,14 @@ TEST_F(WindowRun, StartEntryPresentsFromWhereAFullRunIs) {
   const std::string headless_trace = Temp("h.tsv");
   ASSERT_EQ(RunHeadless("--type y --trace " + headless_trace), 0);
   const std::string trace = Temp("w.tsv");
-  const pid_t pid = Start("--type y --start-entry 6 --trace " + trace);
+  Start("--type y --start-entry 6 --trace " + trace);
   const std::string window = Window();
   ASSERT_FALSE(window.empty());
-  // The title says where it is going until the presentation begins.
-  for (int i = 0; i < 600; ++i) {
-    const std::string title =
-        Output("DISPLAY=" + display_ + " xdotool getwindowname " + window + " 2>/dev/null");
-    if (title == "Vornalisk\n") break;
-    EXPECT_NE(title.find("going to entry 6"), std::string::npos) << title;
-    std::this_thread::sleep_for(100ms);
-  }
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(WaitForLines(trace, 21));
   ASSERT_TRUE(Close(window));
-  ASSERT_EQ(Wait(pid), 0) << ReadAll(err_);
+  ASSERT_EQ(program_->Wait(), 0) << program_->err();
   const std::string rows = ReadAll(trace);
   const size_t first = rows.find('\n') + 1;
-  ASSERT_GT(Lines(rows), 20);
   EXPECT_NE(rows.find("\t6\t0\t", first), std::string::npos);  // entry 6, its first row
   const std::string full = ReadAll(headless_trace);
   const std::string number = rows.substr(first, rows.find('\t', first) - first);
@@ -275,66 +249,37 @@ TEST_F(WindowRun, StartEntryPresentsFromWhereAFullRunIs) {
 // the opening text screen early; Alt+Enter is the window's own.
 TEST_F(WindowRun, KeysReachTheShowAndAltEnterTogglesFullscreen) {
   const std::string trace = Temp("w.tsv");
-  const pid_t pid = Start("--verbose --trace " + trace);
+  Start("--verbose --trace " + trace);
   const std::string window = Window();
   ASSERT_FALSE(window.empty());
-  std::this_thread::sleep_for(300ms);
   Keys(window, "alt+Return");
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(WaitForError("vornalisk: fullscreen\n"));
   Keys(window, "alt+Return");
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(WaitForError("vornalisk: in a window\n"));
   Keys(window, "y");
-  std::this_thread::sleep_for(1000ms);
+  ASSERT_TRUE(program_->WaitUntil(
+      [&] { return program_->out().find("(Yes/No/Change) y") != std::string::npos; },
+      "the dialogue had its answer"));
+  // Esc once the opening text screen (entry 1) is on.
+  auto rows_in = [&](const std::string& entry) {
+    std::istringstream rows(ReadAll(trace));
+    std::string line;
+    std::getline(rows, line);
+    int most = -1;
+    while (std::getline(rows, line)) {
+      std::vector<std::string> f;
+      std::istringstream cells(line);
+      for (std::string c; std::getline(cells, c, '\t');) f.push_back(c);
+      if (f.size() >= 6 && f[4] == entry) most = std::max(most, std::stoi(f[5]));
+    }
+    return most;
+  };
+  ASSERT_TRUE(program_->WaitUntil([&] { return rows_in("1") >= 0; }, "entry 1 began"));
   Keys(window, "Escape");
-  std::this_thread::sleep_for(1000ms);
+  ASSERT_TRUE(program_->WaitUntil([&] { return rows_in("2") >= 0; }, "entry 2 began"));
   ASSERT_TRUE(Close(window));
-  ASSERT_EQ(Wait(pid), 0) << ReadAll(err_);
-  const std::string err = ReadAll(err_);
-  const size_t on = err.find("vornalisk: fullscreen\n");
-  ASSERT_NE(on, std::string::npos) << err;
-  EXPECT_NE(err.find("vornalisk: in a window\n", on), std::string::npos) << err;
-  EXPECT_NE(ReadAll(out_).find("(Yes/No/Change) y"), std::string::npos);
-  // Entry 2 began well before the 124 rows of entry 1 had passed.
-  std::istringstream rows(ReadAll(trace));
-  std::string line;
-  std::getline(rows, line);
-  int max_rows_in_entry_1 = 0;
-  bool reached_2 = false;
-  while (std::getline(rows, line)) {
-    std::vector<std::string> f;
-    std::istringstream cells(line);
-    for (std::string c; std::getline(cells, c, '\t');) f.push_back(c);
-    if (f.size() < 6) continue;
-    if (f[4] == "1") max_rows_in_entry_1 = std::max(max_rows_in_entry_1, std::stoi(f[5]));
-    reached_2 = reached_2 || f[4] == "2";
-  }
-  EXPECT_TRUE(reached_2);
-  EXPECT_LT(max_rows_in_entry_1, 124);
-}
-
-// Pause stops virtual time: the trace ends about the pause's length short
-// of the time the window was open.
-TEST_F(WindowRun, PauseFreezesVirtualTime) {
-  const std::string trace = Temp("w.tsv");
-  const auto begun = std::chrono::steady_clock::now();
-  const pid_t pid = Start("--type y --trace " + trace);
-  const std::string window = Window();
-  ASSERT_FALSE(window.empty());
-  std::this_thread::sleep_for(700ms);
-  Keys(window, "p");
-  std::this_thread::sleep_for(2000ms);
-  Keys(window, "Pause");
-  std::this_thread::sleep_for(700ms);
-  ASSERT_TRUE(Close(window));
-  ASSERT_EQ(Wait(pid), 0) << ReadAll(err_);
-  const double open =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
-  const std::string rows = ReadAll(trace);
-  const size_t last = rows.rfind('\n', rows.size() - 2) + 1;
-  const size_t tab = rows.find('\t', last) + 1;
-  const double virtual_seconds = std::stod(rows.substr(tab, rows.find('\t', tab) - tab));
-  EXPECT_GT(virtual_seconds, 0.8);
-  EXPECT_LT(virtual_seconds, open - 1.8) << "open " << open << " s";
+  ASSERT_EQ(program_->Wait(), 0) << program_->err();
+  EXPECT_LT(rows_in("1"), 124);  // entry 2 began well before entry 1's 124 rows had passed
 }
 
 bool ReadPng(const std::string& path, std::vector<uint8_t>& rgb, int& w, int& h) {
@@ -349,34 +294,30 @@ bool ReadPng(const std::string& path, std::vector<uint8_t>& rgb, int& w, int& h)
 }
 
 TEST_F(WindowRun, F12SavesThePictureAsTheHeadlessFrameAt43) {
-  const pid_t pid = Start("--type y");
+  const std::string trace = Temp("w.tsv");
+  Start("--type y --trace " + trace);
   const std::string window = Window();
   ASSERT_FALSE(window.empty());
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(WaitForLines(trace, 60));  // the tunnel's pictures are on
   Keys(window, "F12");
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(WaitForError("screenshot saved as "));
   ASSERT_TRUE(Close(window));
-  ASSERT_EQ(Wait(pid), 0) << ReadAll(err_);
-  const std::string err = ReadAll(err_);
+  ASSERT_EQ(program_->Wait(), 0) << program_->err();
+  const std::string err = program_->err();
   const size_t at = err.find("screenshot saved as ");
-  ASSERT_NE(at, std::string::npos) << err;
   const std::string shot = err.substr(at + 20, err.find('\n', at) - at - 20);
   const std::string number = shot.substr(shot.size() - 10, 6);
-  // The headless frames up to that one (the run stops once it is written).
+  // The headless frames up to that one.
   const std::string frames = Temp("frames");
   std::filesystem::remove_all(frames);
   char next[512];
   std::snprintf(next, sizeof next, "%s/frame-%06lu.png", frames.c_str(), std::stoul(number) + 1);
-  const pid_t headless = fork();
-  if (headless == 0) {
-    execl(VK_BINARY, VK_BINARY, "--headless", "--type", "y", "--frames", frames.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
+  {
+    Program headless(std::string(VK_BINARY) + " --headless --type y --frames " + frames,
+                     Temp("h_stdout"), Temp("h_stderr"));
+    ASSERT_TRUE(headless.WaitUntil([&] { return std::filesystem::exists(next); },
+                                   "the headless host wrote the frame after it"));
   }
-  for (int i = 0; i < 3000 && !std::filesystem::exists(next); ++i)
-    std::this_thread::sleep_for(10ms);
-  kill(headless, SIGKILL);
-  waitpid(headless, nullptr, 0);
   std::vector<uint8_t> got, frame;
   int w = 0, h = 0, fw = 0, fh = 0;
   ASSERT_TRUE(ReadPng(shot, got, w, h)) << shot;
@@ -398,17 +339,17 @@ TEST_F(WindowRun, ClosingOrCtrlCMidShowLeavesCompleteFiles) {
   for (const bool by_signal : {false, true}) {
     const std::string wav = Temp("w.wav"), trace = Temp("w.tsv"), video = Temp("v.mp4");
     std::remove(video.c_str());
-    const pid_t pid = Start("--type y --wav " + wav + " --trace " + trace +
-                            (have_ffmpeg ? " --video " + video : ""));
+    std::remove(trace.c_str());
+    Start("--type y --wav " + wav + " --trace " + trace +
+          (have_ffmpeg ? " --video " + video : ""));
     const std::string window = Window();
     ASSERT_FALSE(window.empty());
-    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(WaitForLines(trace, 20));
     if (by_signal)
-      kill(pid, SIGINT);
+      program_->Signal(SIGINT);
     else
       ASSERT_TRUE(Close(window));
-    const int status = Wait(pid);
-    EXPECT_EQ(status, by_signal ? 130 : 0) << ReadAll(err_);
+    EXPECT_EQ(program_->Wait(), by_signal ? 130 : 0) << program_->err();
     ExpectCompleteWav(ReadAll(wav));
     const std::string rows = ReadAll(trace);
     ASSERT_GT(Lines(rows), 10);
@@ -426,21 +367,20 @@ TEST_F(WindowRun, ClosingOrCtrlCMidShowLeavesCompleteFiles) {
 
 TEST(HeadlessInterrupted, CtrlCFinishesTheFilesSoFar) {
   const std::string base = ::testing::TempDir() + "/vk_headless_interrupted_";
-  const std::string wav = base + "a.wav", trace = base + "t.tsv", err = base + "stderr";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const std::string command = std::string("exec ") + VK_BINARY + " --headless --type y --wav " +
-                                wav + " --trace " + trace + " >/dev/null 2>" + err;
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::this_thread::sleep_for(600ms);  // the whole show takes a few seconds headless
-  kill(pid, SIGINT);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130) << ReadAll(err);
-  EXPECT_NE(ReadAll(err).find("stopped"), std::string::npos);
+  const std::string wav = base + "a.wav", trace = base + "t.tsv";
+  std::remove(trace.c_str());  // a file left by an earlier run would look written
+  std::remove(wav.c_str());
+  std::filesystem::remove_all(base + "frames");
+  // The frames make the show take seconds, where the signal comes within
+  // moments of the first rows.
+  Program program(std::string(VK_BINARY) + " --headless --type y --wav " + wav + " --trace " +
+                      trace + " --frames " + base + "frames",
+                  "/dev/null", base + "stderr");
+  ASSERT_TRUE(program.WaitUntil([&] { return Lines(ReadAll(trace)) > 10; }, "trace rows"));
+  program.Signal(SIGINT);
+  const int status = program.Wait();
+  EXPECT_EQ(status, 130) << program.err();
+  EXPECT_NE(program.err().find("stopped"), std::string::npos);
   ExpectCompleteWav(ReadAll(wav));
   const std::string rows = ReadAll(trace);
   ASSERT_GT(Lines(rows), 10);

@@ -101,9 +101,10 @@ TEST_F(DrawLineTest, NeverWritesOutsideTheFrame) {
   }
 }
 
-// The walk ends once it has left the frame for good; a line that enters
-// late, crosses and leaves early must still light every frame pixel of its
-// full walk. The reference walks every step (no coordinate here wraps).
+// The walk starts where it first reaches the frame and ends once it has
+// left it for good; a line that enters late, crosses and leaves early must
+// still light every frame pixel of its full walk. The reference walks every
+// step (no coordinate here wraps).
 TEST_F(DrawLineTest, ALineCrossingTheFrameLightsAllItsPixelsThere) {
   auto walk = [](int x0, int y0, int x1, int y1) {
     if (x1 < x0) std::swap(x0, x1), std::swap(y0, y1);
@@ -143,6 +144,18 @@ TEST_F(DrawLineTest, ALineCrossingTheFrameLightsAllItsPixelsThere) {
     EXPECT_EQ(got, walk(c.x0, c.y0, c.x1, c.y1))
         << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1;
     EXPECT_FALSE(got.empty());
+  }
+  // And lines from anywhere to anywhere near the frame (a fixed sequence).
+  uint32_t seed = 12345;
+  auto next = [&](int span) {
+    seed = seed * 1103515245 + 12345;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(span)) - span / 3;
+  };
+  for (int i = 0; i < 500; ++i) {
+    const Case c{next(1200), next(900), next(1200), next(900)};
+    SetUp();
+    ASSERT_EQ(Draw(c.x0, c.y0, c.x1, c.y1), walk(c.x0, c.y0, c.x1, c.y1))
+        << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1;
   }
 }
 

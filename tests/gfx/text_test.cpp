@@ -107,7 +107,7 @@ TEST(Font, HoldsOnlyItsLevelsWithEveryGlyphInkedAndTheGapsEmpty) {
     int ink = 0;
     for (int r = 0; r < 12; ++r)
       for (int s = 0; s < 12; ++s) ink += GlyphPixel(static_cast<char>(code), r, s) != 0;
-    EXPECT_GE(ink, 6) << code;
+    EXPECT_GE(ink, 4) << code;  // the full stop is 2 x 2
   }
 }
 

@@ -1,4 +1,6 @@
 // The card's ports and register file: DRAM access, the data-port pair, read-back.
+#include <cstring>
+
 #include "tests/gus/card_fixture.h"
 
 namespace gus_test {
@@ -94,6 +96,60 @@ TEST_F(Ports, ResetStopsEveryVoiceAndKeepsTheMemory) {
   EXPECT_EQ(Read8(0x8E), 0xCD) << "fourteen voices again";
   EXPECT_EQ(card_.rate_hz(), 44100u);
   EXPECT_EQ(Peek(0x40), 0x5A);
+}
+
+}  // namespace
+}  // namespace gus_test
+
+namespace gus_test {
+namespace {
+
+// A machine and card powered on again (as the fuzzers reuse them) behave as
+// new ones: the same sound from the same accesses, the same memory after.
+using PowerOn = Card;
+
+TEST_F(PowerOn, AMachineAndCardPoweredOnAgainPlayAsNewOnes) {
+  const auto play = [this] {
+    TurnOn();
+    for (uint32_t a = 0; a < 64; ++a) Poke(a, static_cast<int8_t>(a * 4));
+    Write8(0x0E, 0xC0 | 19);  // 20 voices: another output rate
+    Start(3, {.start = 0, .loop_start = 8, .end = 60, .frequency = 3000, .control = 8});
+    machine_.Out8(0x43, 0x36);  // the timer at another rate
+    machine_.Out8(0x40, 0x00);
+    machine_.Out8(0x40, 0x10);
+    machine_.TypeKeys("q");
+    Run(30'000'000);
+  };
+  play();
+  const std::vector<int16_t> first = host_.pcm;
+  const std::vector<uint32_t> first_rates = host_.rates;
+  const uint64_t first_pictures = machine_.pictures();
+  ASSERT_GT(first.size(), 1000u);
+  Poke(0x80000, 0x55);  // more to forget
+  machine_.Reset({});
+  card_.PowerOn();
+  host_.pcm.clear();
+  host_.rates.clear();
+  EXPECT_EQ(machine_.now(), 0);
+  play();
+  EXPECT_EQ(host_.pcm, first);
+  EXPECT_EQ(host_.rates, first_rates);
+  EXPECT_EQ(machine_.pictures(), first_pictures);
+  EXPECT_EQ(Peek(0x80000), 0);
+
+  vk::Machine fresh;  // the machine's own state, beside one never used
+  vk::Gf1Card fresh_card(fresh, kBase);
+  machine_.Reset({});
+  card_.PowerOn();
+  EXPECT_EQ(std::memcmp(machine_.memory(), fresh.memory(), vk::Machine::kAddressMask + 1), 0);
+  EXPECT_EQ(std::memcmp(card_.dram(), fresh_card.dram(), vk::Gf1Card::kDramBytes), 0);
+  EXPECT_EQ(machine_.pit().NextEvent(), fresh.pit().NextEvent());
+  EXPECT_EQ(machine_.pit().divisor(), fresh.pit().divisor());
+  EXPECT_EQ(machine_.vga().NextEvent(), fresh.vga().NextEvent());
+  EXPECT_EQ(machine_.vga().mode(), fresh.vga().mode());
+  EXPECT_EQ(machine_.block_paragraphs(), fresh.block_paragraphs());
+  EXPECT_FALSE(machine_.BiosKeyWaiting());
+  EXPECT_TRUE(machine_.interrupts_enabled());
 }
 
 }  // namespace

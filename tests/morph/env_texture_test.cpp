@@ -22,11 +22,10 @@ class EnvTextureTest : public morph_test::MorphSetUp {
 };
 
 TEST(NoiseTables, CommittedTablesAreWhatTheToolMakes) {
-  const noise_tables::Table hash = noise_tables::MakeNoiseHash();
-  const noise_tables::Table values = noise_tables::MakeNoiseValues();
+  const noise_tables::NoiseTables made = noise_tables::MakeNoiseTables(noise_tables::HighlightMap());
   for (int i = 0; i < 256; ++i) {
-    EXPECT_EQ(MorphData.NoiseHash[i], hash[i]) << i;
-    EXPECT_EQ(MorphData.NoiseValues[i], values[i]) << i;
+    EXPECT_EQ(MorphData.NoiseHash[i], made.hash[i]) << i;
+    EXPECT_EQ(MorphData.NoiseValues[i], made.values[i]) << i;
   }
 }
 
@@ -109,17 +108,20 @@ TEST_F(EnvTextureTest, NoiseNeverWraps) {
 }
 
 // The spot: strongest at (98, 108), where 72 is added; nothing at 128 or more
-// from (128, 128); no sum carries past 255.
+// from (128, 128). No sum carries past 254 (entry 255 shows dark blue), the
+// centre is near-white, and the spot is the brightest patch of the texture.
 TEST_F(EnvTextureTest, HighlightSpot) {
   show::BuildTexture();
   const show::WorkBuffer noise = EnvTexture;
   show::AddHighlight();
   int best = 0, best_u = 0, best_v = 0;
   int u_low = 256, u_high = 0, v_low = 256, v_high = 0;
+  int brightest_unlit = 0, dimmest_centre = 255;
   for (int v = 0; v < 256; ++v)
     for (int u = 0; u < 256; ++u) {
       const int i = v * 256 + u;
       ASSERT_GE(EnvTexture[i], noise[i]) << u << "," << v << " wrapped";
+      ASSERT_LE(EnvTexture[i], 254) << u << "," << v;
       const int added = EnvTexture[i] - noise[i];
       if ((u - 128) * (u - 128) + (v - 128) * (v - 128) >= 128 * 128) {
         EXPECT_EQ(added, 0) << u << "," << v;
@@ -133,6 +135,8 @@ TEST_F(EnvTextureTest, HighlightSpot) {
         u_low = std::min(u_low, u), u_high = std::max(u_high, u);
         v_low = std::min(v_low, v), v_high = std::max(v_high, v);
       }
+      if (added == 0) brightest_unlit = std::max<int>(brightest_unlit, EnvTexture[i]);
+      if (added >= 60) dimmest_centre = std::min<int>(dimmest_centre, EnvTexture[i]);
     }
   EXPECT_EQ(best, 72);
   EXPECT_EQ(best_u, 98);
@@ -141,6 +145,25 @@ TEST_F(EnvTextureTest, HighlightSpot) {
   EXPECT_NEAR(u_high, 135, 2);
   EXPECT_NEAR(v_low, 73, 2);
   EXPECT_NEAR(v_high, 145, 2);
+  EXPECT_GE(dimmest_centre, 245);
+  EXPECT_LT(brightest_unlit, dimmest_centre);
+}
+
+// Most of what the normals reach lies in the bright half of the ramp, and
+// the texture still spans it from near black.
+TEST_F(EnvTextureTest, BrightMottleOverTheWholeRamp) {
+  show::BuildTexture();
+  int disc = 0, bright = 0, dark = 0;
+  for (int v = 0; v < 256; ++v)
+    for (int u = 0; u < 256; ++u) {
+      if ((u - 128) * (u - 128) + (v - 128) * (v - 128) >= 128 * 128) continue;
+      const int texel = EnvTexture[v * 256 + u];
+      ++disc;
+      bright += texel >= 128;
+      dark += texel < 64;
+    }
+  EXPECT_GT(bright, disc * 7 / 10);
+  EXPECT_GT(dark, disc / 50);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -70,6 +71,28 @@ TEST(CarriedSong, SearchedCodingBeatsNearestCodeOnEverySample) {
   ASSERT_FALSE(Tools().packed.samples.empty());
   for (const modpack::PackedSample& s : Tools().packed.samples)
     EXPECT_GT(s.snr_db, s.nearest_snr_db) << "sample " << s.number;
+}
+
+// Every sample the song carries is centred on zero (a mean within half a
+// step of the 8-bit range) and survives the 4-bit deltas: its packing error
+// at least 20 dB below its signal.
+TEST(CarriedSong, EverySampleIsCentredAndPacksAtTwentyDecibels) {
+  const Built& b = Tools();
+  modpack::ModuleLayout layout;
+  std::string error;
+  ASSERT_TRUE(modpack::ReadLayout(b.module, layout, error)) << error;
+  std::vector<size_t> body_at(32, 0);
+  for (size_t i = 0, at = layout.bodies_offset; i < layout.samples.size(); ++i) {
+    body_at[i + 1] = at;
+    at += size_t(layout.samples[i].words) * 2;
+  }
+  ASSERT_FALSE(b.packed.samples.empty());
+  for (const modpack::PackedSample& s : b.packed.samples) {
+    double sum = 0;
+    for (size_t k = 0; k < s.bytes; ++k) sum += int8_t(b.module[body_at[size_t(s.number)] + k]);
+    EXPECT_LT(std::abs(sum / double(s.bytes)), 0.5) << "sample " << s.number;
+    EXPECT_GE(s.snr_db, 20.0) << "sample " << s.number;
+  }
 }
 
 // Speed 3 on the first row of the patterns at order positions 0 and 2 to 5.

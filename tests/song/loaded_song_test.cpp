@@ -42,27 +42,27 @@ struct SongFigures {
 // this form, ready to paste here.
 // clang-format off
 const SongFigures kCarriedSong = {
-    .module_bytes = 75922,
+    .module_bytes = 94410,
     .channels = 8,
     .song_length = 25,
     .restart = 127,
-    .order = {1, 2, 0, 4, 3, 3, 6, 6, 9, 10, 7, 7, 7, 7, 5, 5, 11, 11, 11, 11, 12, 12, 13, 14, 15},
-    .bodies_offset = 33852,
-    .card_bytes = 84151,
+    .order = {1, 2, 0, 4, 3, 3, 6, 6, 9, 10, 7, 16, 17, 18, 5, 5, 11, 19, 20, 21, 12, 12, 13, 14, 15},
+    .bodies_offset = 46140,
+    .card_bytes = 96551,
     .samples =
         {
             // number, card address, length, loop start, loop length
-            {1, 0, 25702, 0, 2},
+            {1, 0, 25702, 11600, 14102},
             {3, 25703, 4400, 0, 2},
-            {4, 30104, 6000, 0, 2},
-            {5, 36105, 1800, 0, 2},
-            {6, 37906, 5000, 0, 2},
-            {8, 42907, 7000, 0, 2},
-            {11, 49908, 6000, 0, 2},
-            {15, 55909, 5738, 1736, 4002},
-            {22, 61648, 12000, 0, 2},
-            {23, 73649, 5500, 0, 2},
-            {24, 79150, 5000, 0, 2},
+            {4, 30104, 11400, 0, 2},
+            {5, 41505, 1800, 0, 2},
+            {6, 43306, 5000, 0, 2},
+            {8, 48307, 10000, 0, 2},
+            {11, 58308, 6000, 0, 2},
+            {15, 64309, 5738, 1736, 4002},
+            {22, 70048, 16000, 0, 2},
+            {23, 86049, 5500, 0, 2},
+            {24, 91550, 5000, 0, 2},
         },
 };
 // clang-format on
@@ -172,7 +172,7 @@ TEST_F(CarriedSongLoad, TheReplayReachesEachPartEndAtASectionChange) {
     double seconds;  // the part's length at 50 module ticks a second
   } parts[] = {
       {124, 2, 60, 7.44},   {188, 3, 60, 3.84},   {256, 4, 64, 4.08},    {376, 6, 64, 7.20},
-      {632, 10, 64, 15.36}, {824, 14, 64, 11.52}, {1080, 25, 64, 15.36},
+      {632, 10, 64, 15.36}, {824, 14, 64, 11.52}, {1080, 24, 64, 15.36},
   };
   int ticks = 0, part_start = 0, rows = 0;
   for (const auto& p : parts) {
@@ -188,13 +188,15 @@ TEST_F(CarriedSongLoad, TheReplayReachesEachPartEndAtASectionChange) {
     EXPECT_NEAR((ticks - part_start) / 50.0, p.seconds, 0.07) << "rows " << p.end;
     part_start = ticks;
   }
-  // The next row starts the song again from its first order entry.
+  // The ending holds under the closing fade: the last row jumps back to row
+  // 24 of the last pattern, not to the song's first order entry.
   while (rows == 1080) {
     const uint16_t before = PartClock;
     ModuleTick();
     rows += PartClock - before;
   }
-  EXPECT_EQ(OrderPos, 1);
+  EXPECT_EQ(OrderPos, 25);
+  EXPECT_EQ(Row, 25);
   EXPECT_EQ(Speed, 3);
 }
 

@@ -138,12 +138,12 @@ TEST(HeadlessRun, DumpedTablesAreTheTablesInMemory) {
   int32_t entry1024 = 0;
   std::memcpy(&entry1024, cos.data() + 1024 * 4, 4);
   EXPECT_EQ(entry1024, 16'776'373);
-  // The card's memory after the upload: 84 151 bytes of samples, each
+  // The card's memory after the upload: 96 551 bytes of samples, each
   // sample's last byte written twice, nothing beyond.
   const std::string dram = ReadFile(dir + "/GusDram.bin");
   ASSERT_EQ(dram.size(), 1u << 20);
-  EXPECT_EQ(dram[84150], dram[84149]);
-  EXPECT_EQ(dram.find_first_not_of('\0', 84151), std::string::npos);
+  EXPECT_EQ(dram[96550], dram[96549]);
+  EXPECT_EQ(dram.find_first_not_of('\0', 96551), std::string::npos);
   EXPECT_NE(tsv.find("\nGusDram.bin\tu8\t1048576\t"), std::string::npos);
 }
 

@@ -128,8 +128,7 @@ TEST(Palettes, FormulaValues) {
         Case{&show::TunnelPalette, 0, 1, 1, 0}, Case{&show::TunnelPalette, 4, 2, 2, 0},
         Case{&show::TunnelPalette, 24, 2, 2, 3}, Case{&show::TunnelPalette, 248, 41, 41, 31},
         Case{&show::TrackPalette, 16, 0, 16, 0}, Case{&show::TrackPalette, 17, 1, 17, 1},
-        Case{&show::TrackPalette, 63, 62, 63, 62},
-                       Case{&show::TrackPalette, 64 + 17, 1, 17, 1}, Case{&show::ClosingPalette, 0, 8, 0, 0},
+        Case{&show::TrackPalette, 63, 62, 63, 62}, Case{&show::ClosingPalette, 0, 8, 0, 0},
         Case{&show::ClosingPalette, 127, 63, 32, 32}, Case{&show::ClosingPalette, 191, 63, 63, 63},
         Case{&show::ClosingPalette, 255, 63, 63, 0}}) {
     const show::Palette& p = *c.palette;
@@ -137,6 +136,29 @@ TEST(Palettes, FormulaValues) {
     EXPECT_EQ(p[c.entry * 3 + 1], c.g) << c.entry;
     EXPECT_EQ(p[c.entry * 3 + 2], c.b) << c.entry;
   }
+}
+
+// The track palette's free entries show the previous part's last picture,
+// drawn in the tunnel palette, for one retrace: a dark green fade of it, as
+// bright as the tunnel colour it stands for (as the DAC shows it) and never
+// brighter than the flight's own quarter-level green.
+TEST(Palettes, TrackGhostIsADarkGreenFadeOfTheTunnelColours) {
+  const auto brightness = [](const show::Palette& p, int i) {
+    return 299 * (p[i * 3] & 63) + 587 * (p[i * 3 + 1] & 63) + 114 * (p[i * 3 + 2] & 63);
+  };
+  const show::Palette& ghost = show::TrackPalette;
+  for (int i = 64; i < 256; ++i) {
+    EXPECT_LE(ghost[i * 3 + 1], 20) << i;
+    EXPECT_LE(ghost[i * 3], ghost[i * 3 + 1] / 4) << i;
+    EXPECT_EQ(ghost[i * 3], ghost[i * 3 + 2]) << i;
+    for (int j = 64; j < 256; ++j)
+      if (brightness(show::TunnelPalette, i) < brightness(show::TunnelPalette, j)) {
+        ASSERT_LE(ghost[i * 3 + 1], ghost[j * 3 + 1]) << i << " " << j;
+      }
+  }
+  EXPECT_EQ(ghost[254 * 3 + 1], 20);  // the tunnel's palest
+  EXPECT_LE(ghost[255 * 3 + 1], 2);   // stored (64, 64, 31), shown dark blue
+  EXPECT_LT(ghost[64 * 3 + 1], ghost[200 * 3 + 1]);
 }
 
 }  // namespace

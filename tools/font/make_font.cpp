@@ -1,26 +1,18 @@
-// Draws the show's 12 x 12 font from a bold sans TrueType face with FreeType.
+// Builds the show's 12 x 12 font from its hand-drawn glyphs (glyphs.txt).
 //
-// Each glyph is rendered large without hinting, its ink box is fitted to the
-// 12 x 12 cell (capitals and digits fill the 11 rows above the baseline;
-// punctuation keeps the face's proportions on the baseline), the cell is
-// box-sampled and the coverage quantised to 16, 32 and 48. The dash gets
-// faint edges of 9 above and below its bar.
+// The glyphs are drawn pixel by pixel for the sizes the show sets them at:
+// 1:1 and the step of 306 on the flight, under its blur, and enlarged in the
+// tunnel titles. Each is placed at its GlyphOffsets cell; the dash gets faint
+// edges of 9 above and below its bar.
 //
-// The font is set on a fixed 13-pixel pitch, where the proportional face's
-// bare "I" stands apart from its neighbours ("VORNAL I SK"); that one letter
-// comes from the same family's fixed-pitch face, which gives it bars.
-//
-// Deterministic: the same faces give the same bytes.
-// usage: make_font FACE.ttf FIXED.ttf OUT.bin [PROOF.png]
-//        make_font FACE.ttf FIXED.ttf --check FONT.bin   (exit 1 when FONT.bin differs)
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
+// Deterministic: the same glyph file gives the same bytes.
+// usage: make_font GLYPHS.txt OUT.bin [PROOF.png]
+//        make_font GLYPHS.txt --check FONT.bin   (exit 1 when FONT.bin differs)
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,106 +25,60 @@ using show::kFontPitch;
 using show::kFontRows;
 using show::kGlyphSize;
 
-constexpr int kCapPixels = 480;  // the render size's cap height
-constexpr int kSamples = 16;     // samples per cell pixel and axis
 constexpr uint8_t kDashEdge = 9;
 
-struct Ink {
-  std::vector<uint8_t> pixels;
-  int width = 0, height = 0;
-  int left = 0, top = 0;  // ink box within the bitmap
-  int right = 0, bottom = 0;
-  int baseline = 0;  // bitmap row of the baseline
-};
+using Cell = std::vector<std::string>;  // kGlyphSize rows of kGlyphSize marks
 
-FT_Face g_face = nullptr;
-FT_Face g_fixed_face = nullptr;  // for the letters a fixed pitch needs drawn wider
-
-Ink Render(char code) {
-  FT_Face face = code == 'I' ? g_fixed_face : g_face;
-  if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_NO_HINTING)) {
-    std::fprintf(stderr, "no glyph for %c\n", code);
-    std::exit(2);
+// Reads "= C" blocks of rows; a row of 10 marks is centred in the 12 columns.
+// Comments start with "# " (glyph rows have no spaces).
+bool ReadGlyphs(const char* path, std::map<char, Cell>& glyphs, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = std::string("cannot read ") + path;
+    return false;
   }
-  const FT_Bitmap& b = face->glyph->bitmap;
-  Ink ink;
-  ink.width = static_cast<int>(b.width);
-  ink.height = static_cast<int>(b.rows);
-  ink.baseline = face->glyph->bitmap_top;
-  ink.pixels.resize(static_cast<size_t>(ink.width * ink.height));
-  ink.left = ink.width, ink.top = ink.height;
-  for (int y = 0; y < ink.height; ++y)
-    for (int x = 0; x < ink.width; ++x) {
-      const uint8_t v = b.buffer[y * b.pitch + x];
-      ink.pixels[static_cast<size_t>(y * ink.width + x)] = v;
-      if (v != 0) {
-        ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x + 1);
-        ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y + 1);
+  std::string line;
+  Cell* cell = nullptr;
+  for (int number = 1; std::getline(in, line); ++number) {
+    const std::string where = std::string(path) + ":" + std::to_string(number) + ": ";
+    if (line.empty() || line == "#" || line.rfind("# ", 0) == 0) {  // blank or a comment
+      cell = nullptr;
+      continue;
+    }
+    if (line.size() == 3 && line[0] == '=' && line[1] == ' ') {
+      if (glyphs.count(line[2])) {
+        error = where + "a second glyph for " + line.substr(2);
+        return false;
       }
+      cell = &glyphs[line[2]];
+      continue;
     }
-  return ink;
-}
-
-// Where the ink goes in the cell, in whole cell pixels: columns x0..x1, and
-// source rows src_top..src_bottom onto cell rows top..bottom; ink below
-// src_bottom continues below `bottom`.
-struct Box {
-  int x0, x1;
-  int top, bottom;
-  int src_top, src_bottom;
-};
-
-// Capitals stand on row 11 and leave the cell's last row free, so that lines
-// set 10 rows apart at a step of 306 still part; the tails of "J", "Q" and
-// "," may hang into it.
-constexpr int kBaselineRow = 11;
-
-double CapScale() {
-  const Ink h = Render('H');
-  return static_cast<double>(kBaselineRow) / (h.bottom - h.top);
-}
-
-Box FitCell(const Ink& ink, bool full_height, double scale) {
-  const int w =
-      std::clamp(static_cast<int>(std::lround((ink.right - ink.left) * scale)), 1, kGlyphSize);
-  const int x0 = (kGlyphSize - w) / 2;
-  const int below = static_cast<int>(std::lround((ink.bottom - ink.baseline) * scale));
-  if (full_height) {
-    // Round letters' overshoot is fitted in; a real tail hangs below.
-    const int src_bottom = below > 0 ? ink.baseline : ink.bottom;
-    return {x0, x0 + w, 0, kBaselineRow, ink.top, src_bottom};
+    if (!cell) {
+      error = where + "a row outside a glyph";
+      return false;
+    }
+    if (line.size() == kGlyphSize - 2) line = "." + line + ".";
+    if (line.size() != kGlyphSize || line.find_first_not_of(".-+#") != std::string::npos ||
+        cell->size() == kGlyphSize) {
+      error = where + "a glyph row is 10 or 12 of . - + # and a glyph has at most 12 rows";
+      return false;
+    }
+    cell->push_back(line);
   }
-  // Punctuation keeps the face's size and height above the baseline, moved
-  // up where it would hang out of the cell.
-  const int above = std::max(1, static_cast<int>(std::lround((ink.baseline - ink.top) * scale)));
-  const int shift = std::max(0, kBaselineRow + below - kGlyphSize);
-  return {x0, x0 + w, kBaselineRow - above - shift, kBaselineRow - shift, ink.top, ink.baseline};
+  return true;
 }
 
-// Coverage 0..1 of each cell pixel, sampled through the box's mapping.
-std::vector<double> Sample(const Ink& ink, const Box& box) {
-  std::vector<double> cover(kGlyphSize * kGlyphSize, 0.0);
-  const double sx = static_cast<double>(ink.right - ink.left) / (box.x1 - box.x0);
-  const double sy = static_cast<double>(box.src_bottom - box.src_top) / (box.bottom - box.top);
-  for (int y = 0; y < kGlyphSize; ++y)
-    for (int x = box.x0; x < box.x1; ++x) {
-      double sum = 0;
-      for (int j = 0; j < kSamples; ++j)
-        for (int i = 0; i < kSamples; ++i) {
-          const double u = ink.left + (x - box.x0 + (i + 0.5) / kSamples) * sx;
-          const double v = box.src_top + (y - box.top + (j + 0.5) / kSamples) * sy;
-          if (v < 0 || v >= ink.height) continue;
-          const int px = std::min(static_cast<int>(u), ink.width - 1);
-          sum += ink.pixels[static_cast<size_t>(static_cast<int>(v) * ink.width + px)];
-        }
-      cover[static_cast<size_t>(y * kGlyphSize + x)] = sum / (255.0 * kSamples * kSamples);
-    }
-  return cover;
-}
-
-uint8_t Quantise(double cover) {
-  static constexpr uint8_t kLevels[] = {0, 16, 32, 48};
-  return kLevels[std::clamp(static_cast<int>(std::lround(cover * 3.0)), 0, 3)];
+uint8_t Value(char mark) {
+  switch (mark) {
+    case '#':
+      return 48;
+    case '+':
+      return 32;
+    case '-':
+      return 16;
+    default:
+      return 0;
+  }
 }
 
 // What each glyph is drawn as: codes 0x3A..0x40 hold punctuation.
@@ -156,25 +102,29 @@ char Shape(int code) {
   }
 }
 
-std::vector<uint8_t> MakeFont() {
-  std::vector<uint8_t> font(kFontPitch * kFontRows, 0);
-  const double scale = CapScale();
+bool MakeFont(const std::map<char, Cell>& glyphs, std::vector<uint8_t>& font, std::string& error) {
+  font.assign(kFontPitch * kFontRows, 0);
   for (int code = show::kFirstGlyph; code <= show::kLastGlyph; ++code) {
     const char shape = Shape(code);
-    const bool full_height = (shape >= '0' && shape <= '9') || (shape >= 'A' && shape <= 'Z');
-    const Ink ink = Render(shape);
-    const Box box = FitCell(ink, full_height, scale);
-    const std::vector<double> cover = Sample(ink, box);
+    const auto found = glyphs.find(shape);
+    if (found == glyphs.end()) {
+      error = std::string("no glyph for ") + shape;
+      return false;
+    }
     uint8_t cell[kGlyphSize][kGlyphSize] = {};
-    for (int y = 0; y < kGlyphSize; ++y)
-      for (int x = 0; x < kGlyphSize; ++x) cell[y][x] = Quantise(cover[y * kGlyphSize + x]);
+    const Cell& rows = found->second;
+    for (size_t y = 0; y < rows.size(); ++y)
+      for (int x = 0; x < kGlyphSize; ++x) cell[y][x] = Value(rows[y][static_cast<size_t>(x)]);
     if (shape == '-') {
-      // Faint rows just above and below the bar.
-      int first = kGlyphSize, last = -1;
+      // Faint rows just above and below the bar, as wide as it.
+      int first = kGlyphSize, last = -1, left = kGlyphSize, right = -1;
       for (int y = 0; y < kGlyphSize; ++y)
         for (int x = 0; x < kGlyphSize; ++x)
-          if (cell[y][x] != 0) first = std::min(first, y), last = std::max(last, y);
-      for (int x = box.x0; x < box.x1; ++x) {
+          if (cell[y][x] != 0) {
+            first = std::min(first, y), last = std::max(last, y);
+            left = std::min(left, x), right = std::max(right, x);
+          }
+      for (int x = left; x <= right; ++x) {
         if (first > 0) cell[first - 1][x] = kDashEdge;
         if (last + 1 < kGlyphSize) cell[last + 1][x] = kDashEdge;
       }
@@ -184,7 +134,7 @@ std::vector<uint8_t> MakeFont() {
       for (int x = 0; x < kGlyphSize; ++x)
         font[static_cast<size_t>(at + y * kFontPitch + x)] = cell[y][x];
   }
-  return font;
+  return true;
 }
 
 // The whole bitmap at 4x, levels as grey, the never-drawn gaps in dark blue.
@@ -213,34 +163,27 @@ bool WriteProof(const std::string& path, const std::vector<uint8_t>& font) {
 
 }  // namespace
 
-bool OpenFace(FT_Library library, const char* path, FT_Face* face) {
-  if (FT_New_Face(library, path, 0, face)) {
-    std::fprintf(stderr, "cannot open %s\n", path);
-    return false;
-  }
-  FT_Set_Pixel_Sizes(*face, 0, kCapPixels * 1000 / 729);  // cap height is 0.729 em in DejaVu
-  return true;
-}
-
 int main(int argc, char** argv) {
-  if (argc < 4) {
+  if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: make_font FACE.ttf FIXED.ttf OUT.bin [PROOF.png]\n"
-                 "       make_font FACE.ttf FIXED.ttf --check FONT.bin\n");
+                 "usage: make_font GLYPHS.txt OUT.bin [PROOF.png]\n"
+                 "       make_font GLYPHS.txt --check FONT.bin\n");
     return 2;
   }
-  FT_Library library;
-  if (FT_Init_FreeType(&library) || !OpenFace(library, argv[1], &g_face) ||
-      !OpenFace(library, argv[2], &g_fixed_face))
+  std::map<char, Cell> glyphs;
+  std::vector<uint8_t> font;
+  std::string error;
+  if (!ReadGlyphs(argv[1], glyphs, error) || !MakeFont(glyphs, font, error)) {
+    std::fprintf(stderr, "make_font: %s\n", error.c_str());
     return 2;
-  const std::vector<uint8_t> font = MakeFont();
-  const std::string mode = argv[3];
+  }
+  const std::string mode = argv[2];
   if (mode == "--check") {
-    if (argc < 5) return 2;
-    std::ifstream in(argv[4], std::ios::binary);
+    if (argc < 4) return 2;
+    std::ifstream in(argv[3], std::ios::binary);
     const std::vector<uint8_t> have{std::istreambuf_iterator<char>(in), {}};
     if (have != font) {
-      std::fprintf(stderr, "%s is not what make_font draws from %s\n", argv[4], argv[1]);
+      std::fprintf(stderr, "%s is not what make_font draws from %s\n", argv[3], argv[1]);
       return 1;
     }
     return 0;
@@ -248,9 +191,6 @@ int main(int argc, char** argv) {
   std::ofstream out(mode, std::ios::binary);
   out.write(reinterpret_cast<const char*>(font.data()), static_cast<std::streamsize>(font.size()));
   if (!out) return 1;
-  if (argc > 4 && !WriteProof(argv[4], font)) return 1;
-  FT_Done_Face(g_fixed_face);
-  FT_Done_Face(g_face);
-  FT_Done_FreeType(library);
+  if (argc > 3 && !WriteProof(argv[3], font)) return 1;
   return 0;
 }

@@ -4,7 +4,10 @@ the real replay on the emulated card.
 
   tools/song/measure.py [--program build/vornalisk] [--song data/song.txt]
                         [--module data/song.mod] [--packed data/ModuleData.bin]
-                        [--keep DIR]
+                        [--keep DIR] [--fit [--pin SAMPLE=FINETUNE ...]]
+
+After changing data/song.txt: build/tools/song/compose_song data/song.txt
+data/song.mod --pack data/ModuleData.bin, rebuild the program, run this.
 
 Runs the program once (--wav, --music-trace, --trace), then prints:
   - per running-order entry: length, RMS and peak level, loudness (LUFS);
@@ -14,7 +17,11 @@ Runs the program once (--wav, --music-trace, --trace), then prints:
   - tuning: every note that sounds (from the music trace: the card's
     frequency value of each channel on each module tick, and the samples'
     base pitch from the song's text) against equal temperament at A = 440,
-    weighted by how long it sounds; the worst notes; octave pairs;
+    weighted by how long it sounds; the worst note; the widest octave pair;
+    per tuned sample the finetune and rate that centre its notes, and with
+    --fit the finetunes and rates of all of them fitted together;
+  - repetition: whether a block of 16 rows plays three times in a row
+    unchanged, as the replay played the rows;
   - each sample's DC and packing SNR (the song's bodies against what the
     loader decodes from the packed module).
 Needs python3 with numpy (Debian: python3-numpy). Exit code 0.
@@ -30,6 +37,7 @@ import tempfile
 import numpy as np
 
 RATE = 44100
+MIN_TICKS = 3  # a note sounds for a row (3 ticks) at least; fewer is a slide passing by
 NOTE_NAMES = ["C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"]
 DELTA_TABLE = [0, 1, 2, 4, 8, 16, 32, 64, 3, -64, -32, -16, -8, -4, -2, -1]
 
@@ -113,15 +121,9 @@ def card_rate(freq_value):
     return (freq_value >> 1) * 2 / 1024 * RATE
 
 
-def cycles_per_byte(params, loop_length):
-    """The base pitch of a tuned sample: cycles of its tone per sample byte
-    (a looping sample's partials are snapped to whole cycles of the loop)."""
-    rate = float(params.get("rate", 8287.14))
-    freq = float(params.get("freq", 261.63))
-    if loop_length > 2:
-        unit = rate / loop_length
-        freq = max(1.0, round(freq / unit)) * unit
-    return freq / rate
+def cycles_per_byte(params):
+    """The base pitch of a tuned sample: cycles of its tone per sample byte."""
+    return float(params.get("freq", 261.63)) / float(params.get("rate", 8287.14))
 
 
 def is_tuned(params):
@@ -245,7 +247,13 @@ def main():
     ap.add_argument("--module", default=os.path.join(root, "data", "song.mod"))
     ap.add_argument("--packed", default=os.path.join(root, "data", "ModuleData.bin"))
     ap.add_argument("--keep", help="directory for show.wav and the traces (kept)")
+    ap.add_argument("--fit", action="store_true",
+                    help="also fit the tuned samples' finetunes and rates jointly")
+    ap.add_argument("--pin", action="append", default=[], metavar="SAMPLE=FINETUNE",
+                    help="with --fit, keep this sample at this finetune")
     args = ap.parse_args()
+    fit = args.fit
+    pins = {int(a): int(b) for a, b in (p.split("=") for p in args.pin)}
 
     work = args.keep or tempfile.mkdtemp(prefix="vk_measure_")
     os.makedirs(work, exist_ok=True)
@@ -299,12 +307,17 @@ def main():
     table_values = {}
     for s, h in headers.items():
         if s in params and is_tuned(params[s]) and h["words"] > 2:
-            table_values[s] = (cycles_per_byte(params[s], h["loop_length"]), h["finetune"])
+            table_values[s] = (cycles_per_byte(params[s]), h["finetune"])
     # The card's frequency values of the notes of each finetune, as the program
     # builds them: q = 3579264 / p, (100 q + 2150) / 4300.
     periods_ft = finetune_periods()
     ft_values = {ft: {(100 * (3579264 // p) + 2150) // 4300 for p in periods_ft[ft]} for ft in range(16)}
     col = {h: i for i, h in enumerate(head)}
+    note_index = {}
+    for ft in range(16):
+        for n, p in enumerate(periods_ft[ft]):
+            note_index.setdefault((ft, (100 * (3579264 // p) + 2150) // 4300), n)
+    uses = {}  # (sample, note index 0..35, semitone heard) -> ticks
     for r in rows:
         for c in range(channels):
             v, s, f = int(r[col[f"v{c}"]]), int(r[col[f"s{c}"]]), int(r[col[f"f{c}"]])
@@ -319,6 +332,12 @@ def main():
             n[0] += 1
             n[1] += cents
             n[3].add(c)
+            index = note_index.get((ft, f))
+            if index is not None:
+                key = (s, index, semis)
+                uses[key] = uses.get(key, 0) + 1
+    notes = {k: n for k, n in notes.items() if n[0] >= MIN_TICKS}
+    uses = {k: t for k, t in uses.items() if t >= MIN_TICKS}
     total = sum(n[0] for n in notes.values())
     if total:
         mean = sum(n[1] for n in notes.values()) / total
@@ -342,6 +361,26 @@ def main():
                 if d > worst_oct[0]:
                     worst_oct = (d, f"{note_name(semis)} on {s} and {note_name(semis + 12)} on {t[0]}")
         print(f"  widest octave: {worst_oct[0]:.1f} cents ({worst_oct[1]})")
+        suggest_tuning(uses, params, headers, periods_ft)
+        if fit:
+            fit_tuning(uses, params, headers, periods_ft, pins)
+
+    # Repetition: the rows as the replay played them, from the music trace;
+    # a block of 16 rows heard three times in a row unchanged is reported.
+    played = [(int(r[col["order"]]), int(r[col["pattern"]]), int(r[col["row"]])) for r in rows
+              if int(r[col["tickinrow"]]) == 0]
+    cells = [mod[1084 + (pat * 64 + row) * 32:1084 + (pat * 64 + row + 1) * 32]
+             for _, pat, row in played]
+    repeats = [i for i in range(len(cells) - 47)
+               if cells[i:i + 16] == cells[i + 16:i + 32] == cells[i + 32:i + 48]]
+    if repeats:
+        o, pat, row = played[repeats[0]]
+        print(f"\nrepetition: a 16-row block plays three times unchanged from song row {repeats[0]}"
+              f" (order {o}, pattern {pat}, row {row}); {len(repeats)} such rows")
+    else:
+        print("\nrepetition: no 16-row block plays three times in a row unchanged")
+    distinct = len({(pat) for _, pat, _ in played[:1080]})
+    print(f"  {distinct} patterns in the show's 1080 rows")
 
     # Samples: DC and packing.
     packed = open(args.packed, "rb").read() if os.path.exists(args.packed) else None
@@ -361,6 +400,112 @@ def main():
             line += f"   {snr:6.1f} dB"
         print(line)
     return 0
+
+
+def suggest_tuning(uses, params, headers, periods_ft):
+    """For each tuned sample, the finetune whose notes (those it plays, weighted
+    by ticks) spread least, and the synthesis rate that centres them."""
+    print("  best finetune and rate per tuned sample, for the notes it plays:")
+    for s in sorted({k[0] for k in uses}):
+        cpb = cycles_per_byte(params[s])
+        rate = float(params[s].get("rate", 8287.14))
+        best = None
+        now = headers[s]["finetune"]
+        for ft in range(8) if now < 8 else range(8, 16):  # the sign stays (see fit_tuning)
+            errs, weights = [], []
+            for (s2, n, semis), ticks in uses.items():
+                if s2 != s:
+                    continue
+                f = (100 * (3579264 // periods_ft[ft][n]) + 2150) // 4300
+                hz = cpb * card_rate(f)
+                errs.append(1200 * math.log2(hz / (440 * 2 ** ((semis - 57) / 12))))
+                weights.append(ticks)
+            e, w = np.array(errs), np.array(weights, float)
+            mean = float((e * w).sum() / w.sum())
+            worst = float(np.abs(e - mean).max())
+            if best is None or worst < best[1]:
+                best = (ft, worst, mean)
+        ft, worst, mean = best
+        print(f"    sample {s:2d}: finetune {ft:2d} (now {now:2d}), rate {rate * 2 ** (mean / 1200):.2f}"
+              f" (now {rate:.2f}): every note within {worst:.1f} cents")
+
+
+def fit_tuning(uses, params, headers, periods_ft, pins):
+    """All tuned samples at once: the finetunes and rates that keep every
+    note within 10 cents, notes an octave apart (in any two samples) close,
+    and the tick-weighted mean at zero. Coordinate descent over the
+    finetunes; for each choice the offsets are a weighted least-squares fit."""
+    samples = sorted({k[0] for k in uses})
+    idx = {s: i for i, s in enumerate(samples)}
+    cpb = {s: cycles_per_byte(params[s]) for s in samples}
+    keys = list(uses)
+    ticks = np.array([uses[k] for k in keys], float)
+
+    def errors(fts):
+        e = []
+        for (s, n, semis) in keys:
+            f = (100 * (3579264 // periods_ft[fts[idx[s]]][n]) + 2150) // 4300
+            e.append(1200 * math.log2(cpb[s] * card_rate(f) / (440 * 2 ** ((semis - 57) / 12))))
+        return np.array(e)
+
+    pairs = [(i, j) for i, a in enumerate(keys) for j, b in enumerate(keys) if b[2] == a[2] + 12]
+
+    def solve(fts):
+        e = errors(fts)
+        rows, rhs, scale = [], [], []
+        for k, (s, _, _) in enumerate(keys):  # every note within 10 cents
+            r = np.zeros(len(samples))
+            r[idx[s]] = 1
+            rows.append(r), rhs.append(-e[k]), scale.append(10.0)
+        for i, j in pairs:  # octaves within 6
+            r = np.zeros(len(samples))
+            r[idx[keys[i][0]]] += 1
+            r[idx[keys[j][0]]] -= 1
+            rows.append(r), rhs.append(e[j] - e[i]), scale.append(6.0)
+        r = np.zeros(len(samples))  # the tick-weighted mean within 3
+        for k, (s, _, _) in enumerate(keys):
+            r[idx[s]] += ticks[k] / ticks.sum()
+        rows.append(r), rhs.append(-float((e * ticks).sum() / ticks.sum())), scale.append(3.0)
+        a, b, scale = np.array(rows), np.array(rhs), np.array(scale)
+        w = 1 / scale ** 2
+        o, best_worst = np.zeros(len(samples)), math.inf
+        for _ in range(24):  # reweighted towards the worst: an approach to the minimax fit
+            trial = np.linalg.lstsq(a * np.sqrt(w)[:, None], b * np.sqrt(w), rcond=None)[0]
+            res = np.abs(a @ trial - b) / scale
+            if res.max() < best_worst:
+                o, best_worst = trial, res.max()
+            w = w * (res / res.max() + 0.01) ** 2
+            w /= w.max()
+        total = e + np.array([o[idx[k[0]]] for k in keys])
+        worst_pair = max((abs(total[i] - total[j]) for i, j in pairs), default=0.0)
+        mean = float((total * ticks).sum() / ticks.sum())
+        score = max(worst_pair / 6, float(np.abs(total).max()) / 10, abs(mean) / 3)
+        return score, o, worst_pair, float(np.abs(total).max()), mean
+
+    fts = [pins.get(s, headers[s]["finetune"]) for s in samples]
+    best = solve(fts)
+    for _ in range(4):
+        for i in range(len(samples)):
+            # A finetune keeps its sign: with a negative one the replay's
+            # arpeggio takes its base a semitone low, so the notes would change.
+            same_sign = range(8) if fts[i] < 8 else range(8, 16)
+            for ft in ([pins[samples[i]]] if samples[i] in pins else same_sign):
+                trial = fts[:i] + [ft] + fts[i + 1:]
+                r = solve(trial)
+                if r[0] < best[0] - 1e-9:
+                    best, fts = r, trial
+    score, o, pair, worst, mean = best
+    total = errors(fts) + np.array([o[idx[k[0]]] for k in keys])
+    ranked = sorted(pairs, key=lambda ij: -abs(total[ij[0]] - total[ij[1]]))[:4]
+    for i, j in ranked:
+        (s1, _, n1), (s2, _, n2) = keys[i], keys[j]
+        print(f"    octave {note_name(n1)} on {s1} ({total[i]:+.1f}) and {note_name(n2)} on {s2}"
+              f" ({total[j]:+.1f})")
+    print(f"  joint fit: every note within {worst:.1f} cents, octaves within {pair:.1f}, "
+          f"mean {mean:+.1f}")
+    for i, s in enumerate(samples):
+        rate = float(params[s].get("rate", 8287.14))
+        print(f"    sample {s:2d}: finetune={fts[i]} rate={rate * 2 ** (-o[i] / 1200):.2f}")
 
 
 def finetune_periods():

@@ -15,7 +15,7 @@ const std::set<std::string> kKeys = {
     "ratio2",     "level2",     "chord",       "pitch",  "pitch_time",  "attack",   "hold",
     "decay",      "sustain",    "release",     "noise",  "noise_decay", "noise_hp", "filter",
     "cutoff",     "cutoff_end", "cutoff_time", "res",    "drive",       "peak",     "seed",
-    "tone_decay", "reverse",    "swell"};
+    "tone_decay", "reverse",    "swell",       "poles"};
 
 class Reader {
  public:
@@ -77,7 +77,8 @@ double Wave(const std::string& w, double t, double dt, double pw) {
   if (w == "triangle") return 1.0 - 4.0 * std::abs(t - 0.5);
   if (w == "saw") return 2.0 * t - 1.0 - PolyBlep(t, dt);
   if (w == "square") {
-    double v = t < pw ? 1.0 : -1.0;
+    // Less its mean, 2 pw - 1: a pulse of any width is centred on zero.
+    double v = (t < pw ? 1.0 : -1.0) - (2.0 * pw - 1.0);
     v += PolyBlep(t, dt);
     v -= PolyBlep(std::fmod(t + 1.0 - pw, 1.0), dt);
     return v;
@@ -108,133 +109,219 @@ struct Filter {
   }
 };
 
-}  // namespace
+// An instrument's parameters, read from its recipe with their defaults.
+struct Voice {
+  double rate;
+  std::string wave, wave2;
+  double freq, ratio2, level2, pw;
+  int voices;
+  double detune;  // cents from lowest to highest voice
+  std::vector<double> chord;
+  double pitch, pitch_time;
+  double attack, hold, decay, sustain, release;
+  double tone_decay;
+  double noise, noise_decay, noise_hp;
+  int filter_kind;  // 0 none, 1 low-, 2 band-, 3 high-pass
+  double cutoff, res, cutoff_end, cutoff_time;
+  int poles;  // 2 or 4: one filter or two in a row
+  double drive, peak;
+  double swell;  // slow rise of the level over the whole sample
+  bool reverse;
+  uint32_t seed;
+};
 
-bool Synthesise(const SampleRecipe& recipe, std::vector<int8_t>& out, std::string& error) {
+// False, with `error` naming the first unknown key or bad value.
+bool ReadVoice(const Params& params, Voice& v, std::string& error) {
   error.clear();
-  for (const auto& [key, value] : recipe.params)
+  for (const auto& [key, value] : params)
     if (!kKeys.count(key)) {
       error = "unknown instrument key " + key;
       return false;
     }
-  Reader r(recipe.params, error);
-  const double rate = r.Num("rate", 8287.14);
-  const std::string wave = r.Text("wave", "none"), wave2 = r.Text("wave2", "none");
-  const double freq = r.Num("freq", 261.63), ratio2 = r.Num("ratio2", 1.0);
-  const double level2 = r.Num("level2", 0.0), pw = r.Num("pw", 0.5);
-  const int voices = std::max(1, int(r.Num("voices", 1)));
-  const double detune = r.Num("detune", 0.0);  // cents from lowest to highest voice
-  const std::vector<double> chord = r.List("chord", {0.0});
-  const double pitch = r.Num("pitch", 0.0), pitch_time = r.Num("pitch_time", 0.01);
-  const double attack = r.Num("attack", 0.0), hold = r.Num("hold", 0.0);
-  const double decay = r.Num("decay", 0.0), sustain = r.Num("sustain", decay > 0 ? 0.0 : 1.0);
-  const double release = r.Num("release", 0.004);
-  const double tone_decay = r.Num("tone_decay", 0.0);
-  const double noise = r.Num("noise", 0.0), noise_decay = r.Num("noise_decay", 0.0);
-  const double noise_hp = r.Num("noise_hp", 0.0);
+  Reader r(params, error);
+  v.rate = r.Num("rate", 8287.14);
+  v.wave = r.Text("wave", "none");
+  v.wave2 = r.Text("wave2", "none");
+  v.freq = r.Num("freq", 261.63);
+  v.ratio2 = r.Num("ratio2", 1.0);
+  v.level2 = r.Num("level2", 0.0);
+  v.pw = r.Num("pw", 0.5);
+  v.voices = std::max(1, int(r.Num("voices", 1)));
+  v.detune = r.Num("detune", 0.0);
+  v.chord = r.List("chord", {0.0});
+  v.pitch = r.Num("pitch", 0.0);
+  v.pitch_time = r.Num("pitch_time", 0.01);
+  v.attack = r.Num("attack", 0.0);
+  v.hold = r.Num("hold", 0.0);
+  v.decay = r.Num("decay", 0.0);
+  v.sustain = r.Num("sustain", v.decay > 0 ? 0.0 : 1.0);
+  v.release = r.Num("release", 0.004);
+  v.tone_decay = r.Num("tone_decay", 0.0);
+  v.noise = r.Num("noise", 0.0);
+  v.noise_decay = r.Num("noise_decay", 0.0);
+  v.noise_hp = r.Num("noise_hp", 0.0);
   const std::string filter = r.Text("filter", "none");
-  const double cutoff = r.Num("cutoff", 4000), res = r.Num("res", 0.0);
-  const double cutoff_end = r.Num("cutoff_end", cutoff), cutoff_time = r.Num("cutoff_time", 0.1);
-  const double drive = r.Num("drive", 0.0), peak = r.Num("peak", 0.95);
-  const double swell = r.Num("swell", 0.0);  // slow rise of the level over the whole sample
-  const bool reverse = r.Num("reverse", 0.0) != 0.0;
-  Noise rng{uint32_t(r.Num("seed", 1))};
-  int filter_kind = 0;
+  v.cutoff = r.Num("cutoff", 4000);
+  v.res = r.Num("res", 0.0);
+  v.cutoff_end = r.Num("cutoff_end", v.cutoff);
+  v.cutoff_time = r.Num("cutoff_time", 0.1);
+  v.poles = int(r.Num("poles", 2));
+  v.drive = r.Num("drive", 0.0);
+  v.peak = r.Num("peak", 0.95);
+  v.swell = r.Num("swell", 0.0);
+  v.reverse = r.Num("reverse", 0.0) != 0.0;
+  v.seed = uint32_t(r.Num("seed", 1));
+  v.filter_kind = 0;
   if (filter == "lp")
-    filter_kind = 1;
+    v.filter_kind = 1;
   else if (filter == "bp")
-    filter_kind = 2;
+    v.filter_kind = 2;
   else if (filter == "hp")
-    filter_kind = 3;
+    v.filter_kind = 3;
   else if (filter != "none")
     r.Fail("filter");
-  if (!error.empty()) return false;
+  return error.empty();
+}
 
-  const bool looped = recipe.loop_length > 0;
-  // In a looping sample every partial must repeat exactly over the loop.
-  const double loop_unit = looped ? rate / double(recipe.loop_length) : 0.0;
-  auto snap = [&](double f) {
-    return looped ? std::max(1.0, std::round(f / loop_unit)) * loop_unit : f;
-  };
+// The tone's oscillators: each voice of each chord note, detuned across the
+// voices, with a second oscillator at ratio2 beside each.
+struct Oscillators {
+  std::vector<Oscillator> first, second;
+  double scale = 1.0;
 
-  std::vector<Oscillator> osc, osc2;
-  for (double semis : chord)
-    for (int v = 0; v < voices; ++v) {
-      const double cents = voices > 1 ? detune * (double(v) / (voices - 1) - 0.5) : 0.0;
-      const double f = freq * std::pow(2.0, (semis * 100.0 + cents) / 1200.0);
-      const double phase = voices > 1 ? (rng.Next() + 1.0) / 2.0 : 0.0;
-      osc.push_back({snap(f), phase});
-      osc2.push_back({snap(f * ratio2), phase});
-    }
-  const double osc_scale = 1.0 / std::sqrt(double(osc.size()));
-
-  const size_t n = recipe.bytes;
-  std::vector<double> x(n);
-  Filter f1;
-  double noise_lp_state = 0.0;
-  const double noise_hp_a = noise_hp > 0 ? std::exp(-2 * std::numbers::pi * noise_hp / rate) : 0.0;
-  for (size_t i = 0; i < n; ++i) {
-    const double t = double(i) / rate;
-    const double bend =
-        pitch != 0.0 ? std::pow(2.0, pitch * std::exp(-t / pitch_time) / 12.0) : 1.0;
+  // One sample of the tone, every oscillator bent by `bend`.
+  double Next(const Voice& v, double bend) {
     double tone = 0.0;
-    for (size_t k = 0; k < osc.size(); ++k) {
-      Oscillator& o = osc[k];
-      const double dt = o.freq * bend / rate;
-      tone += Wave(wave, o.phase, dt, pw);
+    for (size_t k = 0; k < first.size(); ++k) {
+      Oscillator& o = first[k];
+      const double dt = o.freq * bend / v.rate;
+      tone += Wave(v.wave, o.phase, dt, v.pw);
       o.phase = std::fmod(o.phase + dt, 1.0);
-      if (level2 != 0.0) {
-        Oscillator& o2 = osc2[k];
-        const double dt2 = o2.freq * bend / rate;
-        tone += level2 * Wave(wave2, o2.phase, dt2, pw);
+      if (v.level2 != 0.0) {
+        Oscillator& o2 = second[k];
+        const double dt2 = o2.freq * bend / v.rate;
+        tone += v.level2 * Wave(v.wave2, o2.phase, dt2, v.pw);
         o2.phase = std::fmod(o2.phase + dt2, 1.0);
       }
     }
-    tone *= osc_scale;
-    if (tone_decay > 0) tone *= std::exp(-t / tone_decay);
+    return tone * scale;
+  }
+};
+
+Oscillators Tune(const Voice& v, Noise& rng) {
+  Oscillators osc;
+  for (double semis : v.chord)
+    for (int i = 0; i < v.voices; ++i) {
+      const double cents = v.voices > 1 ? v.detune * (double(i) / (v.voices - 1) - 0.5) : 0.0;
+      const double f = v.freq * std::pow(2.0, (semis * 100.0 + cents) / 1200.0);
+      const double phase = v.voices > 1 ? (rng.Next() + 1.0) / 2.0 : 0.0;
+      osc.first.push_back({f, phase});
+      osc.second.push_back({f * v.ratio2, phase});
+    }
+  osc.scale = 1.0 / std::sqrt(double(osc.first.size()));
+  return osc;
+}
+
+// Amplitude at time t (sample i of n): attack, hold, then an exponential
+// fall toward the sustain level, and the swell over the whole sample.
+double Envelope(const Voice& v, double t, size_t i, size_t n) {
+  double env = 1.0;
+  if (t < v.attack)
+    env = t / v.attack;
+  else if (v.decay > 0 && t > v.attack + v.hold)
+    env = v.sustain + (1.0 - v.sustain) * std::exp(-(t - v.attack - v.hold) / v.decay);
+  if (v.swell > 0) env *= std::pow(double(i + 1) / double(n), v.swell);
+  return env;
+}
+
+// The sound before saturation: tone with its pitch drop, noise, the filter
+// sweep and the envelope, `n` samples.
+std::vector<double> Render(const Voice& v, Oscillators& osc, Noise& rng, size_t n) {
+  std::vector<double> x(n);
+  Filter f1, f2;
+  double noise_lp_state = 0.0;
+  const double noise_hp_a =
+      v.noise_hp > 0 ? std::exp(-2 * std::numbers::pi * v.noise_hp / v.rate) : 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const double t = double(i) / v.rate;
+    const double bend =
+        v.pitch != 0.0 ? std::pow(2.0, v.pitch * std::exp(-t / v.pitch_time) / 12.0) : 1.0;
+    double tone = osc.Next(v, bend);
+    if (v.tone_decay > 0) tone *= std::exp(-t / v.tone_decay);
     double nz = 0.0;
-    if (noise > 0) {
+    if (v.noise > 0) {
       const double w = rng.Next();
-      nz = noise_hp > 0 ? w - noise_lp_state : w;
-      noise_lp_state = noise_hp > 0 ? noise_hp_a * noise_lp_state + (1 - noise_hp_a) * w : 0.0;
-      nz *= noise * (noise_decay > 0 ? std::exp(-t / noise_decay) : 1.0);
+      nz = v.noise_hp > 0 ? w - noise_lp_state : w;
+      noise_lp_state = v.noise_hp > 0 ? noise_hp_a * noise_lp_state + (1 - noise_hp_a) * w : 0.0;
+      nz *= v.noise * (v.noise_decay > 0 ? std::exp(-t / v.noise_decay) : 1.0);
     }
     double s = tone + nz;
-    if (filter_kind) {
-      const double c = cutoff_end + (cutoff - cutoff_end) * std::exp(-t / cutoff_time);
-      s = f1.Run(s, c, rate, res, filter_kind);
+    if (v.filter_kind) {
+      const double c = v.cutoff_end + (v.cutoff - v.cutoff_end) * std::exp(-t / v.cutoff_time);
+      s = f1.Run(s, c, v.rate, v.res, v.filter_kind);
+      if (v.poles == 4) s = f2.Run(s, c, v.rate, v.res, v.filter_kind);
     }
-    // Amplitude: attack, hold, then an exponential fall toward the sustain level.
-    double env = 1.0;
-    if (t < attack)
-      env = t / attack;
-    else if (decay > 0 && t > attack + hold)
-      env = sustain + (1.0 - sustain) * std::exp(-(t - attack - hold) / decay);
-    if (swell > 0) env *= std::pow(double(i + 1) / double(n), swell);
-    x[i] = s * env;
+    x[i] = s * Envelope(v, t, i, n);
   }
-  if (drive > 0)
-    for (double& v : x) v = std::tanh(drive * v) / std::tanh(drive);
-  if (reverse) std::reverse(x.begin(), x.end());
-  if (looped && recipe.loop_start + recipe.loop_length <= n) {
-    // Blend the loop's end into what precedes its start, so the jump back is seamless.
+  return x;
+}
+
+void Saturate(std::vector<double>& x, const Voice& v) {
+  if (v.drive > 0)
+    for (double& s : x) s = std::tanh(v.drive * s) / std::tanh(v.drive);
+  // Saturation bends an uneven wave off centre: a one-pole blocker (about
+  // 10 Hz) keeps every sound centred on zero.
+  double dc = 0.0;
+  const double dc_rate = 1.0 - std::exp(-2 * std::numbers::pi * 10.0 / v.rate);
+  for (double& s : x) {
+    dc += (s - dc) * dc_rate;
+    s -= dc;
+  }
+}
+
+// A looping sample's seam, or a one-shot's end.
+void SealEnds(std::vector<double>& x, const SampleRecipe& recipe, const Voice& v) {
+  const size_t n = x.size();
+  if (recipe.loop_length > 0 && recipe.loop_start + recipe.loop_length <= n) {
+    // Blend the loop's end into what precedes its start, so the jump back is
+    // seamless. The tones keep their own pitch (a loop of whole cycles would
+    // round it to the loop's length), so the blend is long: it hides the
+    // change of phase at the seam.
     const size_t ls = recipe.loop_start, le = ls + recipe.loop_length;
-    const size_t k = std::min<size_t>(std::min(ls, recipe.loop_length / 2), 256);
+    const size_t k = std::min<size_t>(std::min(ls, recipe.loop_length / 2), 2048);
     for (size_t j = 0; j < k; ++j) {
       const double a = double(j + 1) / double(k);
       x[le - k + j] = x[le - k + j] * (1 - a) + x[ls - k + j] * a;
     }
   } else {
     // A one-shot ends at rest: a short fade, so its last byte does not click.
-    const size_t fade = std::min<size_t>(n, size_t(release * rate) + 1);
+    const size_t fade = std::min<size_t>(n, size_t(v.release * v.rate) + 1);
     for (size_t j = 0; j < fade; ++j) x[n - 1 - j] *= double(j) / double(fade);
   }
+}
+
+// Scaled so that the loudest sample reaches `peak` of full scale.
+void Quantise(const std::vector<double>& x, double peak, std::vector<int8_t>& out) {
   double top = 0.0;
-  for (double v : x) top = std::max(top, std::abs(v));
+  for (double s : x) top = std::max(top, std::abs(s));
   const double gain = top > 0 ? peak * 127.0 / top : 0.0;
-  out.resize(n);
-  for (size_t i = 0; i < n; ++i)
+  out.resize(x.size());
+  for (size_t i = 0; i < x.size(); ++i)
     out[i] = static_cast<int8_t>(std::clamp(std::lround(x[i] * gain), -127L, 127L));
+}
+
+}  // namespace
+
+bool Synthesise(const SampleRecipe& recipe, std::vector<int8_t>& out, std::string& error) {
+  Voice v;
+  if (!ReadVoice(recipe.params, v, error)) return false;
+  Noise rng{v.seed};
+  Oscillators osc = Tune(v, rng);
+  std::vector<double> x = Render(v, osc, rng, recipe.bytes);
+  Saturate(x, v);
+  if (v.reverse) std::reverse(x.begin(), x.end());
+  SealEnds(x, recipe, v);
+  Quantise(x, v.peak, out);
   return true;
 }
 

@@ -1,0 +1,57 @@
+// What the fuzz targets share: one machine (and card) built once and powered
+// on again before every input, so that an input costs what it asks for and
+// not the making of a new PC (zeroing its memory, mapping its pages).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "platform/gus/gf1.h"
+#include "platform/machine.h"
+
+namespace fuzz {
+
+// Sound rates the card can give: 617 400 Hz over 14 to 32 voices.
+inline constexpr uint32_t kLowestRateHz = 19'293;
+inline constexpr uint32_t kHighestRateHz = 44'100;
+
+// Checks the sound it is handed; no key ever comes.
+struct CheckingHost : vk::Host {
+  uint64_t frames = 0;
+  void OnAudio(const int16_t*, size_t n, uint32_t rate_hz) override {
+    if (rate_hz < kLowestRateHz || rate_hz > kHighestRateHz) __builtin_trap();
+    frames += n;
+  }
+  bool WaitForKey(vk::Machine&) override { return false; }
+};
+
+class Rig {
+ public:
+  // The card at `card_base`, or none.
+  explicit Rig(std::optional<uint16_t> card_base) {
+    machine.set_host(&host);
+    if (card_base) {
+      card.emplace(machine, *card_base);
+      machine.AttachAudio(&*card);
+    }
+  }
+  // Made once, on the heap (the machine holds its 1 MB of memory).
+  static Rig& Once(std::optional<uint16_t> card_base) {
+    static Rig* rig = new Rig(card_base);
+    return *rig;
+  }
+  // Power-on for the next input; the show's code talks to this machine.
+  void PowerOn(vk::MachineConfig config = {}) {
+    machine.Reset(std::move(config));
+    if (card) card->PowerOn();
+    host.frames = 0;
+    vk::BindMachine(&machine);
+  }
+
+  vk::Machine machine;
+  CheckingHost host;
+  std::optional<vk::Gf1Card> card;
+};
+
+}  // namespace fuzz
