@@ -46,6 +46,9 @@ class OutputFile {
   void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // The unit so far is complete: from here on it is kept whole or not at all.
   void EndUnit();
+  // `count` whole units of `unit_bytes` each, as Append and EndUnit for each
+  // one would add them.
+  void AppendUnits(const void* data, size_t unit_bytes, size_t count);
   // Writes every complete unit; throws HostError.
   void Flush();
   // Overwrites bytes already in the file (a header's sizes); throws HostError.
