@@ -2,6 +2,8 @@
 // turn, project, sort, fill), the warp table and the feedback pass.
 #include <benchmark/benchmark.h>
 
+#include "bench/frame_copy.h"
+
 #include "morph/feedback.h"
 #include "morph/fill.h"
 #include "morph/morph_data.h"

@@ -1,95 +1,141 @@
 #!/usr/bin/env bash
-# The performance report: ratios measured in this one run, no thresholds.
+# The performance report: every figure measured in this one run, each ratio
+# between two things measured here, no thresholds.
 #   bash bench/perf_report.sh [BUILD_DIR]     (default build, a release build)
-# Needs jq; openmpt123 (apt install openmpt123) and strace for two of the
-# lines, which say so when the tool is missing.
+# Needs jq and bc. The card's comparison needs openmpt123 and the window's
+# line Xvfb (apt install openmpt123 xvfb); each line says so when its tool
+# is missing. WINDOW_SECONDS (default 20) sets how long the window runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 program=$build/vornalisk
 [ -x "$program" ] || { echo "perf_report: no $program (build first)" >&2; exit 2; }
-command -v jq >/dev/null || { echo "perf_report: needs jq" >&2; exit 2; }
+for tool in jq bc; do
+  command -v $tool >/dev/null || { echo "perf_report: needs $tool" >&2; exit 2; }
+done
 work=$(mktemp -d /dev/shm/vk_perf.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-now() { date +%s.%N; }
 ratio() { echo "scale=1; $1 / $2" | bc; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# Wall-clock seconds of a command, its output discarded.
+seconds() {
+  local start=$EPOCHREALTIME
+  "$@" >/dev/null 2>&1 </dev/null
+  echo "$EPOCHREALTIME - $start" | bc
+}
+show() { "$program" --headless --type y "$@"; }
 
-echo "== the whole show, headless, no outputs"
-"$program" --headless --type y --trace "$work/t.tsv" >/dev/null
+echo "== the whole show headless (median of 5 runs each)"
+show --trace "$work/t.tsv" >/dev/null 2>&1 </dev/null
 virtual=$(tail -n 1 "$work/t.tsv" | cut -f 2)  # the last picture's time
-for _ in 1 2 3 4 5; do
-  start=$(now)
-  "$program" --headless --type y >/dev/null
-  echo "$(now) - $start" | bc
-done >"$work/show"
-wall=$(median <"$work/show")
-printf 'virtual length %.2f s, wall clock %.3f s (median of 5): %s times faster than real time\n' \
-  "$virtual" "$wall" "$(ratio "$virtual" "$wall")"
+pictures=$(($(wc -l <"$work/t.tsv") - 1))
+for _ in 1 2 3 4 5; do  # interleaved, so that the machine's load falls on all three alike
+  seconds show >>"$work/none"
+  seconds show --trace "$work/t.tsv" >>"$work/trace"
+  rm -rf "$work/frames"
+  seconds show --frames "$work/frames" >>"$work/frames.s"
+done
+none=$(median <"$work/none")
+trace=$(median <"$work/trace")
+frames=$(median <"$work/frames.s")
+png_bytes=$(du -sb "$work/frames" | cut -f 1)
+printf 'no outputs: %.3f s for %.2f s of show, %s times faster than real time\n' \
+  "$none" "$virtual" "$(ratio "$virtual" "$none")"
+printf 'with --trace: %.3f s, %s times real time, %+.0f %% against no outputs\n' \
+  "$trace" "$(ratio "$virtual" "$trace")" "$(echo "100 * ($trace - $none) / $none" | bc -l)"
+printf 'with --frames (%d indexed PNGs, %.0f KB each on average, on a tmpfs): %.3f s, %s times real time, %.3f ms a picture\n' \
+  "$pictures" "$(echo "$png_bytes / $pictures / 1024" | bc -l)" "$frames" \
+  "$(ratio "$virtual" "$frames")" "$(echo "1000 * $frames / $pictures" | bc -l)"
 
 echo
-echo "== each part's frame against a plain 64 000-byte copy (CPU time, Google Benchmark)"
-bench_ns() {  # PROGRAM NAME: the benchmark's CPU time in nanoseconds
-  "$build/bench/$1" --benchmark_filter="^$2\$" --benchmark_format=json 2>/dev/null |
-    jq -r --arg n "$2" '.benchmarks[] | select(.name == $n) |
-      .cpu_time * ({"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[.time_unit])'
-}
-copy=$(bench_ns tunnel_bench BM_PlainFrameCopy)
-printf '%-44s %12.0f ns\n' "plain 64 000-byte copy" "$copy"
+echo "== each part's frame against a plain 64 000-byte copy in the same process (CPU time, Google Benchmark)"
+# One benchmark program run per part: the frame and the copy one after the other.
 while read -r part bench name; do
-  ns=$(bench_ns "$bench" "$name")
-  printf '%-44s %12.0f ns  %8s copies\n' "$part ($name)" "$ns" "$(ratio "$ns" "$copy")"
+  "$build/bench/$bench" --benchmark_filter="^($name|BM_PlainFrameCopy)\$" \
+    --benchmark_format=json 2>/dev/null >"$work/b.json"
+  ns() {
+    jq -r --arg n "$1" '.benchmarks[] | select(.name == $n) |
+      .cpu_time * ({"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[.time_unit])' "$work/b.json"
+  }
+  frame=$(ns "$name") copy=$(ns BM_PlainFrameCopy)
+  printf '%-48s %9.0f ns  copy %6.0f ns  %6s copies\n' "$part ($name)" "$frame" "$copy" \
+    "$(ratio "$frame" "$copy")"
 done <<'PARTS'
 opening_text text_bench BM_OpeningTextFrame
 tunnel tunnel_bench BM_TunnelPicture
 morphing_object morph_bench BM_MorphFrame
-track_flight track_bench BM_FlightFrame
+track_flight_as_drawn track_bench BM_FlightFrame
 closing_greetings text_bench BM_GreetingsTextFrame
 PARTS
 
 echo
-echo "== the card's synthesis against openmpt123 rendering data/song.mod at 44.1 kHz"
-card_x=$("$build/bench/gus_bench" --benchmark_filter='^BM_VoiceSamples/14/0$' \
-  --benchmark_format=json 2>/dev/null | jq -r '.benchmarks[0].realtime_x')
-printf 'card, 14 voices sounding at 44.1 kHz: %.0f times real time\n' "$card_x"
+echo "== the card and the replay against openmpt123, each rendering data/song.mod to a WAV (wall clock, median of 3)"
+cp data/song.mod "$work/song.mod"
 if command -v openmpt123 >/dev/null; then
-  cp data/song.mod "$work/song.mod"
   length=$(openmpt123 --info "$work/song.mod" 2>&1 |
     awk -F': ' '/^Duration/ { split($2, t, ":"); print t[1] * 60 + t[2] }')
   for _ in 1 2 3; do
-    start=$(now)
-    openmpt123 --quiet --render --force --samplerate 44100 --no-float "$work/song.mod" >/dev/null
-    echo "$(now) - $start" | bc
-  done >"$work/mpt"
-  mpt_wall=$(median <"$work/mpt")
-  mpt_x=$(ratio "$length" "$mpt_wall")
-  printf 'openmpt123, %.1f s of song to a 16-bit WAV: %.3f s (median of 3), %.0f times real time\n' \
-    "$length" "$mpt_wall" "$mpt_x"
-  printf 'the card synthesises %s times as fast as openmpt123 renders\n' "$(ratio "$card_x" "$mpt_x")"
+    (cd "$work" && seconds openmpt123 --quiet --render --force --samplerate 44100 --no-float \
+      song.mod) >>"$work/mpt"
+    seconds "$build/bench/render_song" "$work/song.mod" "$length" "$work/card.wav" >>"$work/card"
+  done
+  mpt=$(median <"$work/mpt")
+  card=$(median <"$work/card")
+  printf 'openmpt123: %.3f s for %.1f s of song, %s times real time\n' "$mpt" "$length" \
+    "$(ratio "$length" "$mpt")"
+  printf 'the card and the replay: %.3f s, %s times real time: %s times as fast as openmpt123\n' \
+    "$card" "$(ratio "$length" "$card")" "$(ratio "$mpt" "$card")"
 else
   echo "openmpt123 is not installed (apt install openmpt123): no comparison"
+  length=64.8
+  for _ in 1 2 3; do
+    seconds "$build/bench/render_song" "$work/song.mod" "$length" "$work/card.wav" >>"$work/card"
+  done
+  card=$(median <"$work/card")
+  printf 'the card and the replay: %.3f s for %.1f s of song, %s times real time\n' "$card" \
+    "$length" "$(ratio "$length" "$card")"
 fi
 
 echo
-echo "== start-up to the first mode-13h picture"
-first=$(awk -F'\t' 'NR > 1 && $3 == "13" { print $1 "\t" $2 "\t" $5; exit }' "$work/t.tsv")
+echo "== start-up to the first mode-13h picture (median of 7)"
+first=$(awk -F'\t' 'NR > 1 && $3 == "13h" { print $1 "\t" $2 "\t" $5; exit }' "$work/t.tsv")
 IFS=$'\t' read -r frame at entry <<<"$first"
 printf 'virtual: picture %d at %.3f s (running-order entry %d), when a window shows it\n' \
   "$frame" "$at" "$entry"
-if command -v strace >/dev/null; then
-  # From the program's exec to its opening that picture's PNG; the pictures
-  # before the entry are not written, so only the start-up's work is timed.
-  for _ in 1 2 3 4 5; do
-    rm -rf "$work/frames"
-    strace -f -ttt -e trace=execve,openat -o "$work/strace" \
-      "$program" --headless --type y --start-entry "$entry" --frames "$work/frames" \
-      >/dev/null 2>&1 || true
-    awk -v png="$(printf 'frame-%06d.png' "$frame")" '
-      /execve\(/ && !s { s = $2 }
-      index($0, png) && /openat/ { print ($2 - s) * 1000; exit }' "$work/strace"
-  done >"$work/startup"
-  printf 'headless wall clock: %.1f ms from exec (median of 5, under strace)\n' \
-    "$(median <"$work/startup")"
+# From the spawn to that picture's PNG, watched with inotify: nothing slows
+# the program. The pictures before the entry are not written, and the file
+# appears when the next picture is handed over, a few microseconds later.
+name=$(printf 'frame-%06d.png' "$frame")
+for _ in 1 2 3 4 5 6 7; do
+  rm -rf "$work/first" && mkdir "$work/first"
+  "$build/bench/first_picture" "$work/first" "$name" "$program" --headless --type y \
+    --start-entry "$entry" --frames "$work/first" 2>/dev/null | tail -n 1
+done >"$work/startup"
+printf 'headless wall clock from the program'"'"'s start: %.1f ms\n' "$(median <"$work/startup")"
+
+echo
+echo "== the window (Xvfb, SDL's disk sound driver playing in real time)"
+seconds_window=${WINDOW_SECONDS:-20}
+if command -v Xvfb >/dev/null; then
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  xvfb=$!
+  trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+  while [ ! -s "$work/display" ]; do sleep 0.1; done
+  DISPLAY=":$(cat "$work/display")" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk \
+    SDL_DISKAUDIOFILE="$work/sound.raw" "$program" --type y >/dev/null 2>&1 </dev/null &
+  pid=$!
+  start=$EPOCHREALTIME
+  sleep "$seconds_window"
+  # utime + stime (fields 14 and 15) of the process and of its main thread.
+  ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "$1"; }
+  process=$(ticks /proc/$pid/stat) main=$(ticks /proc/$pid/task/$pid/stat)
+  elapsed=$(echo "$EPOCHREALTIME - $start" | bc)
+  kill -TERM $pid
+  wait $pid 2>/dev/null || true
+  hz=$(getconf CLK_TCK)
+  printf 'over %.1f s of show: the main thread %.1f %% of a core, the whole process %.1f %%\n' \
+    "$elapsed" "$(echo "100 * $main / $hz / $elapsed" | bc -l)" \
+    "$(echo "100 * $process / $hz / $elapsed" | bc -l)"
 else
-  echo "strace is not installed: no wall-clock start-up time"
+  echo "Xvfb is not installed (apt install xvfb): no window figures"
 fi

@@ -2,6 +2,8 @@
 // buffer, the script's live text (scaled, wobbling) and the grain.
 #include <benchmark/benchmark.h>
 
+#include "bench/frame_copy.h"
+
 #include <cstring>
 
 #include "gfx/noise.h"

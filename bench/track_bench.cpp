@@ -1,10 +1,16 @@
-// One frame of the track flight without its waits: 1028 projections and up
-// to 704 lines, the blur into the display buffer and the trail's fade.
+// One frame of the track flight as it is drawn, without its waits: 1028
+// projections and up to 704 lines, the credits, the grain, the blur into the
+// display buffer and the trail's fade.
 #include <benchmark/benchmark.h>
+
+#include "bench/frame_copy.h"
 
 #include "effects/track.h"
 #include "effects/track_curve.h"
+#include "gfx/noise.h"
 #include "gfx/screen.h"
+#include "gfx/text.h"
+#include "music/clocks.h"
 #include "platform/machine.h"
 
 namespace {
@@ -15,6 +21,7 @@ void SetUpFlight() {
   show::BuildTrackCurve();
   show::ClearFrame(show::WorkBuffer0);
   show::FrameBuffer = &show::WorkBuffer0;
+  show::CurrentScript = &show::CreditsScript;
 }
 
 void BM_FlightFrame(benchmark::State& state) {
@@ -22,6 +29,9 @@ void BM_FlightFrame(benchmark::State& state) {
   for (auto _ : state) {
     show::TrackPosition = static_cast<uint16_t>((show::TrackPosition + 1) % 256);
     show::DrawTrack();
+    show::PartClock = static_cast<uint16_t>(show::TrackPosition * 4);  // the credits come and go
+    show::RunTextScript();
+    show::AddNoise();
     show::BlurTrail();
     show::FadeTrail();
     benchmark::DoNotOptimize(show::WorkBuffer2.data());

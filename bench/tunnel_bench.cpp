@@ -2,8 +2,7 @@
 // bytes: the loop's cost in units of the frame copy it precedes.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-
+#include "bench/frame_copy.h"
 #include "effects/tunnel.h"
 #include "effects/tunnel_tables.h"
 #include "gfx/screen.h"
@@ -35,14 +34,5 @@ void BM_TunnelPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_TunnelPicture);
 
-void BM_PlainFrameCopy(benchmark::State& state) {
-  for (auto _ : state) {
-    std::memcpy(show::WorkBuffer2.data(), show::WorkBuffer0.data(), show::kFrameBytes);
-    benchmark::DoNotOptimize(show::WorkBuffer2.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * show::kFrameBytes);
-}
-BENCHMARK(BM_PlainFrameCopy);
 
 }  // namespace

@@ -4,6 +4,7 @@
 // running order has ended: nothing before it writes WorkBuffer0 or WorkBuffer3.
 #pragma once
 
+#include "effects/fpu.h"
 #include "gfx/screen.h"
 
 namespace show {
@@ -32,8 +33,8 @@ int DrawTunnelTriangles(float end_radius);
 // pi/4 for it instead. A test shows every vertex the same as with the
 // library's sin and cos of the whole angle, and the margins by which it is.
 struct TurnSinCos {
-  long double sin, cos;
+  FpuReal sin, cos;
 };
-TurnSinCos SinCosOfTurn(long double angle);
+TurnSinCos SinCosOfTurn(FpuReal angle);
 
 }  // namespace show

@@ -129,6 +129,16 @@ void OutputFile::EndUnit() {
   if (unit_end_ >= kWriteBytes) WriteOut(unit_end_);
 }
 
+void OutputFile::AppendUnits(const void* data, size_t unit_bytes, size_t count) {
+  if (fd_ < 0 || failed_ || count == 0) return;
+  const size_t start = buffer_.size();
+  buffer_.append(static_cast<const char*>(data), unit_bytes * count);
+  if (kind_ == Kind::kStream)
+    for (size_t i = 1; i <= count; ++i) unit_ends_.push_back(start + i * unit_bytes);
+  unit_end_ = buffer_.size();
+  if (unit_end_ >= kWriteBytes) WriteOut(unit_end_);
+}
+
 void OutputFile::Flush() {
   if (fd_ < 0 || failed_) return;
   WriteOut(kind_ == Kind::kStream ? unit_end_ : buffer_.size());
@@ -211,9 +221,19 @@ void OutputFile::Close() {
   fd_ = -1;
 }
 
+std::string ConsoleMirror::Put(char character) {
+  std::string out;
+  if (carriage_return_ && character != '\n') out += '\r';
+  carriage_return_ = character == '\r';
+  if (!carriage_return_) out += character;
+  return out;
+}
+
 void PutConsole(char character) {
-  if (std::fputc(character, stdout) == EOF)
-    throw HostError{std::string("cannot write the standard output: ") + std::strerror(errno)};
+  static ConsoleMirror mirror;
+  for (const char c : mirror.Put(character))
+    if (std::fputc(c, stdout) == EOF)
+      throw HostError{std::string("cannot write the standard output: ") + std::strerror(errno)};
   if (character == '\n') FlushConsole();
 }
 

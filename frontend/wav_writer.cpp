@@ -1,5 +1,6 @@
 #include "frontend/wav_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vk {
@@ -40,12 +41,15 @@ void WriteWavHeader(OutputFile& f, uint32_t rate_hz) {
 }
 
 void WriteWavSamples(OutputFile& f, const int16_t* interleaved, size_t frames) {
-  for (size_t i = 0; i < frames; ++i) {
-    uint8_t frame[4];
-    Put16(frame, static_cast<uint16_t>(interleaved[i * 2]));
-    Put16(frame + 2, static_cast<uint16_t>(interleaved[i * 2 + 1]));
-    f.Append(frame, sizeof frame);
-    f.EndUnit();
+  uint8_t block[4096];
+  for (size_t done = 0; done < frames;) {
+    const size_t n = std::min(frames - done, sizeof block / 4);
+    for (size_t i = 0; i < n; ++i) {
+      Put16(block + i * 4, static_cast<uint16_t>(interleaved[(done + i) * 2]));
+      Put16(block + i * 4 + 2, static_cast<uint16_t>(interleaved[(done + i) * 2 + 1]));
+    }
+    f.AppendUnits(block, 4, n);
+    done += n;
   }
 }
 

@@ -28,6 +28,10 @@
     audio: null,
     audioFrames: 0,
     options: argvFromQuery(location.search),
+    // What each picture cost, in ms: showMs[i] is the show's work for the
+    // picture of trace[i + 1]; hostMs[i] the host's for the one before.
+    showMs: [],
+    hostMs: [],
   };
 
   // ?type=y&start-entry=4 is --type y --start-entry 4; a name without a value is a flag.
@@ -51,6 +55,12 @@
     if (typeof WebAssembly !== 'object')
       return 'This browser cannot run WebAssembly, which the show needs. Any current ' +
              'Firefox, Chrome, Edge or Safari can.';
+    // The smallest module with a 128-bit SIMD instruction (i32x4.splat).
+    const simd = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0,
+                                 10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11]);
+    if (!WebAssembly.validate(simd))
+      return 'This browser\'s WebAssembly has no SIMD, which the show is built with. Any ' +
+             'Firefox, Chrome or Edge since 2021, or Safari since 2023, has it.';
     if (!window.isSecureContext)
       return 'The show\'s sound needs this page over https (or from localhost): ' +
              'browsers offer AudioWorklet only there.';
@@ -67,10 +77,12 @@
   let audioContext = null, output = null;
   let handed = 0, reported = 0, reportedAt = 0, lastPlayed = 0;
 
-  async function openSound() {
-    if (!audioContext) {
-      audioContext = new AudioContext({sampleRate: kRateHz, latencyHint: 'interactive'});
-      await audioContext.audioWorklet.addModule('worklet.js');
+  // The context and its worklet are made with the page (a browser keeps
+  // them silent until a click); the click only resumes them.
+  let soundReady = null;
+  function makeSound() {
+    audioContext = new AudioContext({sampleRate: kRateHz, latencyHint: 'interactive'});
+    soundReady = audioContext.audioWorklet.addModule('worklet.js').then(() => {
       output = new AudioWorkletNode(audioContext, 'vornalisk-output', {
         numberOfInputs: 0, outputChannelCount: [2],
         processorOptions: {startFrames: kAheadFrames}});
@@ -81,12 +93,18 @@
           page.underruns.push(e.data.lastUnderrun / kRateHz);
       };
       output.connect(audioContext.destination);
-    }
+    });
+    soundReady.catch(() => {});  // reported when the show is started
+  }
+
+  async function openSound() {
+    const resumed = audioContext.resume();  // within the click, as browsers ask
+    await soundReady;
     output.port.postMessage({reset: true});
     handed = reported = lastPlayed = 0;
     reportedAt = performance.now();
     page.underruns = [];
-    await audioContext.resume();
+    await resumed;
   }
 
   // Frames played, read finely: the worklet's last report plus the time
@@ -225,8 +243,16 @@
     key() { return keys.length ? keys.shift() : -1; },
     paused() { return page.paused || document.hidden; },
     console(c) { page.console += String.fromCharCode(c); },
-    started() { page.state = 'running'; },
+    started() {
+      page.state = 'running';
+      $('pause-button').hidden = false;
+    },
+    soundEnds() { output.port.postMessage({end: true}); },
     message(text) { showMessage(text); },
+    cost(showMs, hostMs) {
+      page.showMs.push(showMs);
+      page.hostMs.push(hostMs);
+    },
     ended(code) {
       page.exitCode = code;
       if (page.state === 'error' || page.message) {
@@ -234,7 +260,9 @@
         return;
       }
       page.state = 'ended';
+      $('pause-button').hidden = true;
       $('ended').hidden = false;
+      prepare();
     },
   };
 
@@ -251,8 +279,9 @@
     page.state = 'starting';
     $('start').hidden = true;
     $('ended').hidden = true;
-    Object.assign(page, {trace: [], console: '', exitCode: null, drawn: -1,
-                         firstGraphicsMs: null, audio: null, audioFrames: 0, paused: false});
+    Object.assign(page, {trace: [], console: '', exitCode: null, drawn: -1, showMs: [],
+                         hostMs: [], firstGraphicsMs: null, audio: null, audioFrames: 0,
+                         paused: false});
     keys = [];
     traceRest = '';
     try {
@@ -262,8 +291,24 @@
       showMessage('The sound could not be started: ' + e.message);
       return;
     }
-    createVornalisk({
-      arguments: page.options.slice(),
+    let program;
+    try {
+      program = await prepared;
+    } catch (e) {
+      page.state = 'error';
+      showMessage('The program could not be loaded: ' + e);
+      return;
+    }
+    prepared = null;
+    program.callMain(page.options.slice());
+  }
+
+  // The program is compiled and made ready before the click (and again for
+  // the next play once a show has ended), so that the show starts at once.
+  let prepared = null;
+  function prepare() {
+    prepared = createVornalisk({
+      noInitialRun: true,
       vkHost: host,
       print: (line) => console.log(line),
       printErr: (line) => console.warn(line),
@@ -278,10 +323,8 @@
         });
         m.FS.mkdev('/dev/vornalisk-trace', device);
       }],
-    }).catch((e) => {
-      page.state = 'error';
-      showMessage('The program could not be loaded: ' + e);
     });
+    prepared.catch(() => {});  // reported when the show is started
   }
 
   // The program tells the page the shape it was asked for before it starts.
@@ -306,6 +349,8 @@
     if (audioContext && page.state === 'running' && !page.paused)
       document.hidden ? audioContext.suspend() : audioContext.resume();
   });
+  makeSound();
+  prepare();
   layout();
   requestAnimationFrame(draw);
 })();

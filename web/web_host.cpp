@@ -35,8 +35,14 @@ EM_JS(void, vk_page_show, (const uint8_t* rgba, int width, int height, double nu
 // The next key the person pressed: (down << 16) | (scan code << 8) | character, or -1.
 EM_JS(int, vk_page_key, (), { return Module.vkHost.key(); });
 EM_JS(int, vk_page_paused, (), { return Module.vkHost.paused() ? 1 : 0; });
+// What the last picture cost: the show's own work since the picture before
+// (`show_ms`) and the host's (`host_ms`: handing over and drawing, not waiting).
+EM_JS(void, vk_page_cost, (double show_ms, double host_ms),
+      { Module.vkHost.cost(show_ms, host_ms); });
 EM_JS(void, vk_page_console, (int character), { Module.vkHost.console(character); });
 EM_JS(void, vk_page_started, (), { Module.vkHost.started(); });
+// No more sound comes: the worklet's queue running dry now is the end, no underrun.
+EM_JS(void, vk_page_sound_ends, (), { Module.vkHost.soundEnds(); });
 EM_JS(void, vk_page_message, (const char* text), { Module.vkHost.message(UTF8ToString(text)); });
 EM_JS(void, vk_page_ended, (int code), { Module.vkHost.ended(code); });
 
@@ -46,6 +52,10 @@ namespace {
 
 // While going silently to a later entry the browser still gets a turn now and then.
 constexpr uint64_t kPicturesPerTurnUnseen = 32;
+// Until its start-up is complete the program keeps this much sound queued
+// (200 ms), four times the usual: the start-up builds its tables in one go
+// between two pictures, and in a browser that takes longer than 50 ms.
+constexpr int64_t kStartupAheadFrames = kAheadFrames * 4;
 // Where the trace goes: a device the page made, whose writes become window.vornalisk.trace.
 constexpr char kTraceDevice[] = "/dev/vornalisk-trace";
 
@@ -55,12 +65,24 @@ class WebHost final : public Host {
       : options_(options), start_(options.start_entry), capture_(options, /*live=*/true) {}
 
   void OnPicture(const Picture& picture) override {
+    const double entered_ms = emscripten_get_now();
+    const double show_ms = left_ms_ > 0 ? entered_ms - left_ms_ : 0;
+    asleep_ms_ = 0;
+    struct Leave {
+      WebHost& host;
+      double entered_ms;
+      ~Leave() {
+        host.left_ms_ = emscripten_get_now();
+        host.host_ms_ = host.left_ms_ - entered_ms - host.asleep_ms_;
+      }
+    } leave{*this, entered_ms};
     Machine& machine = CurrentMachine();
     Pump(machine);
     if (!start_.Reached(machine)) {
-      if (++unseen_ % kPicturesPerTurnUnseen == 0) vk_page_yield(0);
+      if (++unseen_ % kPicturesPerTurnUnseen == 0) Yield(0);
       return;  // on at full speed, unseen and unheard
     }
+    vk_page_cost(show_ms, host_ms_);
     if (!started_) Start(options_.start_entry == 0 ? 0 : picture.time);
     capture_.OnPicture(picture, machine);
     capture_.FlushTrace();  // the trace's row reaches the page with its picture
@@ -73,18 +95,23 @@ class WebHost final : public Host {
     HandOverSound();
     // The browser gets a turn for every picture; while the worklet's queue
     // is full the show waits for the listener.
+    bool yielded = false;
     for (;;) {
       const int64_t queued = Queued();
       ShowHeard(stream_.Heard(queued));
       const bool paused = vk_page_paused() != 0;
-      if (!paused && !AudioStream::FarEnoughAhead(queued)) break;
+      const int64_t ahead = startup_complete_ ? kAheadFrames : kStartupAheadFrames;
+      if (!paused && queued < ahead) break;
       // Sleep about until the queue is short again, at most one refresh.
-      const int64_t over_ms = (queued - kAheadFrames) * 1000 / kPlaybackRateHz;
-      vk_page_yield(paused ? 16 : static_cast<int>(over_ms < 1 ? 1 : over_ms > 16 ? 16 : over_ms));
+      const int64_t over_ms = (queued - ahead) * 1000 / kPlaybackRateHz;
+      Yield(paused ? 16 : static_cast<int>(over_ms < 1 ? 1 : over_ms > 16 ? 16 : over_ms));
+      yielded = true;
       Pump(machine);
     }
-    vk_page_yield(0);
-    Pump(machine);
+    if (!yielded) {
+      Yield(0);
+      Pump(machine);
+    }
   }
 
   void OnAudio(const int16_t* samples, size_t frames, uint32_t /*rate_hz*/) override {
@@ -98,6 +125,8 @@ class WebHost final : public Host {
   }
 
   void OnConsole(uint8_t character) override { vk_page_console(character); }
+
+  void OnStartupComplete() override { startup_complete_ = true; }
 
   bool WaitForKey(Machine& machine) override {
     // Time goes on while the person thinks; pictures keep coming (and pace
@@ -118,11 +147,18 @@ class WebHost final : public Host {
   // The last of the sound plays out (a second at most) before the page says the show ended.
   void Finish(const Machine& machine) {
     HandOverSound();
+    vk_page_sound_ends();
     for (int i = 0; i < 100 && Queued() > 0 && !vk_page_paused(); ++i) vk_page_yield(10);
     capture_.Finish(machine);
   }
 
  private:
+  void Yield(int ms) {
+    const double before = emscripten_get_now();
+    vk_page_yield(ms);
+    asleep_ms_ += emscripten_get_now() - before;
+  }
+
   void Start(Nanos origin) {
     started_ = true;
     stream_ = AudioStream(origin);
@@ -161,14 +197,20 @@ class WebHost final : public Host {
   }
 
   // The picture as the page's canvas takes it: red, green, blue, alpha bytes.
+  // RenderArgb writes 0xAARRGGBB words, so the DAC's red and blue are swapped
+  // first: each word is then 0xAABBGGRR, whose bytes in memory are R, G, B, A.
   void Draw(const KeptPicture& kept) {
-    const Picture picture = kept.View();
+    Picture picture = kept.View();
+    for (int i = 0; i < kDacBytes; i += 3) {
+      swapped_dac_[i] = kept.dac[i + 2];
+      swapped_dac_[i + 1] = kept.dac[i + 1];
+      swapped_dac_[i + 2] = kept.dac[i];
+    }
+    picture.dac = swapped_dac_.data();
     const int w = PictureWidth(picture), h = PictureHeight(picture);
     argb_.resize(static_cast<size_t>(w) * h);
     RenderArgb(picture, argb_.data(), w);
     DrawTextCursor(picture, argb_.data(), w);
-    for (uint32_t& p : argb_)  // 0xAARRGGBB to bytes R, G, B, A in memory
-      p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
     vk_page_show(reinterpret_cast<const uint8_t*>(argb_.data()), w, h,
                  static_cast<double>(kept.number));
     shown_number_ = kept.number;
@@ -181,6 +223,7 @@ class WebHost final : public Host {
   AudioStream stream_;
   std::vector<int16_t> pending_, silence_;
   std::vector<uint32_t> argb_;
+  std::array<uint8_t, kDacBytes> swapped_dac_{};
   KeyPresses presses_;
   KeptPictures kept_;
   size_t next_kept_ = 0;
@@ -188,6 +231,10 @@ class WebHost final : public Host {
   uint64_t unseen_ = 0;
   bool has_shown_ = false;
   bool started_ = false;
+  bool startup_complete_ = false;
+  // For the page's figures: when the host last returned to the show, the
+  // time it spent on the last picture, and the part of that it slept.
+  double left_ms_ = 0, host_ms_ = 0, asleep_ms_ = 0;
 };
 
 // What the page cannot do: write files, or be told to run without itself.

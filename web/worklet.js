@@ -11,6 +11,7 @@ class VornaliskOutput extends AudioWorkletProcessor {
     this.queued = 0;
     this.played = 0;
     this.playing = false;
+    this.ending = false;
     this.dry = false;
     this.underruns = [];  // the played frame at which the queue ran dry
     this.volume = 1;
@@ -20,10 +21,13 @@ class VornaliskOutput extends AudioWorkletProcessor {
       if (m.samples) {
         this.chunks.push(m.samples);
         this.queued += m.samples.length / 2;
+      } else if (m.end) {
+        this.ending = true;  // what is queued is the last: playing it out is no underrun
+        this.playing = true;
       } else if (m.reset) {
         this.chunks = [];
         this.offset = this.queued = this.played = 0;
-        this.playing = this.dry = false;
+        this.playing = this.dry = this.ending = false;
         this.underruns = [];
       } else if (m.volume !== undefined) {
         this.volume = m.volume;
@@ -51,7 +55,7 @@ class VornaliskOutput extends AudioWorkletProcessor {
       }
       this.played += i;
       this.queued -= i;
-      if (i < n && !this.dry) this.underruns.push(this.played);
+      if (i < n && !this.dry && !this.ending) this.underruns.push(this.played);
       this.dry = i < n;
     }
     for (; i < n; ++i) left[i] = right[i] = 0;

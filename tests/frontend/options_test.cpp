@@ -43,6 +43,10 @@ TEST(Options, EveryWindowAndCaptureOptionIsRead) {
   EXPECT_TRUE(o->version);
   EXPECT_EQ(Parse({"--filter", "nearest"}, error)->filter, vk::Filter::kNearest);
   EXPECT_EQ(Parse({"--volume", "0"}, error)->volume_percent, 0);
+  // A module plays by ProTracker's rules unless the show's replay is asked for.
+  EXPECT_FALSE(Parse({"--module", "a.mod"}, error)->show_replay);
+  EXPECT_FALSE(Parse({"--replay", "protracker"}, error)->show_replay);
+  EXPECT_TRUE(Parse({"--module", "a.mod", "--replay", "show"}, error)->show_replay);
 }
 
 TEST(Options, BadValuesNameTheOption) {
@@ -59,6 +63,7 @@ TEST(Options, BadValuesNameTheOption) {
            Case{{"--start-entry", "8"}, "--start-entry"},
            Case{{"--scale", "0"}, "--scale"},
            Case{{"--video"}, "needs a value"},
+           Case{{"--replay", "fasttracker"}, "--replay"},
        }) {
     std::string error;
     EXPECT_FALSE(Parse(c.args, error)) << c.args[0];

@@ -19,8 +19,8 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vk-page-test-'));
 let server, browser;
 
 // The native program's run with these options, stopped (SIGTERM) once it
-// has shown picture `last`.
-async function nativeReference(name, options, last) {
+// has written `pictures` frames.
+async function nativeReference(name, options, pictures) {
   const dir = path.join(work, name), frames = path.join(dir, 'frames');
   fs.mkdirSync(dir);
   const env = {...process.env};
@@ -29,8 +29,8 @@ async function nativeReference(name, options, last) {
                                '--wav', path.join(dir, 'show.wav'), '--frames', frames],
                       {env, stdio: ['ignore', 'ignore', 'ignore']});
   const ended = new Promise((resolve) => child.on('exit', resolve));
-  const lastFile = path.join(frames, `frame-${String(last).padStart(6, '0')}.png`);
-  for (let exited = false; !exited && !fs.existsSync(lastFile);)
+  const written = () => fs.existsSync(frames) && fs.readdirSync(frames).length >= pictures;
+  for (let exited = false; !exited && !written();)
     exited = await Promise.race([ended.then(() => true),
                                  new Promise((r) => setTimeout(() => r(false), 50))]);
   child.kill('SIGTERM');
@@ -183,11 +183,11 @@ test('the page shows and plays what the native program does', async () => {
 // The fourth entry is the show's brightest (most of its pixels lit): a wrong
 // channel order or colour rule shows there first.
 test('a later entry from the address: bright pictures equal the native frames', async () => {
-  const kFirst = 1104, kShown = 200;  // entry 4 begins at picture 1104
+  const kShown = 200;
   const reference = await nativeReference('entry4', ['--type', 'y', '--start-entry', '4'],
-                                          kFirst + kShown + 70);
+                                          kShown + 70);
   const {trace, grabs} = await playPage('?type=y&start-entry=4', kShown);
-  assert.equal(trace[1].split('\t')[0], String(kFirst));
+  assert.equal(trace[1].split('\t')[4], '4', 'the first row shown is the fourth entry\'s');
   assert.deepEqual(trace.slice(0, kShown + 1), reference.trace.slice(0, kShown + 1));
   const bright = compareGrabs(grabs, reference);
   assert.ok(bright >= 3, `only ${bright} of ${grabs.length} pictures compared were bright`);
@@ -200,7 +200,7 @@ test('Esc held from the start ends the first entry early', async () => {
   await page.keyboard.press('y');
   // Once the show is in mode 13h, y's release has reached the machine: Esc
   // is then the last key port 60h reports, as on a PC.
-  await until(page, () => vornalisk.trace.some((l) => l.split('\t')[2] === '13'));
+  await until(page, () => vornalisk.trace.some((l) => l.split('\t')[2] === '13h'));
   await page.keyboard.down('Escape');
   // Played through, the first entry lasts from picture 29 to 548; with Esc
   // held from its start, it ends within a few pictures.

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The web page's figures, measured in this run, no thresholds: the wasm's
+# size (gzipped), the time from the start click to the first mode-13h
+# picture, each running-order entry's cost a picture in the browser against
+# the native program's, and the sound's underruns over the whole show.
+#   bash bench/web_bench.sh [BUILD_DIR]   (default build: a release build with
+#                                          bench/; the page from scripts/web.sh)
+# Needs jq; the whole show plays once in real time (about 70 s).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+page=build-web
+[ -f "$page/vornalisk.wasm" ] || { echo "web_bench: no $page (bash scripts/web.sh first)" >&2; exit 2; }
+[ -x "$build/bench/show_parts_bench" ] || { echo "web_bench: no $build/bench/show_parts_bench" >&2; exit 2; }
+command -v jq >/dev/null || { echo "web_bench: needs jq" >&2; exit 2; }
+[ -d web/node_modules ] || (cd web && npm ci --no-audit --no-fund --loglevel=error)
+
+echo "== the page's files"
+for f in vornalisk.wasm vornalisk.js page.js worklet.js index.html; do
+  printf '%-16s %8d bytes, %8d gzipped\n' "$f" "$(wc -c <"$page/$f")" "$(gzip -9 -c "$page/$f" | wc -c)"
+done
+
+echo
+echo "== the whole show in headless Chromium (real time)"
+web=$(node bench/web_bench.mjs "$page")
+native=$(env -u ULTRASND "$build/bench/show_parts_bench" --benchmark_format=json 2>/dev/null)
+echo "$web" | jq -r '"pictures \(.pictures), ended: \(.state) \(.message)",
+  "first mode-13h picture \(.firstGraphicsMs | floor) ms after the click (its virtual time is 0.43 s)",
+  "underruns \(.underruns | length) in all, \([.underruns[] | select(. > 1)] | length) after the first second: \(.underruns | map(. * 1000 | floor / 1000))"'
+echo
+echo "a picture's cost, by running-order entry: the show's own work in the browser and"
+echo "natively (headless, no outputs), and the web host's (handing over, drawing)"
+printf '%-6s %9s %12s %12s %7s %12s\n' entry pictures "browser us" "native us" ratio "host us"
+for entry in $(echo "$web" | jq -r '.entries | keys[]' | sort -n); do
+  pictures=$(echo "$web" | jq -r ".entries[\"$entry\"].pictures")
+  browser=$(echo "$web" | jq -r ".entries[\"$entry\"] | .ms * 1000 / .pictures")
+  host=$(echo "$web" | jq -r ".entries[\"$entry\"] | .hostMs * 1000 / .pictures")
+  native_us=$(echo "$native" | jq -r ".benchmarks[0][\"entry${entry}_us\"] // empty")
+  [ -n "$native_us" ] || native_us=0
+  printf '%-6s %9d %12.1f %12.1f %7s %12.1f\n' "$entry" "$pictures" "$browser" "$native_us" \
+    "$(echo "scale=2; $browser / $native_us" | bc 2>/dev/null || echo -)" "$host"
+done
