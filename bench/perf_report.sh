@@ -98,7 +98,7 @@ fi
 
 echo
 echo "== start-up to the first mode-13h picture (median of 7)"
-first=$(awk -F'\t' 'NR > 1 && $3 == "13" { print $1 "\t" $2 "\t" $5; exit }' "$work/t.tsv")
+first=$(awk -F'\t' 'NR > 1 && $3 == "13h" { print $1 "\t" $2 "\t" $5; exit }' "$work/t.tsv")
 IFS=$'\t' read -r frame at entry <<<"$first"
 printf 'virtual: picture %d at %.3f s (running-order entry %d), when a window shows it\n' \
   "$frame" "$at" "$entry"

@@ -33,6 +33,17 @@ bool InterruptRequested() {
   return g_interrupt;
 }
 
+bool AsksForFiles(const Options& o) {
+  for (const std::string* path : {&o.trace_path, &o.frames_dir, &o.wav_path, &o.gus_trace_path,
+                                  &o.dump_tables_dir, &o.music_trace_path, &o.video_path})
+    if (!path->empty()) return true;
+  return false;
+}
+
+const char* StoppedMessage(const Options& options) {
+  return AsksForFiles(options) ? "stopped; the files so far are complete" : "stopped";
+}
+
 bool StartPoint::Reached(const Machine& machine) {
   if (reached_) return true;
   if (!watch_) {
@@ -99,7 +110,7 @@ Capture::~Capture() {
 }
 
 void Capture::WriteTraceHeader(const Machine& machine) {
-  trace_.Append("frame\ttime\tmode\thash");
+  trace_.Append("frame\ttime_s\tmode\thash");
   for (const Machine::Watch& w : machine.watches()) trace_.Printf("\t%s", w.name.c_str());
   trace_.Append("\n");
   trace_.EndUnit();
@@ -109,7 +120,8 @@ void Capture::WriteTraceHeader(const Machine& machine) {
 void Capture::OnPicture(const Picture& picture, const Machine& machine) {
   if (trace_.is_open()) {
     if (!trace_header_written_) WriteTraceHeader(machine);
-    trace_.Printf("%" PRIu64 "\t%" PRId64 ".%06" PRId64 "\t%02X\t%016" PRIx64, picture.number,
+    // Hexadecimal values end in h, so that a spreadsheet reads them as text.
+    trace_.Printf("%" PRIu64 "\t%" PRId64 ".%06" PRId64 "\t%02Xh\t%016" PRIx64 "h", picture.number,
                   picture.time / kNanosPerSecond, picture.time % kNanosPerSecond / 1000,
                   static_cast<unsigned>(picture.mode), PictureHash(picture));
     for (const Machine::Watch& w : machine.watches())

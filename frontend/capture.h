@@ -71,6 +71,11 @@ class Capture {
   std::unique_ptr<FrameFiles> frames_;
 };
 
+// True when the options ask for any file (a trace, pictures, sound, tables).
+bool AsksForFiles(const Options& options);
+// What a stop (Ctrl+C) says: whether the files asked for are complete so far.
+const char* StoppedMessage(const Options& options);
+
 // Ctrl+C (and SIGTERM) ask the program to stop; the hosts look at each
 // picture and unwind with Interrupted, finishing their files.
 struct Interrupted {};

@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
         code = session.Run(*host);
       } catch (const vk::Interrupted&) {
         std::fflush(stdout);  // what can still be said; the stop is what matters here
-        std::fprintf(stderr, "%svornalisk: stopped; the files so far are complete\n",
-                     host->mid_line() ? "\n" : "");
+        std::fprintf(stderr, "%svornalisk: %s\n", host->mid_line() ? "\n" : "",
+                     vk::StoppedMessage(*options));
         code = 130;
       }
       host->Finish();

@@ -221,9 +221,19 @@ void OutputFile::Close() {
   fd_ = -1;
 }
 
+std::string ConsoleMirror::Put(char character) {
+  std::string out;
+  if (carriage_return_ && character != '\n') out += '\r';
+  carriage_return_ = character == '\r';
+  if (!carriage_return_) out += character;
+  return out;
+}
+
 void PutConsole(char character) {
-  if (std::fputc(character, stdout) == EOF)
-    throw HostError{std::string("cannot write the standard output: ") + std::strerror(errno)};
+  static ConsoleMirror mirror;
+  for (const char c : mirror.Put(character))
+    if (std::fputc(c, stdout) == EOF)
+      throw HostError{std::string("cannot write the standard output: ") + std::strerror(errno)};
   if (character == '\n') FlushConsole();
 }
 

@@ -78,8 +78,21 @@ class OutputFile {
   std::vector<size_t> unit_ends_;  // a stream's unit ends in buffer_, for a short write
 };
 
+// The console's copy as a terminal or a file on this system wants it: DOS
+// ends its lines with \r\n, the copy with \n. A \r waits for the next
+// character to tell which it is (a lone one still goes to the line's start).
+class ConsoleMirror {
+ public:
+  // What to write for the next character the show printed.
+  std::string Put(char character);
+
+ private:
+  bool carriage_return_ = false;
+};
+
 // The standard output as an output like the others: a write that fails
-// (closed, a full disk, a reader gone) is a HostError.
+// (closed, a full disk, a reader gone) is a HostError. The show's console
+// goes through a ConsoleMirror of its own.
 void PutConsole(char character);
 void FlushConsole();
 // Standard input, output and error that were closed stay taken, so that no

@@ -50,14 +50,17 @@ Session::~Session() {
   BindMachine(nullptr);
 }
 
-// One line per access to the card: the time in seconds, in8/out8/in16/out16, port, value.
+// One line per access to the card: the time in seconds, in8/out8/in16/out16,
+// port and value (hexadecimal, ending in h), below a header.
 void Session::TraceCard(const std::string& path) {
   gus_trace_ = OutputFile(path, OutputFile::Kind::kStream);
+  gus_trace_.Append("time_s\taccess\tport\tvalue\n");
+  gus_trace_.EndUnit();
   for (uint16_t offset : Gf1Card::kRangeOffsets) {
     machine_->ObservePorts(
         static_cast<uint16_t>(card_->base() + offset), Gf1Card::kRangePorts,
         [f = &gus_trace_](Nanos t, uint16_t port, bool write, int bits, uint16_t value) {
-          f->Printf("%" PRId64 ".%09" PRId64 "\t%s%d\t%03X\t%0*X\n", t / kNanosPerSecond,
+          f->Printf("%" PRId64 ".%09" PRId64 "\t%s%d\t%03Xh\t%0*Xh\n", t / kNanosPerSecond,
                     t % kNanosPerSecond, write ? "out" : "in", bits, port, bits / 4, value);
           f->EndUnit();
         });

@@ -226,7 +226,7 @@ class WindowHost final : public Host {
   // The console's copy on stdout goes out as it is typed: a person may be
   // watching it beside the window.
   void OnConsole(uint8_t character) override {
-    std::fputc(character, stdout);
+    for (const char c : console_.Put(static_cast<char>(character))) std::fputc(c, stdout);
     mid_line_ = character != '\n';
     std::fflush(stdout);
   }
@@ -594,6 +594,7 @@ class WindowHost final : public Host {
   bool playing_ = false;  // the sound device has been started
   bool rate_warned_ = false;
   bool mid_line_ = false;
+  ConsoleMirror console_;
   uint64_t pictures_shown_ = 0;
   uint64_t pictures_made_ = 0;
   Nanos drawn_at_ = 0;
@@ -619,7 +620,7 @@ int RunWindow(const Options& options, const WindowDevices& devices) {
   } catch (const WindowClosed&) {
     code = 0;
   } catch (const Interrupted&) {
-    stopped = "stopped; the files so far are complete";
+    stopped = StoppedMessage(options);
     code = 130;
   } catch (const NoKeyAvailable&) {
     throw HostError{"the dialogue is waiting for a key that cannot come"};

@@ -9,10 +9,11 @@ bool MusicTraceOn = false;
 
 namespace {
 
+// f: the card's frequency control, the voice's step per output sample times 1024.
 constexpr const char* kChannelColumns[kMaxChannels][4] = {
-    {"p0", "v0", "s0", "f0"}, {"p1", "v1", "s1", "f1"}, {"p2", "v2", "s2", "f2"},
-    {"p3", "v3", "s3", "f3"}, {"p4", "v4", "s4", "f4"}, {"p5", "v5", "s5", "f5"},
-    {"p6", "v6", "s6", "f6"}, {"p7", "v7", "s7", "f7"}};
+    {"p0", "v0", "s0", "f0_x1024"}, {"p1", "v1", "s1", "f1_x1024"}, {"p2", "v2", "s2", "f2_x1024"},
+    {"p3", "v3", "s3", "f3_x1024"}, {"p4", "v4", "s4", "f4_x1024"}, {"p5", "v5", "s5", "f5_x1024"},
+    {"p6", "v6", "s6", "f6_x1024"}, {"p7", "v7", "s7", "f7_x1024"}};
 
 uint32_t TracedTicks = 0;
 
@@ -31,7 +32,7 @@ void WriteMusicTraceRow() {
       {"row", PlayingRow},
       {"tickinrow", Speed - TickCountdown},  // Fxx sets both, so this holds on its row too
       {"speed", Speed},
-      {"rate", TempoRate},
+      {"rate_hz", TempoRate},
   };
   size_t n = 7;
   for (uint16_t c = 0; c < ChannelCount; ++c) {

@@ -1,6 +1,7 @@
 // The whole program, run headless, when what is around it fails: a module
 // that is no module, outputs that cannot be made or fill the disk, an encoder
 // that dies, a signal mid-show.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -288,6 +289,35 @@ TEST(Faults, TermMidShowIsAStopLikeCtrlC) {
     const std::string rows = ReadAll(path);
     ASSERT_GT(Lines(rows), 10) << path;
     EXPECT_EQ(rows.back(), '\n') << path;
+  }
+}
+
+// Stopped at the dialogue (the key never comes): the stop says the files are
+// complete only when there are files.
+TEST(Faults, AStopSpeaksOfFilesOnlyWhenThereAreSome) {
+  const std::string dir = Dir();
+  struct Case {
+    std::string args;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"", "vornalisk: stopped\n"},
+      {"--wav " + dir + "/w.wav", "vornalisk: stopped; the files so far are complete\n"},
+  };
+  const std::string keys = dir + "/keys";
+  ASSERT_EQ(mkfifo(keys.c_str(), 0600), 0);
+  for (const Case& c : cases) {
+    fs::remove(dir + "/stdout");  // the last case's question is not this one's
+    auto show = Start(dir, c.args, {.env = {}, .file_limit = 0, .stdin_path = keys});
+    const int writer = open(keys.c_str(), O_WRONLY);  // held open: no key, no end of input
+    ASSERT_GE(writer, 0);
+    ASSERT_TRUE(
+        show->WaitUntil([&] { return show->out().find("(Yes/No/Change) ") != std::string::npos; },
+                        "the dialogue's question"));
+    show->Signal(SIGTERM);
+    close(writer);  // a signal that came before the read is seen at the end of input
+    EXPECT_EQ(show->Wait(), 130) << c.args;
+    EXPECT_EQ(show->err(), "\n" + c.says) << c.args;  // below the question's line
   }
 }
 

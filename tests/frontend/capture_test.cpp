@@ -252,4 +252,25 @@ TEST(Capture, VideoKeepsPictureAndSoundTogether) {
   EXPECT_FALSE(std::filesystem::exists(o.video_path + ".part-audio.wav"));
 }
 
+// DOS ends its lines with \r\n; the copy on stdout with \n. A \r that ends
+// no line (a line written over) still reaches the terminal.
+TEST(ConsoleMirror, LinesEndInNewlineAndALoneReturnStays) {
+  struct Case {
+    const char* dos;
+    const char* copy;
+  };
+  const Case cases[] = {
+      {"AB\r\nC\r\n\n", "AB\nC\n\n"},
+      {"50%\r60%\r\n", "50%\r60%\n"},
+      {"\r\r\n", "\r\n"},
+      {"\n\r", "\n"},  // the last \r waits for what follows
+  };
+  for (const Case& c : cases) {
+    vk::ConsoleMirror mirror;
+    std::string out;
+    for (const char* p = c.dos; *p; ++p) out += mirror.Put(*p);
+    EXPECT_EQ(out, c.copy) << c.dos;
+  }
+}
+
 }  // namespace

@@ -19,7 +19,8 @@ namespace {
 using vk_test::Le32;
 constexpr auto ReadFile = vk_test::ReadAll;
 
-// A trace line: seconds with nine decimals, then the access, the port and the value.
+// A trace line: seconds with nine decimals, then the access, the port and the
+// value (hexadecimal, ending in h).
 bool IsTraceLine(const std::string& line, const std::string& access) {
   const size_t dot = line.find('.'), tab = line.find('\t');
   if (dot == std::string::npos || tab != dot + 10 || dot == 0) return false;
@@ -62,15 +63,18 @@ TEST(Capture, TheWavHoldsExactlyWhatTheCardRendered) {
 TEST(Capture, TheTraceListsEveryCardAccessAndNoneWhenMute) {
   const std::string dir = ::testing::TempDir() + "/vk_gus_trace";
   ASSERT_EQ(RunHeadless("--type n --gus-trace " + dir + "_mute.txt"), 0);
-  EXPECT_EQ(ReadFile(dir + "_mute.txt"), "");
+  const std::string header = "time_s\taccess\tport\tvalue\n";
+  EXPECT_EQ(ReadFile(dir + "_mute.txt"), header);
   ASSERT_EQ(RunHeadless("--type y --gus-port 240 --gus-trace " + dir + ".txt"), 0);
   std::istringstream lines(ReadFile(dir + ".txt"));
   std::string first, line;
+  std::getline(lines, line);
+  EXPECT_EQ(line + "\n", header);
   std::getline(lines, first);
   // GusInit begins: register select 4Ch, then 0 to the 8-bit data port.
-  EXPECT_TRUE(IsTraceLine(first, "out8\t343\t4C")) << first;
+  EXPECT_TRUE(IsTraceLine(first, "out8\t343h\t4Ch")) << first;
   std::getline(lines, line);
-  EXPECT_TRUE(IsTraceLine(line, "out8\t345\t00")) << line;
+  EXPECT_TRUE(IsTraceLine(line, "out8\t345h\t00h")) << line;
   // Until the line output is turned on, GusInit (and the upload) put the
   // floor volume into each of the 14 active voices once.
   // (The upload's DRAM addresses pass through the same data port: only
@@ -78,10 +82,10 @@ TEST(Capture, TheTraceListsEveryCardAccessAndNoneWhenMute) {
   int floor = 0;
   bool output_on = false, volume_selected = false;
   while (!output_on && std::getline(lines, line)) {
-    floor += volume_selected && line.find("\tout16\t344\t4E20") != std::string::npos;
-    if (line.find("\tout8\t343\t") != std::string::npos)
-      volume_selected = line.find("\tout8\t343\t09") != std::string::npos;
-    output_on = line.find("\tout8\t240\t01") != std::string::npos;
+    floor += volume_selected && line.find("\tout16\t344h\t4E20h") != std::string::npos;
+    if (line.find("\tout8\t343h\t") != std::string::npos)
+      volume_selected = line.find("\tout8\t343h\t09h") != std::string::npos;
+    output_on = line.find("\tout8\t240h\t01h") != std::string::npos;
   }
   EXPECT_TRUE(output_on);
   EXPECT_EQ(floor, 14);

@@ -55,9 +55,10 @@ TEST_F(MusicTrace, OneRowPerModuleTickWithThePositionAndEveryChannel) {
   const TraceKeeper t = Run(Song(), false, 20 * 10);
   ASSERT_EQ(t.names.size(), 7u + 4 * 8);
   EXPECT_EQ(t.names[0], "tick");
-  EXPECT_EQ(t.names[6], "rate");
+  EXPECT_EQ(t.names[6], "rate_hz");
   EXPECT_EQ(t.names[7], "p0");
-  EXPECT_EQ(t.names[38], "f7");
+  EXPECT_EQ(t.names[10], "f0_x1024");  // the card's step per output sample, times 1024
+  EXPECT_EQ(t.names[38], "f7_x1024");
   ASSERT_EQ(t.rows.size(), 10u);  // ticks on interrupts 21, 41, ... 181; 200 is none
   // tick order pattern row tickinrow speed rate p0 v0 s0 f0
   const std::vector<int64_t> first = {0, 0, 1, 0, 0, 2, 50, 428, 40, 1, 194};

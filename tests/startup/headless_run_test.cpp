@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,7 +42,8 @@ Outcome RunProgram(const std::string& args, const std::string& stdin_text = "") 
   return r;
 }
 
-const char kBanner[] = "Startup-sequence initiated..\r\n";
+// DOS ends its lines with \r\n; the copy on stdout with \n.
+const char kBanner[] = "Startup-sequence initiated..\n";
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -53,13 +55,20 @@ TEST(HeadlessRun, BannerDialogueAndClosingTextInOrder) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind(kBanner, 0), 0u) << r.out;
   EXPECT_NE(r.out.find("Should I use it? (Yes/No/Change) y"), std::string::npos);
-  EXPECT_TRUE(EndsWith(r.out, ".\r\n\n")) << r.out;
+  EXPECT_TRUE(EndsWith(r.out, ".\n\n")) << r.out;
+  EXPECT_EQ(r.out.find('\r'), std::string::npos) << r.out;
   std::ifstream t(trace);
   std::string header;
   std::getline(t, header);
-  EXPECT_EQ(header.rfind("frame\ttime\tmode\thash\tentry\tPartClock\tTickCounter\tFreeTicks", 0),
+  EXPECT_EQ(header.rfind("frame\ttime_s\tmode\thash\tentry\tPartClock\tTickCounter\tFreeTicks", 0),
             0u)
       << header;
+  std::string first;
+  std::getline(t, first);
+  // Seconds, and hexadecimal as text a spreadsheet keeps (13h, not 13).
+  EXPECT_TRUE(
+      std::regex_match(first, std::regex("0\t0\\.014268\t03h\t[0-9a-f]{16}h\t0\t0\t0\t0\t64")))
+      << first;
 }
 
 TEST(HeadlessRun, AnswersMayComeFromStandardInput) {
@@ -71,10 +80,10 @@ TEST(HeadlessRun, AnswersMayComeFromStandardInput) {
 TEST(HeadlessRun, RefusedMemoryPrintsOnlyTheClosingText) {
   const Outcome r = RunProgram("--memory 600 --type y");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("\r\n", 0), 0u);
+  EXPECT_EQ(r.out.rfind("\n", 0), 0u);
   EXPECT_EQ(r.out.find(kBanner), std::string::npos);
   EXPECT_EQ(r.out.find("Should I"), std::string::npos);
-  EXPECT_TRUE(EndsWith(r.out, ".\r\n\n")) << r.out;
+  EXPECT_TRUE(EndsWith(r.out, ".\n\n")) << r.out;
 }
 
 TEST(HeadlessRun, HostFailuresGiveOneLineAndANonZeroStatus) {

@@ -265,7 +265,7 @@ def main():
 
     # Entries: the first and last picture of each running-order entry.
     head, rows = read_tsv(frames)
-    ti, ei = head.index("time"), head.index("entry")
+    ti, ei = head.index("time_s"), head.index("entry")
     spans = {}
     for r in rows:
         e, t = int(r[ei]), float(r[ti])
@@ -320,7 +320,7 @@ def main():
     uses = {}  # (sample, note index 0..35, semitone heard) -> ticks
     for r in rows:
         for c in range(channels):
-            v, s, f = int(r[col[f"v{c}"]]), int(r[col[f"s{c}"]]), int(r[col[f"f{c}"]])
+            v, s, f = int(r[col[f"v{c}"]]), int(r[col[f"s{c}"]]), int(r[col[f"f{c}_x1024"]])
             if v == 0 or s not in table_values or f == 0:
                 continue
             cpb, ft = table_values[s]

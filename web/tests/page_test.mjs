@@ -200,7 +200,7 @@ test('Esc held from the start ends the first entry early', async () => {
   await page.keyboard.press('y');
   // Once the show is in mode 13h, y's release has reached the machine: Esc
   // is then the last key port 60h reports, as on a PC.
-  await until(page, () => vornalisk.trace.some((l) => l.split('\t')[2] === '13'));
+  await until(page, () => vornalisk.trace.some((l) => l.split('\t')[2] === '13h'));
   await page.keyboard.down('Escape');
   // Played through, the first entry lasts from picture 29 to 548; with Esc
   // held from its start, it ends within a few pictures.
