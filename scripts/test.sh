@@ -4,14 +4,15 @@
 # and two whole shows under AddressSanitizer and UndefinedBehaviorSanitizer,
 # a short run of every fuzz target, and the web build's tests (the node build
 # against the golden record, the page in headless Chromium against the native
-# program). VK_QUICK=1 runs the release tests only.
+# program). VK_QUICK=1 runs the release tests only; JOBS=N limits the
+# parallel jobs of builds and tests (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 bash scripts/setup.sh
 
 echo "== release build and tests"
-cmake --preset release >/dev/null
+cmake --preset release -DVK_TESTS=ON -DVK_BENCH=ON >/dev/null
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
 [ "${VK_QUICK:-0}" = 1 ] && exit 0
