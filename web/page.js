@@ -357,6 +357,12 @@
   $('pause-button').addEventListener('click', () => setPaused(!page.paused));
   $('fullscreen-button').addEventListener('click', toggleFullscreen);
   canvas.addEventListener('dblclick', toggleFullscreen);
+  let restTimer = 0;
+  stage.addEventListener('mousemove', () => {
+    stage.classList.remove('resting');
+    clearTimeout(restTimer);
+    restTimer = setTimeout(() => stage.classList.add('resting'), 2000);
+  });
   document.addEventListener('visibilitychange', () => {
     if (audioContext && page.state === 'running' && !page.paused)
       document.hidden ? audioContext.suspend() : audioContext.resume();
