@@ -3,7 +3,7 @@
 #   bash scripts/setup.sh play   what building and playing the show needs
 #   bash scripts/setup.sh        that, and what the tests, benchmarks and fuzzing need
 set -euo pipefail
-play=(build-essential cmake pkg-config libpng-dev libsdl2-dev libxxhash-dev libcli11-dev)
+play=(build-essential cmake pkg-config libpng-dev libsdl2-dev libxxhash-dev libdeflate-dev libcli11-dev)
 tests=(googletest libgtest-dev libgmock-dev libbenchmark-dev console-setup-linux sox python3
        python3-numpy clang libclang-rt-14-dev xz-utils ffmpeg xvfb xauth xdotool)
 case "${1:-all}" in
