@@ -112,9 +112,10 @@ std::vector<std::string> EncoderArgs(const VideoFormat& f, bool live) {
                              "-deadline", live ? "realtime" : "good", "-cpu-used",
                              live ? "8" : (q == 0 ? "2" : "5")});
   } else {
-    const char* crf[] = {"14", "20", "27"};
+    // The grain on every picture is what costs the bits and the time.
+    const char* crf[] = {"16", "23", "28"};
     args.insert(args.end(), {"-c:v", "libx264", "-crf", crf[q], "-preset",
-                             live ? "ultrafast" : (q == 0 ? "medium" : "veryfast")});
+                             live ? "ultrafast" : (q == 0 ? "veryfast" : "superfast")});
   }
   return args;
 }

@@ -1,6 +1,7 @@
 #include "frontend/window_host.h"
 
 #include <SDL.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -266,6 +267,8 @@ class WindowHost final : public Host {
     // Time goes on while the person thinks; pictures keep coming (and pace
     // it, once the presentation has started).
     while (!machine.BiosKeyWaiting()) {
+      TypePipedInput(machine);
+      if (machine.BiosKeyWaiting()) break;
       if (!start_.reached()) {
         Pump(machine);
         KeptPicture now;
@@ -276,6 +279,25 @@ class WindowHost final : public Host {
       machine.Advance(kNanosPerSecond / 100);
     }
     return true;
+  }
+
+  // Answers piped to the program (echo y | vornalisk) are typed as they
+  // come; a terminal's keys belong to the window.
+  void TypePipedInput(Machine& machine) {
+    if (stdin_done_) return;
+    if (isatty(STDIN_FILENO)) {
+      stdin_done_ = true;
+      return;
+    }
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (poll(&in, 1, 0) <= 0 || !(in.revents & (POLLIN | POLLHUP))) return;
+    char buffer[64];
+    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) {
+      stdin_done_ = true;  // the end, or nothing to read from
+      return;
+    }
+    machine.TypeKeys(std::string(buffer, static_cast<size_t>(n)));
   }
 
   // The last of the sound plays out; the files are finished.
@@ -772,6 +794,7 @@ class WindowHost final : public Host {
   uint64_t pictures_made_ = 0;
   Nanos drawn_at_ = 0;
   Nanos trace_flushed_ = 0;
+  bool stdin_done_ = false;
 };
 
 // This program again, from entry `entry`, with `keys` typed.

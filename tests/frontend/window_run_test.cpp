@@ -80,10 +80,12 @@ class WindowRun : public ::testing::Test {
 
   // Starts the window host with its output in files; the program is ended
   // with the test, however the test ends.
-  void Start(const std::string& args, const std::string& audio_driver = "disk") {
+  void Start(const std::string& args, const std::string& audio_driver = "disk",
+             const std::string& stdin_path = "/dev/null") {
     disk_ = Temp("disk.raw");
     std::remove(disk_.c_str());
     Program::Setup setup;
+    setup.stdin_path = stdin_path;
     // Under the sanitizers, the display's and the desktop bus's libraries
     // keep allocations to the end that are not the program's.
     setup.env = {{"LSAN_OPTIONS", "detect_leaks=0"}, {"DISPLAY", display_},
@@ -243,6 +245,20 @@ TEST_F(WindowRun, StartEntryPresentsFromWhereAFullRunIs) {
   const size_t at = full.find('\n' + number + '\t');
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(full.compare(at + 1, rows.size() - first, rows, first), 0);
+}
+
+// An answer piped in (echo n | vornalisk) is typed at the dialogue.
+TEST_F(WindowRun, PipedAnswerReachesTheDialogue) {
+  const std::string answer = Temp("answer"), trace = Temp("w.tsv");
+  std::ofstream(answer) << "n\n";
+  Start("--trace " + trace, "disk", answer);
+  const std::string window = Window();
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(program_->WaitUntil(
+      [&] { return program_->out().find("(Yes/No/Change) n") != std::string::npos; },
+      "the dialogue had its answer"));
+  ASSERT_TRUE(Close(window));
+  EXPECT_EQ(program_->Wait(), 0) << program_->err();
 }
 
 // Window keys reach the machine: the dialogue's answer, then Esc, which ends

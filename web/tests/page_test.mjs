@@ -213,6 +213,35 @@ test('Esc held from the start ends the first entry early', async () => {
   assert.ok(first < 300, `the second entry began at picture ${first}`);
 });
 
+test('P pauses the show, and so does hiding its tab; each goes on after', async () => {
+  const page = await openPage('?type=y');
+  await page.click('#start');
+  await until(page, () => vornalisk.trace.length > 40);
+  const rows = () => page.evaluate(() => vornalisk.trace.length);
+  const settle = () => new Promise((r) => setTimeout(r, 500));
+  // While paused, what was already queued may still make a picture or two.
+  const stays = async () => {
+    await settle();
+    const before = await rows();
+    await settle();
+    return (await rows()) - before;
+  };
+  await page.keyboard.press('p');
+  assert.equal(await stays(), 0, 'pictures went on while paused');
+  assert.equal(await page.evaluate(() => vornalisk.paused), true);
+  await page.keyboard.press('p');
+  assert.ok(await stays() > 10, 'the show did not go on after P');
+
+  const other = await browser.newPage();
+  await other.bringToFront();
+  assert.equal(await page.evaluate(() => document.hidden), true);
+  assert.equal(await stays(), 0, 'pictures went on while the tab was hidden');
+  await page.bringToFront();
+  assert.ok(await stays() > 10, 'the show did not go on when its tab came back');
+  await other.close();
+  await page.close();
+});
+
 test('a bad option in the address shows the program\'s own message and nothing starts', async () => {
   const env = {...process.env};
   const child = spawn(native, ['--headless', '--loudness', '11'], {env, stdio: ['ignore', 'ignore', 'pipe']});
