@@ -268,10 +268,20 @@ TEST_F(WindowRun, KeysReachTheShowAndAltEnterTogglesFullscreen) {
   Start("--verbose --trace " + trace);
   const std::string window = Window();
   ASSERT_FALSE(window.empty());
+  auto geometry = [&] {
+    return Output("DISPLAY=" + display_ + " xdotool getwindowgeometry " + window);
+  };
   Keys(window, "alt+Return");
   ASSERT_TRUE(WaitForError("vornalisk: fullscreen\n"));
+  // No window manager runs here: the window itself covers the display.
+  ASSERT_TRUE(program_->WaitUntil(
+      [&] { return geometry().find("Geometry: 1280x1024") != std::string::npos; },
+      "the window covered the display"));
   Keys(window, "alt+Return");
   ASSERT_TRUE(WaitForError("vornalisk: in a window\n"));
+  ASSERT_TRUE(program_->WaitUntil(
+      [&] { return geometry().find("Geometry: 960x720") != std::string::npos; },
+      "the window had its size again"));
   Keys(window, "y");
   ASSERT_TRUE(program_->WaitUntil(
       [&] { return program_->out().find("(Yes/No/Change) y") != std::string::npos; },
