@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -61,7 +62,23 @@ class WindowRun : public ::testing::Test {
     char c;
     while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
+    if (number.empty()) return;
+    display_ = ":" + number;
+    // The server has said its number; it may take a moment more to answer.
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+    if (!x11) return;
+    auto open_display = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+    auto close_display = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
+    const auto give_up = std::chrono::steady_clock::now() + vk_test::kHangLimit;
+    while (std::chrono::steady_clock::now() < give_up) {
+      if (void* d = open_display(display_.c_str())) {
+        close_display(d);
+        return;
+      }
+      if (waitpid(xvfb_, nullptr, WNOHANG) == xvfb_) break;  // it ended
+      usleep(10'000);
+    }
+    ADD_FAILURE() << "the virtual display " << display_ << " never answered";
   }
   static void TearDownTestSuite() {
     if (xvfb_ > 0) {
