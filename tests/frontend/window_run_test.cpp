@@ -51,7 +51,8 @@ class WindowRun : public ::testing::Test {
       close(fds[0]);
       prctl(PR_SET_PDEATHSIG, SIGTERM);  // it goes when the tests go, however they end
       const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0), dup2(null, 1), dup2(null, 2);
+      const int log = open(XvfbLog().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(null, 0), dup2(null, 1), dup2(log >= 0 ? log : null, 2);
       const std::string fd = std::to_string(fds[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
              "tcp", static_cast<char*>(nullptr));
@@ -113,17 +114,21 @@ class WindowRun : public ::testing::Test {
         "env -C " + ::testing::TempDir() + " " + std::string(VK_BINARY) + " " + args,
         Temp("stdout"), Temp("stderr"), setup);
   }
-  // The window's id once it is there; empty (and the test fails) if the
-  // program ended first.
+  // The window's id once it is there; empty (and the test fails, with what
+  // the virtual display said) if the program ended first.
   std::string Window() {
     std::string id;
-    program_->WaitUntil(
-        [&] {
-          id = Output("DISPLAY=" + display_ + " xdotool search --name Vornalisk 2>/dev/null");
-          return !id.empty();
-        },
-        "its window appeared");
+    if (!program_->WaitUntil(
+            [&] {
+              id = Output("DISPLAY=" + display_ + " xdotool search --name Vornalisk 2>/dev/null");
+              return !id.empty();
+            },
+            "its window appeared"))
+      ADD_FAILURE() << "the virtual display " << display_ << " said: " << ReadAll(XvfbLog());
     return id.substr(0, id.find('\n'));
+  }
+  static std::string XvfbLog() {
+    return ::testing::TempDir() + "/vk_window_xvfb_" + std::to_string(getpid()) + ".log";
   }
   // Waits until the file at `path` holds at least `lines` lines.
   bool WaitForLines(const std::string& path, int lines) {
