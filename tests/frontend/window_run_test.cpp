@@ -46,6 +46,7 @@ class WindowRun : public ::testing::Test {
     if (vk::FindProgram("Xvfb").empty() || vk::FindProgram("xdotool").empty()) return;
     int fds[2];
     if (pipe(fds) != 0) return;
+    XvfbLog();
     xvfb_ = fork();
     if (xvfb_ == 0) {
       close(fds[0]);
@@ -127,8 +128,11 @@ class WindowRun : public ::testing::Test {
       ADD_FAILURE() << "the virtual display " << display_ << " said: " << ReadAll(XvfbLog());
     return id.substr(0, id.find('\n'));
   }
-  static std::string XvfbLog() {
-    return ::testing::TempDir() + "/vk_window_xvfb_" + std::to_string(getpid()) + ".log";
+  // Named by the test program's process, before the server's is forked.
+  static const std::string& XvfbLog() {
+    static const std::string path =
+        ::testing::TempDir() + "/vk_window_xvfb_" + std::to_string(getpid()) + ".log";
+    return path;
   }
   // Waits until the file at `path` holds at least `lines` lines.
   bool WaitForLines(const std::string& path, int lines) {
