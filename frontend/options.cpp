@@ -38,9 +38,10 @@ const char kUsage[] =
     "                        of the pixels) or 320x200 (the picture as it is, tagged\n"
     "                        4:3; smallest and fastest)\n"
     "  --video-quality best|good|small\n"
-    "                        best: near lossless, several times the size and time;\n"
-    "                        good (default): no visible loss, encodes faster than\n"
-    "                        the show plays; small: a third of good's size, softer grain\n"
+    "                        best: the grain nearly as it is, twice good's size and time;\n"
+    "                        good (default): encodes about as fast as the show plays\n"
+    "                        (1600x1200: 24 Mbit/s); small: under half good's size,\n"
+    "                        a softer grain\n"
     "  --gus-trace FILE      every port access to the card, with its time\n"
     "  --dump-tables DIR     every table the show builds, as DIR/NAME.bin and DIR/tables.tsv\n"
     "  --music-trace FILE    one TSV row per module tick: song position and every channel\n"
@@ -199,11 +200,8 @@ bool Number(const std::string& option, const std::string& v, int base, uint64_t 
   return false;
 }
 
-// The words, checked one option at a time, into the options.
-bool Check(const CLI::App& app, const Given& g, Options& o, std::string& error) {
-  auto given = [&](const char* name) { return app.count(name) > 0; };
-  uint64_t n = 0;
-  int choice = 0;
+// The plain words: flags and file names, as they are.
+void TakeAsGiven(const Given& g, Options& o) {
   o.headless = g.headless;
   o.frames_4x3 = g.frames_4x3;
   o.fullscreen = g.fullscreen;
@@ -220,8 +218,12 @@ bool Check(const CLI::App& app, const Given& g, Options& o, std::string& error) 
   o.music_trace_path = g.music_trace;
   o.video_path = g.video;
   o.module_path = g.module;
+}
+
+// What is played and from where: the module, its replay, the keys, the start.
+bool CheckShow(const CLI::App& app, const Given& g, Options& o, std::string& error) {
   if (!g.bare_module.empty()) {
-    if (given("--module")) {
+    if (app.count("--module")) {
       error = "two modules: '" + g.bare_module + "' and --module " + g.module;
       return false;
     }
@@ -229,13 +231,31 @@ bool Check(const CLI::App& app, const Given& g, Options& o, std::string& error) 
   }
   for (const std::string& v : g.input)
     if (!ParseInputEvents(v, o.input, error)) return false;
-  if (given("--replay")) {
-    if (!Choose("--replay", g.replay, {{"protracker", 0}, {"show", 1}},
-                "protracker or show", choice, error))
+  int choice = 0;
+  if (app.count("--replay")) {
+    if (!Choose("--replay", g.replay, {{"protracker", 0}, {"show", 1}}, "protracker or show",
+                choice, error))
       return false;
     o.show_replay = choice == 1;
   }
-  if (given("--gus-port")) {
+  if (app.count("--start-entry")) {
+    const auto entry = EntryNamed(g.start_entry);
+    if (!entry) {
+      std::string names;
+      for (const PartName& p : kPartNames) names.append(names.empty() ? "" : ", ").append(p.name);
+      error = "--start-entry: '" + g.start_entry + "' is not a running-order entry (1 to 7, or " +
+              names + ")";
+      return false;
+    }
+    o.start_entry = *entry;
+  }
+  return true;
+}
+
+// The emulated PC.
+bool CheckMachine(const CLI::App& app, const Given& g, Options& o, std::string& error) {
+  uint64_t n = 0;
+  if (app.count("--gus-port")) {
     const std::string& v = g.gus_port;
     if (v == "none") {
       o.gus_port.reset();
@@ -246,25 +266,30 @@ bool Check(const CLI::App& app, const Given& g, Options& o, std::string& error) 
       return false;
     }
   }
-  if (given("--memory")) {
+  if (app.count("--memory")) {
     if (!Number("--memory", g.memory, 10, 1, 640, "a size from 1 to 640 KB", n, error))
       return false;
     o.memory_kb = static_cast<uint32_t>(n);
   }
-  if (given("--frame-cost-us")) {
+  if (app.count("--frame-cost-us")) {
     if (!Number("--frame-cost-us", g.frame_cost, 10, 0, 1'000'000,
                 "a number of microseconds up to 1000000", n, error))
       return false;
     o.frame_copy_us = static_cast<int64_t>(n);
   }
-  if (given("--video-size")) {
+  return true;
+}
+
+bool CheckVideo(const CLI::App& app, const Given& g, Options& o, std::string& error) {
+  int choice = 0;
+  if (app.count("--video-size")) {
     if (!Choose("--video-size", g.video_size, {{"1600x1200", 5}, {"960x720", 3}, {"320x200", 1}},
                 "1600x1200, 960x720 or 320x200", choice, error))
       return false;
     o.video_width = 320 * choice;
     o.video_height = choice == 1 ? 200 : 240 * choice;
   }
-  if (given("--video-quality")) {
+  if (app.count("--video-quality")) {
     if (!Choose("--video-quality", g.video_quality,
                 {{"best", static_cast<int>(VideoQuality::kBest)},
                  {"good", static_cast<int>(VideoQuality::kGood)},
@@ -273,30 +298,26 @@ bool Check(const CLI::App& app, const Given& g, Options& o, std::string& error) 
       return false;
     o.video_quality = static_cast<VideoQuality>(choice);
   }
-  if (given("--start-entry")) {
-    const auto entry = EntryNamed(g.start_entry);
-    if (!entry) {
-      std::string names;
-      for (const PartName& p : kPartNames) names.append(names.empty() ? "" : ", ").append(p.name);
-      error = "--start-entry: '" + g.start_entry +
-              "' is not a running-order entry (1 to 7, or " + names + ")";
-      return false;
-    }
-    o.start_entry = *entry;
-  }
-  if (given("--scale")) {
+  return true;
+}
+
+bool CheckWindow(const CLI::App& app, const Given& g, Options& o, std::string& error) {
+  uint64_t n = 0;
+  int choice = 0;
+  if (app.count("--scale")) {
     if (!Number("--scale", g.scale, 10, 1, 16, "a whole number from 1 to 16", n, error))
       return false;
     o.scale = static_cast<int>(n);
   }
-  if (given("--aspect")) {
+  if (app.count("--aspect")) {
     if (!Choose("--aspect", g.aspect,
-                {{"4:3", static_cast<int>(Aspect::k4x3)}, {"square", static_cast<int>(Aspect::kSquare)}},
+                {{"4:3", static_cast<int>(Aspect::k4x3)},
+                 {"square", static_cast<int>(Aspect::kSquare)}},
                 "4:3 or square", choice, error))
       return false;
     o.aspect = static_cast<Aspect>(choice);
   }
-  if (given("--filter")) {
+  if (app.count("--filter")) {
     if (!Choose("--filter", g.filter,
                 {{"sharp", static_cast<int>(Filter::kSharp)},
                  {"nearest", static_cast<int>(Filter::kNearest)},
@@ -305,12 +326,19 @@ bool Check(const CLI::App& app, const Given& g, Options& o, std::string& error) 
       return false;
     o.filter = static_cast<Filter>(choice);
   }
-  if (given("--volume")) {
+  if (app.count("--volume")) {
     if (!Number("--volume", g.volume, 10, 0, 200, "a percentage from 0 to 200", n, error))
       return false;
     o.volume_percent = static_cast<int>(n);
   }
   return true;
+}
+
+// The words, checked one option at a time, into the options.
+bool Check(const CLI::App& app, const Given& g, Options& o, std::string& error) {
+  TakeAsGiven(g, o);
+  return CheckShow(app, g, o, error) && CheckMachine(app, g, o, error) &&
+         CheckVideo(app, g, o, error) && CheckWindow(app, g, o, error);
 }
 
 }  // namespace
