@@ -1,8 +1,38 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian 12 machine lacks to build and test the program.
+# Installs what a fresh Debian 12 machine lacks (see install_missing.sh for
+# a machine without apt-get).
+#   bash scripts/setup.sh play   what building the program and playing the show need
+#   bash scripts/setup.sh test   that, and what the tests, benchmarks and fuzz targets need
+#                                (the web build's own tools: scripts/web.sh)
 set -euo pipefail
-packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev googletest libgtest-dev
-          libgmock-dev libbenchmark-dev libxxhash-dev console-setup-linux sox python3
-          python3-numpy
-          clang libclang-rt-14-dev xz-utils ffmpeg xvfb xauth xdotool)
+play=(
+  build-essential=command:c++,command:make
+  cmake=command:cmake
+  pkg-config=command:pkg-config
+  libpng-dev=pkg-config:libpng
+  libsdl2-dev=pkg-config:sdl2
+  libxxhash-dev=header:xxhash.h
+)
+test=(
+  googletest=file:/usr/src/googletest
+  libgtest-dev=header:gtest/gtest.h
+  libgmock-dev=header:gmock/gmock.h
+  libbenchmark-dev=header:benchmark/benchmark.h
+  console-setup-linux=file:/usr/share/consolefonts/Lat15-VGA16.psf.gz
+  python3=command:python3
+  python3-numpy=python:numpy
+  sox=command:sox
+  xz-utils=command:xz
+  ffmpeg=command:ffmpeg,command:ffprobe
+  clang=command:clang
+  libclang-rt-14-dev='file:/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a'
+  xvfb=command:Xvfb
+  xauth=command:xauth
+  xdotool=command:xdotool
+)
+case "${1:-test}" in
+  play) packages=("${play[@]}") ;;
+  test) packages=("${play[@]}" "${test[@]}") ;;
+  *) echo "usage: bash scripts/setup.sh [play|test]" >&2; exit 2 ;;
+esac
 bash "$(dirname "$0")/install_missing.sh" "${packages[@]}"

@@ -4,25 +4,26 @@
 # and two whole shows under AddressSanitizer and UndefinedBehaviorSanitizer,
 # a short run of every fuzz target, and the web build's tests (the node build
 # against the golden record, the page in headless Chromium against the native
-# program). VK_QUICK=1 runs the release tests only.
+# program). VK_QUICK=1 runs the release tests only; JOBS=N limits the
+# parallel jobs of the builds and tests (default: one a core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
-bash scripts/setup.sh
+jobs=${JOBS:-$(nproc)}
+bash scripts/setup.sh test
 
 echo "== release build and tests"
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
-ctest --preset release -j "$jobs"
+ctest --preset release -j "$jobs" --no-tests=error
 [ "${VK_QUICK:-0}" = 1 ] && exit 0
 
 echo "== sanitizer build and tests"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs" --no-tests=error
 
 echo "== fuzz smoke runs"
 FUZZ_SECONDS=${FUZZ_SECONDS:-6} bash scripts/fuzz.sh
 
 echo "== web build and tests"
-VK_NATIVE=build/vornalisk bash scripts/web.sh test
+VK_JOBS="$jobs" VK_NATIVE=build/vornalisk bash scripts/web.sh test
