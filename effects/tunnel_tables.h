@@ -30,7 +30,7 @@ int DrawTunnelTriangles(float end_radius);
 // The sine and cosine of a triangle vertex's angle. The angles grow to about
 // 1.3e5 radians, where the library's own reduction is its slowest path; a
 // reduction by pi/2 in three parts (Cody and Waite) leaves an argument below
-// pi/4 for it instead. A test shows every vertex the same as with the
+// pi/4, whose sine and cosine double precision gives with room to spare. A test shows every vertex the same as with the
 // library's sin and cos of the whole angle, and the margins by which it is.
 struct TurnSinCos {
   FpuReal sin, cos;

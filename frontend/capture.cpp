@@ -80,7 +80,10 @@ void Capture::Open(bool live) {
     WriteWavHeader(wav_, kWavRateHz);
   }
   if (!options_.video_path.empty())
-    video_ = std::make_unique<VideoWriter>(options_.video_path, live);
+    video_ = std::make_unique<VideoWriter>(
+        options_.video_path, live,
+        VideoFormatFor(options_.video_path, options_.video_width, options_.video_height,
+                       options_.video_quality));
 }
 
 void Capture::Discard() {

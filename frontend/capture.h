@@ -56,6 +56,8 @@ class Capture {
   // nothing starts and nothing stays behind).
   void Discard();
   bool recording() const { return video_ || wav_.is_open(); }
+  // Any file is being written.
+  bool writing() const { return recording() || trace_.is_open() || frames_; }
 
  private:
   void Open(bool live);

@@ -52,6 +52,11 @@ void FrameFiles::Work() {
     queued_.wait(lock, [&] { return stop_ || next_encode_ < added_; });
     if (stop_) return;
     Slot& slot = slots_[next_encode_++ % slots_.size()];
+    if (slot.same_as_previous) {
+      slot.state = State::kDone;
+      encoded_.notify_all();
+      continue;
+    }
     lock.unlock();
     const IndexedImage* image = &slot.image;
     if (enlarge_) {
@@ -72,7 +77,10 @@ void FrameFiles::WriteOldest(std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   const std::string path = PathOf(slot.number);
   std::string error = "cannot encode " + path;
-  const bool ok = encoded && WriteFileBytes(path, slot.png, error);
+  // A picture the same as the one before is that one's file again.
+  const bool ok =
+      encoded && WriteFileBytes(path, slot.same_as_previous ? last_png_ : slot.png, error);
+  if (ok && !slot.same_as_previous) std::swap(slot.png, last_png_);
   lock.lock();
   slot.state = State::kFree;
   ++oldest_;
@@ -93,6 +101,13 @@ void FrameFiles::Add(const Picture& picture) {
   lock.unlock();
   slot.number = picture.number;
   RenderIndexed(picture, slot.image);
+  // Held pictures (a still screen, a pause in the text) come often: about a
+  // third of the show's. The previous slot keeps its picture until reused.
+  const Slot& previous = slots_[(added_ + slots_.size() - 1) % slots_.size()];
+  slot.same_as_previous = added_ > 0 && previous.image.width == slot.image.width &&
+                          previous.image.height == slot.image.height &&
+                          previous.image.palette == slot.image.palette &&
+                          previous.image.pixels == slot.image.pixels;
   lock.lock();
   slot.state = State::kQueued;
   ++added_;

@@ -36,6 +36,7 @@ class FrameFiles {
     IndexedImage image;
     IndexedImage enlarged;
     std::vector<uint8_t> png;
+    bool same_as_previous = false;  // then no encoding: the previous file's bytes again
     State state = State::kFree;
   };
 
@@ -47,6 +48,7 @@ class FrameFiles {
   bool enlarge_;
   std::vector<Slot> slots_;
   std::vector<std::thread> workers_;
+  std::vector<uint8_t> last_png_;  // the file last written (the caller's thread only)
   std::mutex mutex_;
   std::condition_variable queued_;
   std::condition_variable encoded_;

@@ -8,6 +8,7 @@
 #include "frontend/headless_host.h"
 #include "frontend/options.h"
 #include "frontend/output_file.h"
+#include "frontend/part_list.h"
 #include "frontend/session.h"
 #include "platform/gus/gf1.h"
 #include "platform/machine.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
   if (options->help) return Print(vk::kUsage);
   if (options->version) return Print(vk::kVersion);
   try {
+    if (options->list_parts) return Print(vk::PartTable(vk::MeasureParts(*options)).c_str());
     if (!options->headless) {
 #ifdef VK_HAVE_SDL2
       return vk::RunWindow(*options);

@@ -14,6 +14,8 @@ namespace vk {
 enum class Aspect { k4x3, kSquare };
 // How the picture is scaled to the window: whole-number nearest then smooth, or one step.
 enum class Filter { kSharp, kNearest, kLinear };
+// How much a recording keeps of the picture, against its size and time.
+enum class VideoQuality { kBest, kGood, kSmall };
 
 struct Options {
   bool headless = false;
@@ -32,6 +34,9 @@ struct Options {
   uint32_t memory_kb = 640;                  // --memory
   int64_t frame_copy_us = 14'000;            // --frame-cost-us
   std::string video_path;                    // --video
+  int video_width = 1600, video_height = 1200;  // --video-size
+  VideoQuality video_quality = VideoQuality::kGood;  // --video-quality
+  bool list_parts = false;                   // --list-parts
   int start_entry = 0;                       // --start-entry (0: from the beginning)
   // The window host only.
   int scale = 3;                   // --scale
@@ -44,8 +49,15 @@ struct Options {
   bool version = false;
 };
 
-// Parses argv; on a bad option returns nothing and sets `error` to one line.
+// Parses argv (without the program's name); on a bad option returns nothing
+// and sets `error` to one line. Never ends the process, never prints.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+// The command line `args` with --start-entry `entry` and --type `keys` in
+// place of its own: how the program starts itself again at an earlier part.
+std::vector<std::string> ArgsToRunAgain(const std::vector<std::string>& args, int entry,
+                                        const std::string& keys);
+// Every option the parser knows, as "--name" (for the help and manual checks).
+std::vector<std::string> OptionNames();
 // Parses one --input list: KEY:down@SECONDS,KEY:up@SECONDS,...
 bool ParseInputEvents(const std::string& text, std::vector<KeyEvent>& out, std::string& error);
 

@@ -139,6 +139,8 @@ class UnderrunCounter {
     return fresh;
   }
   uint64_t count() const { return count_; }
+  // The queue starts again from empty: its first fill is no underrun.
+  void Refill() { dry_ = true; }
 
  private:
   bool dry_ = true;  // the first fill is no underrun

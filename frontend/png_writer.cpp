@@ -50,36 +50,6 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
   return WriteFileBytes(path, out, error);
 }
 
-bool EncodeIndexedPng(const IndexedImage& image, std::vector<uint8_t>& out) {
-  out.clear();
-  png_structp png = NewPng();
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, &out, AppendToVector, FlushNothing);
-  // Indices compress best unfiltered, and the grain over most pictures
-  // leaves little for a slower zlib level to find (level 6: 7 % smaller,
-  // three times the time).
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, 1);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
-               static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[256];
-  for (int i = 0; i < 256; ++i)
-    palette[i] = {image.palette[i * 3], image.palette[i * 3 + 1], image.palette[i * 3 + 2]};
-  png_set_PLTE(png, info, palette, 256);
-  png_write_info(png, info);
-  for (int y = 0; y < image.height; ++y)
-    png_write_row(png, const_cast<png_bytep>(image.pixels.data() +
-                                             static_cast<size_t>(y) * image.width));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
 // Under a temporary name beside it, renamed when complete: a picture is
 // there whole or not at all.
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes,
@@ -93,15 +63,6 @@ bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes,
     return false;
   }
   return true;
-}
-
-bool WriteIndexedPng(const std::string& path, const IndexedImage& image, std::string& error) {
-  std::vector<uint8_t> png;
-  if (!EncodeIndexedPng(image, png)) {
-    error = "cannot encode " + path;
-    return false;
-  }
-  return WriteFileBytes(path, png, error);
 }
 
 }  // namespace vk

@@ -133,6 +133,21 @@ void EnlargeArgb(const uint32_t* in, int w, int h, int fx, int fy, uint32_t* out
   }
 }
 
+void DrawConsoleText(std::string_view text, uint32_t colour, uint32_t* out, int pitch, int width,
+                     int height, int x, int y) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint8_t* glyph = kConsoleFont[static_cast<uint8_t>(text[i])];
+    for (int row = 0; row < kTextCellHeight; ++row) {
+      const int py = y + row;
+      if (py < 0 || py >= height) continue;
+      for (int bit = 0; bit < kTextCellWidth; ++bit) {
+        const int px = x + static_cast<int>(i) * kTextCellWidth + bit;
+        if (px >= 0 && px < width && (glyph[row] & (0x80 >> bit))) out[py * pitch + px] = colour;
+      }
+    }
+  }
+}
+
 void DrawTextCursor(const Picture& p, uint32_t* out, int pitch) {
   if (p.mode != VideoMode::kText80x25 || (p.number / 16) % 2 != 0) return;
   if (p.cursor_row >= kTextRows || p.cursor_column >= kTextColumns) return;

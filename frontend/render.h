@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/host.h"
@@ -41,6 +42,11 @@ void RenderArgb(const Picture& p, uint32_t* out, int pitch);
 // its foreground colour, on for 16 retraces and off for 16. Only the window
 // shows it; the captures keep the screen's own contents.
 void DrawTextCursor(const Picture& p, uint32_t* out, int pitch);
+
+// `text` in the console font (8 x 16 a character) at x, y, in `colour`
+// (0xAARRGGBB), into a `width` x `height` picture; what falls outside is left out.
+void DrawConsoleText(std::string_view text, uint32_t colour, uint32_t* out, int pitch, int width,
+                     int height, int x, int y);
 
 // Each pixel of a w x h picture repeated fx times across and fy times down.
 void EnlargeArgb(const uint32_t* in, int w, int h, int fx, int fy, uint32_t* out, int pitch);

@@ -83,7 +83,64 @@ std::string FindProgram(const std::string& name) {
   return "";
 }
 
-VideoWriter::VideoWriter(const std::string& path, bool live) : path_(path) {
+VideoFormat VideoFormatFor(const std::string& path, int width, int height,
+                           VideoQuality quality) {
+  VideoFormat f;
+  const std::string ext = std::filesystem::path(path).extension().string();
+  if (ext == ".mp4") f.container = "mp4";
+  if (ext == ".mkv") f.container = "matroska";
+  if (ext == ".webm") f.container = "webm";
+  f.width = width;
+  f.height = height;
+  f.quality = quality;
+  return f;
+}
+
+std::vector<std::string> EncoderArgs(const VideoFormat& f, bool live) {
+  const int q = static_cast<int>(f.quality);  // best, good, small
+  // Scaled by ffmpeg, nearest neighbour, before the colour subsampling, to
+  // BT.709 (and tagged so).
+  std::vector<std::string> args = {
+      "-vf",
+      "scale=" + std::to_string(f.width) + ":" + std::to_string(f.height) +
+          ":flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv420p",
+      "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+      "-color_range", "tv", "-aspect", "4:3"};
+  if (f.container == "webm") {
+    const char* crf[] = {"24", "32", "40"};
+    args.insert(args.end(), {"-c:v", "libvpx-vp9", "-b:v", "0", "-crf", crf[q], "-row-mt", "1",
+                             "-deadline", live ? "realtime" : "good", "-cpu-used",
+                             live ? "8" : (q == 0 ? "2" : "5")});
+  } else {
+    // The grain on every picture is what costs the bits and the time.
+    const char* crf[] = {"16", "23", "28"};
+    args.insert(args.end(), {"-c:v", "libx264", "-crf", crf[q], "-preset",
+                             live ? "ultrafast" : (q == 0 ? "veryfast" : "superfast")});
+  }
+  return args;
+}
+
+std::vector<std::string> SoundArgs(const VideoFormat& f) {
+  if (f.container == "webm") return {"-c:a", "libopus", "-b:a", "192k"};
+  if (f.container == "matroska") return {"-c:a", "flac"};
+  return {"-c:a", "aac", "-b:a", "256k"};
+}
+
+void PipePicture(const Picture& picture, std::vector<uint8_t>& rgb) {
+  std::vector<uint8_t> own;
+  RenderRgb(picture, own);
+  const int w = PictureWidth(picture), h = PictureHeight(picture);
+  rgb.resize(size_t{kPipeWidth} * kPipeHeight * 3);
+  for (int y = 0; y < kPipeHeight; ++y)
+    for (int x = 0; x < kPipeWidth; ++x)
+      std::memcpy(&rgb[(static_cast<size_t>(y) * kPipeWidth + x) * 3],
+                  &own[(static_cast<size_t>(y * h / kPipeHeight) * w + x * w / kPipeWidth) * 3], 3);
+}
+
+VideoWriter::VideoWriter(const std::string& path, bool live, const VideoFormat& format)
+    : format_(format), path_(path) {
+  if (format_.container.empty())
+    throw HostError{"--video: " + path_ + " is neither .mp4, .mkv nor .webm"};
   ffmpeg_ = FindProgram("ffmpeg");
   if (ffmpeg_.empty())
     throw HostError{"--video needs ffmpeg, which is not installed (on Debian: apt install ffmpeg)"};
@@ -94,7 +151,7 @@ VideoWriter::VideoWriter(const std::string& path, bool live) : path_(path) {
     throw HostError{"cannot make a temporary folder for " + path_ + " in " + folder + ": " +
                     std::strerror(errno)};
   folder_ = folder;
-  video_part_ = folder_ + "/video.mp4";
+  video_part_ = folder_ + "/video.mkv";
   audio_part_ = folder_ + "/audio.wav";
   joined_ = folder_ + "/joined.mp4";
   log_ = folder_ + "/ffmpeg.log";
@@ -109,34 +166,14 @@ VideoWriter::VideoWriter(const std::string& path, bool live) : path_(path) {
   std::signal(SIGPIPE, SIG_IGN);
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw HostError{"cannot make a pipe to ffmpeg"};
-  const std::string size = std::to_string(k43Width) + "x" + std::to_string(k43Height);
-  encoder_ = Spawn(ffmpeg_,
-                   {"-hide_banner",
-                    "-loglevel",
-                    "error",
-                    "-y",
-                    "-f",
-                    "rawvideo",
-                    "-pixel_format",
-                    "rgb24",
-                    "-video_size",
-                    size,
-                    "-framerate",
-                    kVideoFrameRate,
-                    "-i",
-                    "-",
-                    "-c:v",
-                    "libx264",
-                    "-preset",
-                    live ? "ultrafast" : "veryfast",
-                    "-crf",
-                    "16",
-                    "-pix_fmt",
-                    "yuv420p",
-                    "-f",
-                    "mp4",
-                    video_part_},
-                   fds[0], log_);
+  std::vector<std::string> encode = {"-hide_banner", "-loglevel", "error", "-y",
+                                     "-f", "rawvideo", "-pixel_format", "rgb24",
+                                     "-video_size", std::to_string(kPipeWidth) + "x" +
+                                                        std::to_string(kPipeHeight),
+                                     "-framerate", kVideoFrameRate, "-i", "-"};
+  for (const std::string& a : EncoderArgs(format_, live)) encode.push_back(a);
+  encode.insert(encode.end(), {"-f", "matroska", video_part_});
+  encoder_ = Spawn(ffmpeg_, encode, fds[0], log_);
   close(fds[0]);
   pipe_ = fds[1];
   if (encoder_ < 0) {
@@ -207,7 +244,7 @@ void VideoWriter::Feed() {
       picture.pixels = slot.pixels.data();
       picture.dac = slot.dac.data();
     }
-    Upscale4x3(picture, rgb);  // the slot stays ours until it is counted off
+    PipePicture(picture, rgb);  // the slot stays ours until it is counted off
     const uint8_t* p = rgb.data();
     size_t left = rgb.size();
     while (left > 0) {
@@ -276,12 +313,12 @@ void VideoWriter::Finish() {
   }
   std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-y", "-i", video_part_};
   if (audio_frames_ > 0) {
-    for (const char* a :
-         {"-i", audio_part_.c_str(), "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "256k"})
-      args.emplace_back(a);
+    args.insert(args.end(), {"-i", audio_part_, "-map", "0:v", "-map", "1:a"});
+    for (const std::string& a : SoundArgs(format_)) args.push_back(a);
   }
-  for (const char* a : {"-c:v", "copy", "-movflags", "+faststart", "-f", "mp4", joined_.c_str()})
-    args.emplace_back(a);
+  args.insert(args.end(), {"-c:v", "copy"});
+  if (format_.container == "mp4") args.insert(args.end(), {"-movflags", "+faststart"});
+  args.insert(args.end(), {"-f", format_.container, joined_});
   const pid_t joiner = Spawn(ffmpeg_, args, -1, log_);
   if (joiner < 0 || !Succeeded(joiner)) {
     target_.Discard();

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/options.h"
 #include "frontend/output_file.h"
 #include "platform/host.h"
 
@@ -26,6 +27,26 @@ namespace vk {
 
 // Mode 13h's refresh, 25 175 000 / (800 x 449) Hz, as ffmpeg reads a rational.
 inline constexpr char kVideoFrameRate[] = "25175000/359200";
+
+// What goes down the pipe: text mode's own 640 x 400, which holds mode 13h's
+// 320 x 200 exactly (each pixel twice across and down); ffmpeg scales it.
+inline constexpr int kPipeWidth = 640;
+inline constexpr int kPipeHeight = 400;
+
+// The recording's form: its container from the file's extension (empty when
+// it is none ffmpeg is asked to write here), its size and quality.
+struct VideoFormat {
+  std::string container;  // ffmpeg's name: mp4, matroska, webm
+  int width = 1600, height = 1200;
+  VideoQuality quality = VideoQuality::kGood;
+};
+VideoFormat VideoFormatFor(const std::string& path, int width, int height, VideoQuality quality);
+// ffmpeg's arguments for the picture (scaling, colour tags, the encoder) and
+// for the sound in the finished file.
+std::vector<std::string> EncoderArgs(const VideoFormat& format, bool live);
+std::vector<std::string> SoundArgs(const VideoFormat& format);
+// The picture as the pipe carries it: RGB, kPipeWidth x kPipeHeight.
+void PipePicture(const Picture& picture, std::vector<uint8_t>& rgb);
 
 // The path of an executable found through PATH, or empty.
 std::string FindProgram(const std::string& name);
@@ -35,7 +56,7 @@ class VideoWriter {
   // Starts ffmpeg; throws HostError when it is missing or cannot start.
   // `live`: the pictures come in real time (the window), so the encoder
   // must keep up: x264's fastest preset, at a higher rate for the same quality.
-  VideoWriter(const std::string& path, bool live);
+  VideoWriter(const std::string& path, bool live, const VideoFormat& format);
   ~VideoWriter();
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;
@@ -69,6 +90,7 @@ class VideoWriter {
   std::condition_variable changed_;
   std::thread feeder_;
 
+  VideoFormat format_;
   std::string path_, folder_, video_part_, audio_part_, joined_, log_;
   std::string ffmpeg_;
   OutputFile target_;

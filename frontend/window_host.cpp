@@ -1,14 +1,19 @@
 #include "frontend/window_host.h"
 
 #include <SDL.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +22,10 @@
 #include "frontend/layout.h"
 #include "frontend/live_host.h"
 #include "frontend/pacing.h"
+#include "frontend/parts.h"
 #include "frontend/png_writer.h"
 #include "frontend/render.h"
+#include "frontend/screenshot.h"
 #include "frontend/session.h"
 #include "platform/machine.h"
 
@@ -28,6 +35,11 @@ namespace {
 
 // The person closed the window: the run ends at once, files finished.
 struct WindowClosed {};
+// The person asked for an earlier part: the show starts again and goes
+// there at full speed.
+struct JumpBack {
+  int entry;
+};
 
 constexpr char kTitle[] = "Vornalisk";
 // Frames of sound the device asks for at a time.
@@ -106,6 +118,7 @@ class SdlSound final : public SoundOut {
   }
   int64_t Queued() override { return SDL_GetQueuedAudioSize(device_) / 4; }
   void Play(bool on) override { SDL_PauseAudioDevice(device_, on ? 0 : 1); }
+  void Clear() override { SDL_ClearQueuedAudio(device_); }
   int64_t BlockFrames() const override { return block_; }
 
  private:
@@ -171,7 +184,7 @@ class WindowHost final : public Host {
 
   ~WindowHost() override {
     sound_.reset();
-    for (SDL_Texture* t : {sources_[0], sources_[1], sharp_})
+    for (SDL_Texture* t : {sources_[0], sources_[1], sharp_, osd_texture_})
       if (t) SDL_DestroyTexture(t);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -180,11 +193,17 @@ class WindowHost final : public Host {
 
   void OnPicture(const Picture& picture) override {
     Machine& machine = CurrentMachine();
+    entry_ = Entry(machine);
     Pump(machine);
     if (!start_.Reached(machine)) return;  // on at full speed, unseen and unheard
-    if (!started_) Start(options_.start_entry == 0 ? 0 : picture.time);
+    if (!started_) Start(start_.entry() == 0 ? 0 : picture.time);
     ++pictures_made_;
     capture_->OnPicture(picture, machine);
+    // The trace is written out as it goes, for one who follows it.
+    if (const Nanos now = time_->Now(); now - trace_flushed_ >= kNanosPerSecond) {
+      capture_->FlushTrace();
+      trace_flushed_ = now;
+    }
     kept_[next_kept_].Keep(picture);
     next_kept_ = (next_kept_ + 1) % kKeptPictures;
     if (const int64_t silence = stream_.SilenceToReach(picture.time)) QueueSilence(silence);
@@ -215,6 +234,18 @@ class WindowHost final : public Host {
     Play(samples, frames);
   }
 
+  // The song's position, for the on-screen display.
+  bool WantsTrace(const char* stream) const override { return std::strcmp(stream, "music") == 0; }
+  void OnTraceRow(const char*, const TraceField* fields, size_t count) override {
+    for (size_t i = 0; i < count; ++i) {
+      if (std::strcmp(fields[i].name, "order") == 0) song_order_ = fields[i].value;
+      if (std::strcmp(fields[i].name, "row") == 0) song_row_ = fields[i].value;
+    }
+  }
+
+  // What the person typed at the dialogue, to type again in a new run.
+  const std::string& typed() const { return typed_; }
+
   // The start-up's tables are built (in real time, no virtual time passing);
   // only now does the sound device take over the pacing from the host's
   // clock, so that the burst never finds it playing.
@@ -236,6 +267,8 @@ class WindowHost final : public Host {
     // Time goes on while the person thinks; pictures keep coming (and pace
     // it, once the presentation has started).
     while (!machine.BiosKeyWaiting()) {
+      TypePipedInput(machine);
+      if (machine.BiosKeyWaiting()) break;
       if (!start_.reached()) {
         Pump(machine);
         KeptPicture now;
@@ -246,6 +279,25 @@ class WindowHost final : public Host {
       machine.Advance(kNanosPerSecond / 100);
     }
     return true;
+  }
+
+  // Answers piped to the program (echo y | vornalisk) are typed as they
+  // come; a terminal's keys belong to the window.
+  void TypePipedInput(Machine& machine) {
+    if (stdin_done_) return;
+    if (isatty(STDIN_FILENO)) {
+      stdin_done_ = true;
+      return;
+    }
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (poll(&in, 1, 0) <= 0 || !(in.revents & (POLLIN | POLLHUP))) return;
+    char buffer[64];
+    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) {
+      stdin_done_ = true;  // the end, or nothing to read from
+      return;
+    }
+    machine.TypeKeys(std::string(buffer, static_cast<size_t>(n)));
   }
 
   // The last of the sound plays out; the files are finished.
@@ -270,6 +322,8 @@ class WindowHost final : public Host {
   static constexpr Nanos kPollNanos = 1'000'000;
   // A machine too slow to keep the queue full still shows a picture this often.
   static constexpr Nanos kLongestUndrawn = 50'000'000;
+  // How long a message stays on the display.
+  static constexpr Nanos kMessageNanos = 2'500'000'000;
 
   // The program's icon (as dist/vornalisk.svg): a tunnel of nested frames.
   void SetIcon() {
@@ -311,7 +365,16 @@ class WindowHost final : public Host {
     stream_ = AudioStream(origin);
     wall_ = WallPlayback();
     wall_.Start(time_->Now());
-    if (startup_done_) HandOverToDevice();
+    if (device_live_) {
+      // After a jump: the device begins again, empty, from here.
+      sound_->Play(false);
+      sound_->Clear();
+      playing_ = false;
+      fine_ = FineClock(sound_->BlockFrames());
+      underruns_.Refill();
+    } else if (startup_done_) {
+      HandOverToDevice();
+    }
     UpdateTitle();
   }
 
@@ -355,10 +418,11 @@ class WindowHost final : public Host {
     stream_.Handed(static_cast<int64_t>(frames));
     if (!sound_) return;
     const int16_t* out = samples;
-    if (options_.volume_percent != 100) {
+    const int volume = muted_ ? 0 : options_.volume_percent;
+    if (volume != 100) {
       scaled_.resize(frames * 2);
       for (size_t i = 0; i < frames * 2; ++i) {
-        const int32_t v = samples[i] * options_.volume_percent / 100;
+        const int32_t v = samples[i] * volume / 100;
         scaled_[i] = static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
       }
       out = scaled_.data();
@@ -418,10 +482,69 @@ class WindowHost final : public Host {
       if (down && !e.repeat) TogglePause();
       return;
     }
+    if (k == SDLK_q) {
+      if (down) throw WindowClosed{};  // Q, and Ctrl+Q
+      return;
+    }
+    if (k == SDLK_PLUS || k == SDLK_EQUALS || k == SDLK_KP_PLUS || k == SDLK_MINUS ||
+        k == SDLK_KP_MINUS) {
+      if (down) ChangeVolume(k == SDLK_MINUS || k == SDLK_KP_MINUS ? -10 : 10);
+      return;
+    }
+    if (k == SDLK_m || k == SDLK_o || k == SDLK_PAGEDOWN || k == SDLK_PAGEUP) {
+      if (!down || e.repeat) return;
+      if (k == SDLK_m) {
+        muted_ = !muted_;
+        Say(muted_ ? "muted" : "sound on");
+      } else if (k == SDLK_o) {
+        osd_ = !osd_;
+        redraw_ = true;
+      } else {
+        Jump(k == SDLK_PAGEDOWN ? 1 : -1);
+      }
+      return;
+    }
     if (e.repeat) return;
     const uint8_t code = ScanCodeFor(e.keysym);
     if (!code) return;
-    presses_.Key(machine, code, down, CharacterFor(e.keysym));
+    const uint8_t character = CharacterFor(e.keysym);
+    if (down && character && entry_ == 0) typed_ += static_cast<char>(character);
+    presses_.Key(machine, code, down, character);
+  }
+
+  void ChangeVolume(int step) {
+    options_.volume_percent = std::clamp(options_.volume_percent + step, 0, 200);
+    muted_ = false;
+    Say("volume " + std::to_string(options_.volume_percent) + " %");
+  }
+
+  // To the next part at full speed, unseen and unheard, as --start-entry
+  // goes; to an earlier one by a new run of the show.
+  void Jump(int by) {
+    if (entry_ < 1 || !start_.reached()) return;  // the show has not begun, or is on its way
+    if (capture_->writing()) {
+      Say("no jumps while files are written");
+      return;
+    }
+    const int to = entry_ + by;
+    if (to > kPartCount) {
+      Say("the last part");
+      return;
+    }
+    if (by < 0) throw JumpBack{std::max(to, 1)};
+    start_ = StartPoint(to);
+    started_ = false;
+    for (KeptPicture& k : kept_) k.valid = false;
+    UpdateTitle();
+  }
+
+  // A line on the on-screen display for a few seconds, and on stderr.
+  void Say(const std::string& text) {
+    // The display has room for a line of 39 characters: a path's end.
+    message_ = text.size() > 39 ? "..." + text.substr(text.size() - 36) : text;
+    message_until_ = time_->Now() + kMessageNanos;
+    redraw_ = true;
+    std::fprintf(stderr, "vornalisk: %s\n", text.c_str());
   }
 
   void ToggleFullscreen() {
@@ -447,26 +570,32 @@ class WindowHost final : public Host {
     UpdateTitle();
   }
 
+  // F12: the picture shown, at 4:3 and exactly as it is, into the
+  // pictures folder, named by the part and the show's time.
   void Screenshot() {
     const KeptPicture* shown = Shown();
     if (!shown) return;
-    std::vector<uint8_t> rgb;
-    Upscale4x3(shown->View(), rgb);
-    char name[48];
-    std::snprintf(name, sizeof name, "vornalisk-frame-%06" PRIu64 ".png", shown->number);
+    const Picture picture = shown->View();
+    IndexedImage exact, wide;
+    RenderIndexed(picture, exact);
+    Upscale4x3(exact, wide);
+    const std::string base = ScreenshotBase(PicturesFolder(), entry_, picture.time);
     std::string error;
-    std::error_code ec;
-    const std::filesystem::path path = std::filesystem::absolute(name, ec);
-    if (WritePng(path.string(), k43Width, k43Height, rgb, error))
-      std::fprintf(stderr, "vornalisk: screenshot saved as %s\n", path.c_str());
-    else
-      std::fprintf(stderr, "vornalisk: %s\n", error.c_str());
+    if (!WriteIndexedPng(base + ".png", wide, error) ||
+        !WriteIndexedPng(base + "-" + std::to_string(exact.width) + "x" +
+                             std::to_string(exact.height) + ".png",
+                         exact, error)) {
+      Say(error);
+      return;
+    }
+    Say("screenshot saved as " + base + ".png");
   }
 
   void UpdateTitle() {
     std::string title = kTitle;
     std::string state;
-    if (!start_.reached()) state = "going to entry " + std::to_string(start_.entry());
+    if (!start_.reached())
+      state = "going to entry " + std::to_string(start_.entry()) + ", " + NameOfEntry(start_.entry());
     if (paused_) state = "paused";
     if (capture_ && capture_->recording()) state += state.empty() ? "recording" : ", recording";
     if (!state.empty()) title += " (" + state + ")";
@@ -523,6 +652,7 @@ class WindowHost final : public Host {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, Scaled(source, w, h, area), nullptr, &dst);
+    DrawOsd(kept, area);
     SDL_RenderPresent(renderer_);
     drawn_at_ = time_->Now();
     if (started_ && (!has_shown_ || kept.number != shown_number_)) {
@@ -533,6 +663,63 @@ class WindowHost final : public Host {
     shown_text_ = text;
     has_shown_ = true;
     redraw_ = false;
+  }
+
+  // The on-screen display, drawn over the picture's lower edge (never into
+  // the picture itself, so no capture has it): the part, the song's
+  // position, the time and a bar for the whole show; or a passing message.
+  void DrawOsd(const KeptPicture& kept, const Area& area) {
+    const bool message = time_->Now() < message_until_;
+    if (!osd_ && !message) return;
+    constexpr int kWidth = 320, kHeight = 40;
+    if (!osd_texture_) {
+      osd_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
+      if (!osd_texture_) return;
+      SDL_SetTextureBlendMode(osd_texture_, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(osd_texture_, SDL_ScaleModeNearest);
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(osd_texture_, nullptr, &pixels, &pitch) != 0) return;
+    uint32_t* out = static_cast<uint32_t*>(pixels);
+    const int p = pitch / 4;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) out[y * p + x] = 0xB0000000u;
+    constexpr uint32_t kText = 0xFFF0F0F0u, kBar = 0xFFC09AF8u, kTrack = 0xFF404050u;
+    const double seconds = static_cast<double>(kept.time) / kNanosPerSecond;
+    char line[96];
+    if (message) {
+      std::snprintf(line, sizeof line, "%s", message_.c_str());
+    } else {
+      std::snprintf(line, sizeof line, "%d %-9s %02" PRId64 ":%02" PRId64 " %2d:%04.1f", entry_,
+                    NameOfEntry(entry_), song_order_, song_row_,
+                    static_cast<int>(seconds / 60), std::fmod(seconds, 60.0));
+    }
+    DrawConsoleText(line, kText, out, p, kWidth, kHeight, 4, 4);
+    // The bar: how far through the running order, by rows.
+    int total = 0, done = 0;
+    for (int e = 1; e <= kPartCount; ++e) {
+      if (e < entry_) done += RowsOfEntry(e);
+      total += RowsOfEntry(e);
+    }
+    if (entry_ >= 1) done += std::min<int>(static_cast<int>(part_row_), RowsOfEntry(entry_));
+    const int filled = total ? (kWidth - 8) * done / total : 0;
+    for (int y = 28; y < 34; ++y)
+      for (int x = 4; x < kWidth - 4; ++x) out[y * p + x] = x - 4 < filled ? kBar : kTrack;
+    SDL_UnlockTexture(osd_texture_);
+    const SDL_Rect dst{area.x, area.y + area.height - area.height * kHeight / 240, area.width,
+                       area.height * kHeight / 240};
+    SDL_RenderCopy(renderer_, osd_texture_, nullptr, &dst);
+  }
+
+  int Entry(const Machine& machine) {
+    int entry = 0;
+    for (const Machine::Watch& w : machine.watches()) {
+      if (w.name == "entry") entry = static_cast<int>(Machine::ReadWatch(w));
+      if (w.name == "PartClock") part_row_ = Machine::ReadWatch(w);
+    }
+    return entry;
   }
 
   // The texture to copy to the window's area, with the scale mode that
@@ -573,6 +760,14 @@ class WindowHost final : public Host {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* sources_[2] = {nullptr, nullptr};  // 320 x 200, and text mode's 640 x 400
   SDL_Texture* sharp_ = nullptr;
+  SDL_Texture* osd_texture_ = nullptr;
+  bool osd_ = false;
+  std::string message_;
+  Nanos message_until_ = 0;
+  int entry_ = 0;
+  int64_t part_row_ = 0, song_order_ = 0, song_row_ = 0;
+  bool muted_ = false;
+  std::string typed_;
   bool fullscreen_ = false;
   std::unique_ptr<SoundOut> sound_;
   AudioStream stream_;
@@ -598,13 +793,31 @@ class WindowHost final : public Host {
   uint64_t pictures_shown_ = 0;
   uint64_t pictures_made_ = 0;
   Nanos drawn_at_ = 0;
+  Nanos trace_flushed_ = 0;
+  bool stdin_done_ = false;
 };
+
+// This program again, from entry `entry`, with `keys` typed.
+void RunAgain(int entry, const std::string& keys) {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::vector<std::string> args;
+  for (std::string a; std::getline(in, a, '\0');) args.push_back(a);
+  if (args.empty()) return;
+  const std::vector<std::string> again =
+      ArgsToRunAgain({args.begin() + 1, args.end()}, entry, keys);
+  std::vector<char*> argv{args[0].data()};
+  std::vector<std::string> kept = again;
+  for (std::string& a : kept) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  execv("/proc/self/exe", argv.data());
+}
 
 }  // namespace
 
 int RunWindow(const Options& options, const WindowDevices& devices) {
   std::unique_ptr<WindowHost> host;
-  Session session(options);
+  auto session = std::make_unique<Session>(options);
   int code = 0;
   bool drain = false;
   std::string stopped;
@@ -612,11 +825,24 @@ int RunWindow(const Options& options, const WindowDevices& devices) {
     try {
       host = std::make_unique<WindowHost>(options, devices);
     } catch (const HostError&) {
-      session.DiscardCardTrace();
+      session->DiscardCardTrace();
       throw;
     }
-    code = session.Run(*host);
+    code = session->Run(*host);
     drain = true;
+  } catch (const JumpBack& back) {
+    // The show cannot go back: it starts again, as a new program, going to
+    // the entry asked for with the same answers at the dialogue.
+    Options again = options;
+    again.type_keys += host->typed();
+    host.reset();  // the window and the sound device go first
+    session.reset();
+    if (devices.jump_back) {
+      devices.jump_back(back.entry, again.type_keys);
+      return 0;
+    }
+    RunAgain(back.entry, again.type_keys);  // only returns when it could not
+    throw HostError{"cannot start the show again: " + std::string(std::strerror(errno))};
   } catch (const WindowClosed&) {
     code = 0;
   } catch (const Interrupted&) {
@@ -626,7 +852,7 @@ int RunWindow(const Options& options, const WindowDevices& devices) {
     throw HostError{"the dialogue is waiting for a key that cannot come"};
   }
   if (!host) return code;
-  host->Finish(session.machine(), drain);
+  host->Finish(session->machine(), drain);
   if (!stopped.empty())
     std::fprintf(stderr, "%svornalisk: %s\n", host->mid_line() ? "\n" : "", stopped.c_str());
   return code;

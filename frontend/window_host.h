@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "frontend/options.h"
 #include "platform/host.h"
@@ -29,6 +30,8 @@ class SoundOut {
   virtual int64_t Queued() = 0;
   // Starts (or pauses) the device taking from the queue; it opens paused.
   virtual void Play(bool on) = 0;
+  // Drops what waits in the queue.
+  virtual void Clear() = 0;
   // Frames the device takes at a time.
   virtual int64_t BlockFrames() const = 0;
 };
@@ -41,6 +44,9 @@ struct WindowDevices {
   std::function<std::unique_ptr<SoundOut>()> open_sound;
   // Told of each picture as it is drawn, with the host time.
   std::function<void(const Picture&, Nanos)> shown;
+  // Asked to run the show again from an entry, with keys typed; empty: the
+  // program starts itself again.
+  std::function<void(int entry, const std::string& keys)> jump_back;
 };
 
 // Plays the show in a window; returns the process exit code.

@@ -36,6 +36,8 @@ std::vector<uint16_t> OpenCardPorts(const vk::PortBus& bus, uint16_t base) {
   return ports;
 }
 
+constexpr vk::Nanos kMostTimeNs = 200'000'000;  // the dialogue and the card's set-up take far less
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -53,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzz::Rig& rig = fuzz::Rig::Once(std::nullopt);
   rig.PowerOn(std::move(config));
+  rig.host.most_time_ns = kMostTimeNs;
   vk::Machine& machine = rig.machine;
   machine.TypeKeys(keys);
   show::GusBase = 0x220;
@@ -70,6 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (found) pc::DosPrint(show::FoundMessage);
     show::AskSoundCard(found);
   } catch (const vk::NoKeyAvailable&) {
+  } catch (const fuzz::OutOfTime&) {
+    // ULTRASND put the card on the timer's or the interrupt controller's
+    // ports, and the card's set-up reprogrammed them: a storm of interrupts.
+    for (uint16_t port : trapped) machine.bus().Unmap(port, 1);
+    return 0;
   }
   for (uint16_t port : trapped) machine.bus().Unmap(port, 1);
   // The found-message keeps its terminator whatever the variable held (its

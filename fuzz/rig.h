@@ -16,12 +16,22 @@ namespace fuzz {
 inline constexpr uint32_t kLowestRateHz = 19'293;
 inline constexpr uint32_t kHighestRateHz = 44'100;
 
-// Checks the sound it is handed; no key ever comes.
+// Thrown out of an input that has run its virtual time out (see below).
+struct OutOfTime {};
+
+// Checks the sound it is handed; no key ever comes. An input may run at most
+// `most_time_ns` of virtual time: a program that reprograms the timer into
+// an interrupt storm (the card's ports set on top of the timer's, say) would
+// run on for ever, as a PC would; the input ends at the next picture instead.
 struct CheckingHost : vk::Host {
   uint64_t frames = 0;
+  vk::Nanos most_time_ns = vk::kNever;
   void OnAudio(const int16_t*, size_t n, uint32_t rate_hz) override {
     if (rate_hz < kLowestRateHz || rate_hz > kHighestRateHz) __builtin_trap();
     frames += n;
+  }
+  void OnPicture(const vk::Picture& picture) override {
+    if (picture.time > most_time_ns) throw OutOfTime{};
   }
   bool WaitForKey(vk::Machine&) override { return false; }
 };

@@ -80,6 +80,59 @@ void SkipToFrame(LineWalk& w, bool y_major, int major, int minor) {
   w.count = static_cast<uint16_t>(w.count - n);
 }
 
+// How many steps from here stay on the frame (0 when this one is off it,
+// or when the line is too long for the closed form): each coordinate's way
+// to the edge it heads for, the minor one's through the same form.
+uint16_t StepsInside(const LineWalk& w, bool y_major, int major, int minor) {
+  if (major == 0 || 2 * major > 32767 || w.x >= kFrameWidth || w.y >= kFrameHeight) return 0;
+  const bool up = w.y_step == 1;
+  const int x_left = kFrameWidth - w.x, y_left = up ? kFrameHeight - w.y : w.y + 1;
+  int run = std::min<int>(w.count, y_major ? y_left : x_left);
+  const int minor_left = y_major ? x_left : y_left;  // minor steps until it is off
+  const int a = 2 * minor, b = 2 * major;
+  if (a > 0) run = std::min(run, 1 - FloorDiv(w.error - (minor_left - 1) * b, a));
+  return static_cast<uint16_t>(std::max(run, 0));
+}
+
+// Walks `steps` steps of the line. Unchecked, every pixel is known to be on
+// the frame; checked, each is tested, and the walk ends once it has left
+// the frame for good: both coordinates move by at most one a step, each
+// always the same way, and a walk is at most 32 769 steps, so a coordinate
+// that steps off on the side it heads for would need over 65 000 more to
+// come round again. A tie in the error term (0) steps the minor axis.
+template <bool kChecked, bool kYMajor>
+void Walk(uint8_t* frame, LineWalk& w, uint16_t steps) {
+  const uint16_t y_gone = w.y_step == 1 ? kFrameHeight : 0xFFFF;
+  for (uint16_t n = steps; n != 0; --n) {
+    if constexpr (kChecked) {
+      if (w.y == y_gone || w.x == kFrameWidth) break;
+      Plot(frame, w);
+    } else {
+      frame[w.offset] = LineColour;
+    }
+    if constexpr (kYMajor) {
+      w.y = static_cast<uint16_t>(w.y + w.y_step);
+      w.offset = static_cast<uint16_t>(w.offset + w.row_step);
+    } else {
+      ++w.x;
+      ++w.offset;
+    }
+    if (w.error < 0) {
+      w.error = static_cast<int16_t>(w.error + w.keep_increment);
+    } else {
+      w.error = static_cast<int16_t>(w.error + w.step_increment);
+      if constexpr (kYMajor) {
+        ++w.x;
+        ++w.offset;
+      } else {
+        w.y = static_cast<uint16_t>(w.y + w.y_step);
+        w.offset = static_cast<uint16_t>(w.offset + w.row_step);
+      }
+    }
+  }
+  w.count = static_cast<uint16_t>(w.count - std::min(steps, w.count));
+}
+
 }  // namespace
 
 void DrawLine() {
@@ -111,40 +164,13 @@ void DrawLine() {
   SkipToFrame(w, y_major, major, minor);
 
   uint8_t* const frame = FrameBuffer->data();
-  // Both coordinates move by at most one a step, each always the same way,
-  // and a walk is at most 32 769 steps: once a coordinate steps off the
-  // frame on the side it is heading for, it would need over 65 000 more to
-  // come round again, so no later pixel is plotted and the walk can end.
-  const uint16_t y_gone = w.y_step == 1 ? kFrameHeight : 0xFFFF;
-  // One loop body per major axis. A tie in the error term (0) steps the minor axis.
+  const uint16_t inside = StepsInside(w, y_major, major, minor);
   if (y_major) {
-    for (uint16_t n = w.count; n != 0; --n) {
-      if (w.y == y_gone || w.x == kFrameWidth) break;
-      Plot(frame, w);
-      w.y = static_cast<uint16_t>(w.y + w.y_step);
-      w.offset = static_cast<uint16_t>(w.offset + w.row_step);
-      if (w.error < 0) {
-        w.error = static_cast<int16_t>(w.error + w.keep_increment);
-      } else {
-        w.error = static_cast<int16_t>(w.error + w.step_increment);
-        ++w.x;
-        ++w.offset;
-      }
-    }
+    Walk<false, true>(frame, w, inside);
+    Walk<true, true>(frame, w, w.count);
   } else {
-    for (uint16_t n = w.count; n != 0; --n) {
-      if (w.y == y_gone || w.x == kFrameWidth) break;
-      Plot(frame, w);
-      ++w.x;
-      ++w.offset;
-      if (w.error < 0) {
-        w.error = static_cast<int16_t>(w.error + w.keep_increment);
-      } else {
-        w.error = static_cast<int16_t>(w.error + w.step_increment);
-        w.y = static_cast<uint16_t>(w.y + w.y_step);
-        w.offset = static_cast<uint16_t>(w.offset + w.row_step);
-      }
-    }
+    Walk<false, false>(frame, w, inside);
+    Walk<true, false>(frame, w, w.count);
   }
 }
 

@@ -31,19 +31,30 @@ WarpCoefficients WarpCoefficientsFor(int16_t angle) {
 
 void BuildWarpTable() {
   const WarpCoefficients w = WarpCoefficientsFor(MorphData.WarpAngle);
-  uint8_t* high = WarpHigh.data();
-  uint8_t* low = WarpLow.data();
+  // u = row_u + x a and v = row_v - x b; a floor shift of a sum is the sum
+  // of the parts' floor shifts plus the carry of their low bytes. Each
+  // column's part is kept split so, and the source offset only matters
+  // modulo 2^16: every pixel is then 16-bit arithmetic, eight to a vector.
+  uint16_t ua_high[kFrameWidth], ua_low[kFrameWidth], vb_high[kFrameWidth], vb_low[kFrameWidth];
+  for (int x = 0; x < kFrameWidth; ++x) {
+    ua_high[x] = static_cast<uint16_t>((x * w.a) >> 8);
+    ua_low[x] = static_cast<uint16_t>((x * w.a) & 0xFF);
+    vb_high[x] = static_cast<uint16_t>((-x * w.b) >> 8);
+    vb_low[x] = static_cast<uint16_t>((-x * w.b) & 0xFF);
+  }
   for (int y = 0; y < kFrameHeight; ++y) {
     const int32_t row_u = w.u0 + y * w.b, row_v = w.v0 + y * w.a;
-    // Each pixel's u and v from the row's start (a step of a and -b a pixel,
-    // far from overflow, so the product is the sum of the steps): no sum
-    // carried from pixel to pixel, twice as fast.
+    const uint16_t u_high = static_cast<uint16_t>(row_u >> 8), u_low = row_u & 0xFF;
+    const uint16_t v_high = static_cast<uint16_t>(row_v >> 8), v_low = row_v & 0xFF;
+    uint8_t* const high = WarpHigh.data() + y * kFrameWidth;
+    uint8_t* const low = WarpLow.data() + y * kFrameWidth;
     for (int x = 0; x < kFrameWidth; ++x) {
-      const int32_t u = row_u + x * w.a, v = row_v - x * w.b;
       // Both shifts floor; past the picture's edges the offset wraps.
-      const uint16_t source = static_cast<uint16_t>(kFrameWidth * (v >> 8) + (u >> 8));
-      high[y * kFrameWidth + x] = static_cast<uint8_t>(source >> 8);
-      low[y * kFrameWidth + x] = static_cast<uint8_t>(source);
+      const uint16_t u = static_cast<uint16_t>(u_high + ua_high[x] + ((u_low + ua_low[x]) >> 8));
+      const uint16_t v = static_cast<uint16_t>(v_high + vb_high[x] + ((v_low + vb_low[x]) >> 8));
+      const uint16_t source = static_cast<uint16_t>(kFrameWidth * v + u);
+      high[x] = static_cast<uint8_t>(source >> 8);
+      low[x] = static_cast<uint8_t>(source);
     }
   }
 }

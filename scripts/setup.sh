@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian 12 machine lacks (see install_missing.sh for
-# a machine without apt-get).
-#   bash scripts/setup.sh play   what building the program and playing the show need
-#   bash scripts/setup.sh test   that, and what the tests, benchmarks and fuzz targets need
+# Installs what a fresh Debian 12 machine lacks (on a machine without apt-get,
+# install_missing.sh checks what the packages give and names what is missing).
+#   bash scripts/setup.sh play   what building and playing the show needs
+#   bash scripts/setup.sh        that, and what the tests, benchmarks and fuzzing need
 #                                (the web build's own tools: scripts/web.sh)
 set -euo pipefail
 play=(
@@ -12,8 +12,10 @@ play=(
   libpng-dev=pkg-config:libpng
   libsdl2-dev=pkg-config:sdl2
   libxxhash-dev=header:xxhash.h
+  libdeflate-dev=header:libdeflate.h
+  libcli11-dev=header:CLI/CLI.hpp
 )
-test=(
+tests=(
   googletest=file:/usr/src/googletest
   libgtest-dev=header:gtest/gtest.h
   libgmock-dev=header:gmock/gmock.h
@@ -30,9 +32,8 @@ test=(
   xauth=command:xauth
   xdotool=command:xdotool
 )
-case "${1:-test}" in
-  play) packages=("${play[@]}") ;;
-  test) packages=("${play[@]}" "${test[@]}") ;;
-  *) echo "usage: bash scripts/setup.sh [play|test]" >&2; exit 2 ;;
+case "${1:-all}" in
+  play) bash "$(dirname "$0")/install_missing.sh" "${play[@]}" ;;
+  all) bash "$(dirname "$0")/install_missing.sh" "${play[@]}" "${tests[@]}" ;;
+  *) echo "usage: setup.sh [play]" >&2; exit 2 ;;
 esac
-bash "$(dirname "$0")/install_missing.sh" "${packages[@]}"

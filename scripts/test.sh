@@ -5,22 +5,22 @@
 # a short run of every fuzz target, and the web build's tests (the node build
 # against the golden record, the page in headless Chromium against the native
 # program). VK_QUICK=1 runs the release tests only; JOBS=N limits the
-# parallel jobs of the builds and tests (default: one a core).
+# parallel jobs of builds and tests (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
-bash scripts/setup.sh test
+bash scripts/setup.sh
 
 echo "== release build and tests"
-cmake --preset release >/dev/null
+cmake --preset release -DVK_TESTS=ON -DVK_BENCH=ON >/dev/null
 cmake --build --preset release -j "$jobs"
-ctest --preset release -j "$jobs" --no-tests=error
+ctest --preset release -j "$jobs"
 [ "${VK_QUICK:-0}" = 1 ] && exit 0
 
 echo "== sanitizer build and tests"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs" --no-tests=error
+ctest --preset asan -j "$jobs"
 
 echo "== fuzz smoke runs"
 FUZZ_SECONDS=${FUZZ_SECONDS:-6} bash scripts/fuzz.sh

@@ -15,7 +15,7 @@ jobs=${VK_JOBS:-$(nproc)}
 # Debian's emscripten runs its tools under node and finds acorn here.
 export NODE_PATH=/usr/share/nodejs
 
-packages=(emscripten node-acorn libxxhash-dev python3 chromium cmake)
+packages=(emscripten node-acorn libxxhash-dev libcli11-dev python3 chromium cmake)
 # node and npm may come from another package of nodejs than Debian's.
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)

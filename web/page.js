@@ -101,6 +101,7 @@
     const resumed = audioContext.resume();  // within the click, as browsers ask
     await soundReady;
     output.port.postMessage({reset: true});
+    if (Number.isFinite(volume)) output.port.postMessage({volume: volume / 100});
     handed = reported = lastPlayed = 0;
     reportedAt = performance.now();
     page.underruns = [];
@@ -175,6 +176,7 @@
   // ---- keys
 
   let keys = [];
+  const held = new Set();
   const kSpecialScan = {Escape: 0x01, Enter: 0x1C, Backspace: 0x0E, Tab: 0x0F};
   const kSpecialChar = {Escape: 27, Enter: 13, Backspace: 8, Tab: 9};
 
@@ -205,6 +207,10 @@
                       (e.key.length === 1 && e.key.charCodeAt(0) < 0x7F ? e.key.charCodeAt(0) : 0);
     if (!scan && !character) return;
     e.preventDefault();
+    // A release of a key pressed before the show began (the one that
+    // started it) is not the show's.
+    if (down) held.add(e.code);
+    else if (!held.delete(e.code)) return;
     keys.push((down ? 1 << 16 : 0) | (scan << 8) | character);
   }
 
@@ -283,6 +289,7 @@
                          hostMs: [], firstGraphicsMs: null, audio: null, audioFrames: 0,
                          paused: false});
     keys = [];
+    held.clear();
     traceRest = '';
     try {
       await openSound();
@@ -327,9 +334,14 @@
     prepared.catch(() => {});  // reported when the show is started
   }
 
-  // The program tells the page the shape it was asked for before it starts.
-  const shapeOption = page.options.indexOf('--aspect');
-  if (shapeOption >= 0 && page.options[shapeOption + 1] === 'square') shape = [8, 5];
+  // The two options that are the page's to follow (the program checks them
+  // like every other, and refuses the show when one is wrong).
+  const optionValue = (name) => {
+    const at = page.options.indexOf(name);
+    return at >= 0 ? page.options[at + 1] : undefined;
+  };
+  if (optionValue('--aspect') === 'square') shape = [8, 5];
+  const volume = Number(optionValue('--volume') ?? 100);
 
   const missing = missingFeature();
   if (missing) {
@@ -345,6 +357,12 @@
   $('pause-button').addEventListener('click', () => setPaused(!page.paused));
   $('fullscreen-button').addEventListener('click', toggleFullscreen);
   canvas.addEventListener('dblclick', toggleFullscreen);
+  let restTimer = 0;
+  stage.addEventListener('mousemove', () => {
+    stage.classList.remove('resting');
+    clearTimeout(restTimer);
+    restTimer = setTimeout(() => stage.classList.add('resting'), 2000);
+  });
   document.addEventListener('visibilitychange', () => {
     if (audioContext && page.state === 'running' && !page.paused)
       document.hidden ? audioContext.suspend() : audioContext.resume();

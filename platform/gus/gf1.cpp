@@ -51,7 +51,12 @@ void Gf1Card::RestartClock() {
 
 void Gf1Card::CatchUp(Nanos now) {
   if (now <= next_time_) return;  // the sample at `now` itself already sees this access
-  int64_t due = clock_.FirstAtOrAfter(now) - next_sample_;
+  // Accesses come a microsecond apart and samples 22.7 us apart: most often
+  // the one sample after next_time_ is the first at or after `now`, which
+  // one time's division shows without the search's.
+  const Nanos after = clock_.TimeOf(next_sample_ + 1);
+  int64_t due = after >= now ? 1 : clock_.FirstAtOrAfter(now) - next_sample_;
+  const bool due_was_one = due == 1;
   while (due > 0) {
     const int frames = static_cast<int>(std::min<int64_t>(due, kBlockFrames - block_fill_));
     chip_->Render(block_.get() + 2 * block_fill_, mix_.get(), frames);
@@ -61,7 +66,7 @@ void Gf1Card::CatchUp(Nanos now) {
     due -= frames;
     if (block_fill_ == kBlockFrames) Emit();
   }
-  next_time_ = clock_.TimeOf(next_sample_);
+  next_time_ = due_was_one ? after : clock_.TimeOf(next_sample_);
 }
 
 void Gf1Card::Emit() {

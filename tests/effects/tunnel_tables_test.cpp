@@ -79,7 +79,7 @@ TEST(TunnelTriangleVertices, RoundAsTheLibrarysSinAndCosWithAWideMargin) {
   EXPECT_EQ(vertices, 4 * 19999);  // every triangle the build draws
   EXPECT_EQ(differ, 0);
   // Measured: the products come no nearer than 6e-6 to a boundary; the two
-  // forms differ by 3e-17 at most.
+  // forms differ by 4e-14 at most.
   EXPECT_LT(worst * 1e6, margin) << "margin " << static_cast<double>(margin) << ", difference "
                                  << static_cast<double>(worst);
   RecordProperty("margin", std::to_string(static_cast<double>(margin)));

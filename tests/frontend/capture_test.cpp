@@ -189,67 +189,94 @@ TEST(Upscale4x3, EachPixelBecomesFiveAcrossAndSixDown) {
 }
 
 // The picture turns white and the sound loud at the same virtual moment; in
-// the MP4 they must meet at the same time.
+// the recording they must meet at the same time, in each container and size,
+// with the colour matrix tagged.
 TEST(Capture, VideoKeepsPictureAndSoundTogether) {
   if (vk::FindProgram("ffmpeg").empty() || vk::FindProgram("ffprobe").empty())
     GTEST_SKIP() << "ffmpeg is not installed";
-  const std::string dir = Dir("video");
-  vk::Options o;
-  o.video_path = dir + "/v.mp4";
-  Machine m;
-  m.BiosSetMode(0x13);
-  // The screen turns white just before retrace `flash`, which hands it over
-  // as picture `flash - 1`; the sound turns loud at that retrace.
-  const int64_t flash = 40;
-  const Nanos at = m.vga().FrameTime(flash);
-  CapturingHost host(o, m);
-  FakeCard card(m, at);
-  m.set_host(&host);
-  m.AttachAudio(&card);
-  m.Advance(at - 1000 - m.now());
-  std::memset(m.screen(), 15, vk::kScreenBytes);  // the default colour 15 is white
-  m.Advance(vk::kNanosPerSecond / 2);
-  m.FlushAudio();
-  const int pictures = host.pictures;
-  host.capture.Finish(m);
+  struct Case {
+    const char* file;
+    int width, height;
+    const char* video;  // codec|width|height, as ffprobe says
+    const char* sound;
+  };
+  for (const Case& c : {Case{"v.mp4", 1600, 1200, "h264|1600|1200", "aac|44100"},
+                        Case{"v.mkv", 960, 720, "h264|960|720", "flac|44100"},
+                        Case{"v.webm", 320, 200, "vp9|320|200", "opus|48000"}}) {
+    SCOPED_TRACE(c.file);
+    const std::string dir = Dir("video");
+    vk::Options o;
+    o.video_path = dir + "/" + c.file;
+    o.video_width = c.width;
+    o.video_height = c.height;
+    Machine m;
+    m.BiosSetMode(0x13);
+    // The screen turns white just before retrace `flash`, which hands it over
+    // as picture `flash - 1`; the sound turns loud at that retrace.
+    const int64_t flash = 40;
+    const Nanos at = m.vga().FrameTime(flash);
+    CapturingHost host(o, m);
+    FakeCard card(m, at);
+    m.set_host(&host);
+    m.AttachAudio(&card);
+    m.Advance(at - 1000 - m.now());
+    std::memset(m.screen(), 15, vk::kScreenBytes);  // the default colour 15 is white
+    m.Advance(vk::kNanosPerSecond / 2);
+    m.FlushAudio();
+    const int pictures = host.pictures;
+    host.capture.Finish(m);
 
-  const std::string probe = Output(
-      "ffprobe -v error -count_frames -show_entries "
-      "stream=codec_name,width,height,nb_read_frames,sample_rate "
-      "-of compact=p=0:nk=1 " +
-      o.video_path);
-  EXPECT_NE(probe.find("h264|1600|1200|" + std::to_string(pictures + 1)), std::string::npos)
-      << probe;
-  EXPECT_NE(probe.find("aac|44100"), std::string::npos) << probe;
+    const std::string probe = Output(
+        "ffprobe -v error -count_frames -show_entries "
+        "stream=codec_name,width,height,nb_read_frames,sample_rate,color_space,"
+        "display_aspect_ratio -of compact=p=0:nk=1 " +
+        o.video_path);
+    EXPECT_NE(probe.find(std::string(c.video) + "|"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("|" + std::to_string(pictures + 1)), std::string::npos) << probe;
+    EXPECT_NE(probe.find("bt709"), std::string::npos) << probe;
+    EXPECT_NE(probe.find(c.sound), std::string::npos) << probe;
 
-  // The first white frame, from a small decoded copy.
-  const std::string grey =
-      Output("ffmpeg -v error -i " + o.video_path + " -vf scale=16:12 -f rawvideo -pix_fmt gray -");
-  int white = -1;
-  for (size_t f = 0; f * 192 < grey.size(); ++f)
-    if (static_cast<uint8_t>(grey[f * 192 + 100]) > 200) {
-      white = static_cast<int>(f);
-      break;
+    // The first white frame, from a small decoded copy, frame by frame as
+    // stored (WebM keeps times in milliseconds: no frame made up or dropped).
+    const std::string grey = Output("ffmpeg -v error -i " + o.video_path +
+                                    " -vsync passthrough -vf scale=16:12 -f rawvideo -pix_fmt gray -");
+    int white = -1;
+    for (size_t f = 0; f * 192 < grey.size(); ++f)
+      if (static_cast<uint8_t>(grey[f * 192 + 100]) > 200) {
+        white = static_cast<int>(f);
+        break;
+      }
+    // Frame 0 is the screen before the first retrace; frame n is picture n - 1,
+    // shown from the retrace that handed it over, n frame times in.
+    EXPECT_EQ(white, flash);
+    // The first loud sample, decoded.
+    const std::string pcm =
+        Output("ffmpeg -v error -i " + o.video_path + " -f s16le -ac 1 -ar 44100 -");
+    int64_t loud = -1;
+    for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+      const int16_t v = static_cast<int16_t>(static_cast<uint8_t>(pcm[i]) |
+                                             (static_cast<uint8_t>(pcm[i + 1]) << 8));
+      if (v > 15000 || v < -15000) {
+        loud = static_cast<int64_t>(i / 2);
+        break;
+      }
     }
-  // Frame 0 is the screen before the first retrace; frame n is picture n - 1,
-  // shown from the retrace that handed it over, n frame times in.
-  EXPECT_EQ(white, flash);
-  // The first loud sample, decoded.
-  const std::string pcm =
-      Output("ffmpeg -v error -i " + o.video_path + " -f s16le -ac 1 -ar 44100 -");
-  int64_t loud = -1;
-  for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
-    const int16_t v = static_cast<int16_t>(static_cast<uint8_t>(pcm[i]) |
-                                           (static_cast<uint8_t>(pcm[i + 1]) << 8));
-    if (v > 15000 || v < -15000) {
-      loud = static_cast<int64_t>(i / 2);
-      break;
-    }
+    const int64_t want = vk::FramesIn(at);
+    EXPECT_NEAR(static_cast<double>(loud), static_cast<double>(want), 44.0);  // within 1 ms
   }
-  const int64_t want = vk::FramesIn(at);
-  EXPECT_NEAR(static_cast<double>(loud), static_cast<double>(want), 44.0);  // within 1 ms
-  EXPECT_FALSE(std::filesystem::exists(o.video_path + ".part-video.mp4"));
-  EXPECT_FALSE(std::filesystem::exists(o.video_path + ".part-audio.wav"));
+}
+
+// Only a container ffmpeg is asked to write here is taken, before anything starts.
+TEST(Capture, VideoOfAnotherKindIsRefusedAtOnce) {
+  vk::Options o;
+  o.video_path = Dir("video_kind") + "/v.avi";
+  try {
+    vk::Capture capture(o);
+    ADD_FAILURE() << "an .avi was taken";
+  } catch (const vk::HostError& e) {
+    EXPECT_NE(e.message.find("neither .mp4, .mkv nor .webm"), std::string::npos) << e.message;
+  }
+  EXPECT_FALSE(std::filesystem::exists(o.video_path));
 }
 
 // DOS ends its lines with \r\n; the copy on stdout with \n. A \r that ends

@@ -59,11 +59,11 @@ std::string Dir(const char* name) {
 
 // A mode 13h picture whose every pixel and colour depend on `seed`.
 struct TestPicture {
-  explicit TestPicture(int seed) : screen(vk::kScreenBytes), dac(vk::kDacBytes) {
+  explicit TestPicture(int seed, int number = -1) : screen(vk::kScreenBytes), dac(vk::kDacBytes) {
     for (int i = 0; i < vk::kScreenBytes; ++i)
       screen[i] = static_cast<uint8_t>(i * 7 + i / 320 + seed * 13);
     for (int i = 0; i < vk::kDacBytes; ++i) dac[i] = static_cast<uint8_t>((i + seed) % 64);
-    picture.number = static_cast<uint64_t>(seed);
+    picture.number = static_cast<uint64_t>(number < 0 ? seed : number);
     picture.mode = vk::VideoMode::kGraphics320x200;
     picture.pixels = screen.data();
     picture.dac = dac.data();
@@ -119,11 +119,15 @@ TEST(IndexedPng, HoldsTheScreenBytesAndTheWholeDacInBothModes) {
   }
 }
 
+// Held pictures (the same as the one before) are written from the earlier
+// file's bytes rather than encoded again; a picture that returns after
+// another is encoded anew.
 TEST(FrameFiles, WritesEveryPictureInOrderWhateverTheWorkers) {
+  const int seeds[12] = {0, 0, 1, 2, 2, 2, 0, 3, 4, 4, 5, 0};
   for (const int workers : {1, 3}) {
     const std::string dir = Dir("order");
     std::vector<TestPicture> pictures;
-    for (int n = 0; n < 12; ++n) pictures.emplace_back(n);
+    for (int n = 0; n < 12; ++n) pictures.emplace_back(seeds[n], n);
     {
       vk::FrameFiles frames(dir, false, workers);
       for (const TestPicture& t : pictures) frames.Add(t.picture);

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/run_files.h"
+
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -66,6 +69,84 @@ TEST(Options, BadValuesNameTheOption) {
     EXPECT_FALSE(Parse(c.args, error)) << c.args[0];
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
   }
+}
+
+// The command line as people type it: --opt=value, --, a module file alone.
+TEST(Options, CommandLineForms) {
+  std::string error;
+  auto o = Parse({"--scale=2", "--trace", "t.tsv", "--start-entry=flight", "song.mod"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->scale, 2);
+  EXPECT_EQ(o->trace_path, "t.tsv");
+  EXPECT_EQ(o->start_entry, 6);
+  EXPECT_EQ(o->module_path, "song.mod");
+  o = Parse({"--headless", "--", "--odd name.mod"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_TRUE(o->headless);
+  EXPECT_EQ(o->module_path, "--odd name.mod");
+  o = Parse({"--input", "esc:down@1", "--input=esc:up@1.5", "--volume", "50", "--volume", "70"},
+            error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->input.size(), 2u);  // every --input counts; otherwise the last one given
+  EXPECT_EQ(o->volume_percent, 70);
+  for (const auto& [name, entry] : std::vector<std::pair<std::string, int>>{
+           {"1", 1}, {"opening", 1}, {"Scene", 3}, {"MORPH", 5}, {"7", 7}, {"greetings", 7}})
+    EXPECT_EQ(Parse({"--start-entry", name}, error)->start_entry, entry) << name;
+  o = Parse({"--video-size", "320x200", "--video-quality", "small"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->video_width, 320);
+  EXPECT_EQ(o->video_height, 200);
+  EXPECT_EQ(o->video_quality, vk::VideoQuality::kSmall);
+  EXPECT_EQ(Parse({"--video-size=960x720"}, error)->video_height, 720);
+}
+
+TEST(Options, WordsThatAreNotOptionsSayWhat) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  for (const Case& c : {
+           Case{{"--bogus"}, "unknown option '--bogus'"},
+           Case{{"a.mod", "b.mod"}, "'b.mod' is one too many"},
+           Case{{"a.mod", "--module", "b.mod"}, "two modules"},
+           Case{{"--start-entry", "tunnel"}, "1 to 7, or opening, swirl"},
+           Case{{"--video-size", "640x480"}, "--video-size"},
+           Case{{"--video-quality", "ultra"}, "--video-quality"},
+           Case{{"--scale="}, "--scale"},
+       }) {
+    std::string error;
+    EXPECT_FALSE(Parse(c.args, error)) << c.args[0];
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+// Every option the parser knows is in --help and in the manual page.
+TEST(Options, HelpAndManualListEveryOption) {
+  const std::string manual = vk_test::ReadAll(std::string(VK_SOURCE_DIR) + "/dist/vornalisk.6");
+  ASSERT_FALSE(manual.empty());
+  const std::string usage = vk::kUsage;
+  for (const std::string& name : vk::OptionNames()) {
+    EXPECT_NE(usage.find(name), std::string::npos) << name << " is not in --help";
+    std::string escaped;  // the manual writes a hyphen as \-
+    for (char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_NE(manual.find(escaped), std::string::npos) << name << " is not in the manual";
+  }
+}
+
+// Starting again at an earlier part: the entry and the keys replace the
+// command line's own, wherever they were, and a module after -- stays one.
+TEST(Options, RunAgainReplacesTheStartAndTheKeys) {
+  const std::vector<std::string> again = vk::ArgsToRunAgain(
+      {"--type", "c", "--start-entry=6", "--scale", "2", "--type=4", "--", "--type.mod"}, 3, "c4");
+  EXPECT_EQ(again, (std::vector<std::string>{"--start-entry", "3", "--type", "c4", "--scale", "2",
+                                             "--", "--type.mod"}));
+  std::string error;
+  const auto o = vk::ParseOptions(again, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->start_entry, 3);
+  EXPECT_EQ(o->type_keys, "c4");
+  EXPECT_EQ(o->module_path, "--type.mod");
 }
 
 }  // namespace

@@ -80,10 +80,12 @@ class WindowRun : public ::testing::Test {
 
   // Starts the window host with its output in files; the program is ended
   // with the test, however the test ends.
-  void Start(const std::string& args, const std::string& audio_driver = "disk") {
+  void Start(const std::string& args, const std::string& audio_driver = "disk",
+             const std::string& stdin_path = "/dev/null") {
     disk_ = Temp("disk.raw");
     std::remove(disk_.c_str());
     Program::Setup setup;
+    setup.stdin_path = stdin_path;
     // Under the sanitizers, the display's and the desktop bus's libraries
     // keep allocations to the end that are not the program's.
     setup.env = {{"LSAN_OPTIONS", "detect_leaks=0"}, {"DISPLAY", display_},
@@ -245,6 +247,20 @@ TEST_F(WindowRun, StartEntryPresentsFromWhereAFullRunIs) {
   EXPECT_EQ(full.compare(at + 1, rows.size() - first, rows, first), 0);
 }
 
+// An answer piped in (echo n | vornalisk) is typed at the dialogue.
+TEST_F(WindowRun, PipedAnswerReachesTheDialogue) {
+  const std::string answer = Temp("answer"), trace = Temp("w.tsv");
+  std::ofstream(answer) << "n\n";
+  Start("--trace " + trace, "disk", answer);
+  const std::string window = Window();
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(program_->WaitUntil(
+      [&] { return program_->out().find("(Yes/No/Change) n") != std::string::npos; },
+      "the dialogue had its answer"));
+  ASSERT_TRUE(Close(window));
+  EXPECT_EQ(program_->Wait(), 0) << program_->err();
+}
+
 // Window keys reach the machine: the dialogue's answer, then Esc, which ends
 // the opening text screen early; Alt+Enter is the window's own.
 TEST_F(WindowRun, KeysReachTheShowAndAltEnterTogglesFullscreen) {
@@ -293,45 +309,64 @@ bool ReadPng(const std::string& path, std::vector<uint8_t>& rgb, int& w, int& h)
   return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
 }
 
-TEST_F(WindowRun, F12SavesThePictureAsTheHeadlessFrameAt43) {
+// F12 writes the picture shown into the pictures folder, named by its part
+// and time: the exact 320 x 200 picture (the headless frame of that time)
+// and the same enlarged to 4:3.
+TEST_F(WindowRun, F12SavesTheExactPictureAndItsFourThirds) {
   const std::string trace = Temp("w.tsv");
+  std::filesystem::create_directories(Temp("pictures"));
   Start("--type y --trace " + trace);
   const std::string window = Window();
   ASSERT_FALSE(window.empty());
-  ASSERT_TRUE(WaitForLines(trace, 60));  // the tunnel's pictures are on
+  ASSERT_TRUE(WaitForLines(trace, 60));  // the show is on
   Keys(window, "F12");
   ASSERT_TRUE(WaitForError("screenshot saved as "));
   ASSERT_TRUE(Close(window));
   ASSERT_EQ(program_->Wait(), 0) << program_->err();
   const std::string err = program_->err();
-  const size_t at = err.find("screenshot saved as ");
-  const std::string shot = err.substr(at + 20, err.find('\n', at) - at - 20);
-  const std::string number = shot.substr(shot.size() - 10, 6);
-  // The headless frames up to that one.
-  const std::string frames = Temp("frames");
-  std::filesystem::remove_all(frames);
-  char next[512];
-  std::snprintf(next, sizeof next, "%s/frame-%06lu.png", frames.c_str(), std::stoul(number) + 1);
+  const size_t at = err.find("screenshot saved as ") + 20;
+  const std::string shot = err.substr(at, err.find('\n', at) - at);
+  EXPECT_EQ(std::filesystem::path(shot).parent_path(), Temp("pictures"));
+  const std::string name = std::filesystem::path(shot).stem();  // vornalisk-2-swirl-S.MMMs
+  ASSERT_EQ(name.rfind("vornalisk-", 0), 0u) << name;
+  const std::string seconds = name.substr(name.rfind('-') + 1, name.size() - name.rfind('-') - 2);
+  // The picture of that time, in the window's own trace.
+  std::istringstream rows(ReadAll(trace));
+  std::string line, number, entry;
+  while (std::getline(rows, line)) {
+    std::vector<std::string> f;
+    std::istringstream cells(line);
+    for (std::string c; std::getline(cells, c, '\t');) f.push_back(c);
+    if (f.size() > 4 && f[1].substr(0, f[1].size() - 3) == seconds) number = f[0], entry = f[4];
+  }
+  ASSERT_FALSE(number.empty()) << seconds;
+  EXPECT_EQ(name.rfind("vornalisk-" + entry + "-", 0), 0u) << name;
+  char file[32];
+  std::snprintf(file, sizeof file, "/frame-%06lu.png", std::stoul(number));
+  const std::string frames = Temp("frames"), wanted = frames + file;
   {
     Program headless(std::string(VK_BINARY) + " --headless --type y --frames " + frames,
                      Temp("h_stdout"), Temp("h_stderr"));
-    ASSERT_TRUE(headless.WaitUntil([&] { return std::filesystem::exists(next); },
-                                   "the headless host wrote the frame after it"));
+    // Each frame file appears whole, under its name, once it is written.
+    ASSERT_TRUE(headless.WaitUntil([&] { return std::filesystem::exists(wanted); },
+                                   "the headless host wrote that frame"));
   }
-  std::vector<uint8_t> got, frame;
-  int w = 0, h = 0, fw = 0, fh = 0;
-  ASSERT_TRUE(ReadPng(shot, got, w, h)) << shot;
-  EXPECT_EQ(w, 1600);
-  EXPECT_EQ(h, 1200);
-  ASSERT_TRUE(ReadPng(frames + "/frame-" + number + ".png", frame, fw, fh));
+  std::vector<uint8_t> exact, wide, frame;
+  int w = 0, h = 0, ww = 0, wh = 0, fw = 0, fh = 0;
+  ASSERT_TRUE(ReadPng(shot.substr(0, shot.size() - 4) + "-320x200.png", exact, w, h));
+  ASSERT_TRUE(ReadPng(shot, wide, ww, wh));
+  ASSERT_TRUE(ReadPng(wanted, frame, fw, fh));
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 200);
+  EXPECT_EQ(ww, 1600);
+  EXPECT_EQ(wh, 1200);
+  EXPECT_TRUE(exact == frame);
   bool same = true;
   for (int y = 0; y < 1200 && same; ++y)
     for (int x = 0; x < 1600 && same; ++x)
-      same = std::memcmp(&got[(static_cast<size_t>(y) * 1600 + x) * 3],
-                         &frame[(static_cast<size_t>(y * fh / 1200) * fw + x * fw / 1600) * 3],
-                         3) == 0;
+      same = std::memcmp(&wide[(static_cast<size_t>(y) * 1600 + x) * 3],
+                         &exact[(static_cast<size_t>(y / 6) * 320 + x / 5) * 3], 3) == 0;
   EXPECT_TRUE(same);
-  std::remove(shot.c_str());
 }
 
 TEST_F(WindowRun, ClosingOrCtrlCMidShowLeavesCompleteFiles) {

@@ -12,11 +12,14 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "frontend/options.h"
 #include "frontend/pacing.h"
+#include "frontend/render.h"
 #include "frontend/window_host.h"
 #include "tests/support/run_files.h"
 
@@ -75,6 +78,7 @@ class DrivenSound final : public vk::SoundOut {
     playing_ = on;
   }
   int64_t BlockFrames() const override { return kBlock; }
+  void Clear() override { queue_.clear(); }
 
  private:
   void Take() {
@@ -100,10 +104,12 @@ struct Shown {
   uint64_t number;
   Nanos time;  // the picture's virtual time
   Nanos at;    // host time
+  uint64_t hash;
 };
 
 struct DrivenRun {
   int code = -1;
+  int again_from = 0;  // the entry a jump back asked the program to start again from
   std::vector<Shown> shown;
   Played played;
 };
@@ -148,8 +154,13 @@ DrivenRun RunDriven(const std::vector<std::string>& args,
     vk::WindowDevices devices;
     devices.time = &time;
     devices.open_sound = [&] { return std::make_unique<DrivenSound>(time, played); };
-    devices.shown = [&](const vk::Picture& p, Nanos at) { shown.push_back({p.number, p.time, at}); };
+    devices.shown = [&](const vk::Picture& p, Nanos at) {
+      shown.push_back({p.number, p.time, at, vk::PictureHash(p)});
+    };
+    int again_from = 0;
+    devices.jump_back = [&](int entry, const std::string&) { again_from = entry; };
     const int code = vk::RunWindow(*options, devices);
+    std::ofstream(Temp("again.txt")) << again_from;
     std::ofstream(shown_file, std::ios::binary)
         .write(reinterpret_cast<const char*>(shown.data()),
                static_cast<std::streamsize>(shown.size() * sizeof(Shown)));
@@ -167,9 +178,11 @@ DrivenRun RunDriven(const std::vector<std::string>& args,
     _exit(code);
   }
   DrivenRun run;
+  std::remove(Temp("again.txt").c_str());
   int status = 0;
   waitpid(child, &status, 0);
   run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.again_from = std::atoi(ReadAll(Temp("again.txt")).c_str());
   const std::string s = ReadAll(shown_file);
   run.shown.resize(s.size() / sizeof(Shown));
   std::memcpy(run.shown.data(), s.data(), run.shown.size() * sizeof(Shown));
@@ -292,6 +305,43 @@ TEST(DrivenWindow, PauseFreezesVirtualTime) {
   for (const Nanos at : b.played.block_at)
     EXPECT_FALSE(at > 1530 * kMs && at < 3500 * kMs) << "sound taken at " << at;
   EXPECT_EQ(b.played.underruns, 0);
+}
+
+// Page Down goes on to the next part: what is shown after the jump is what a
+// full run shows there, and the sound plays on without a gap. Page Up asks
+// for the program to start again at the part before.
+TEST(DrivenWindow, JumpsGoWhereAFullRunIs) {
+  const std::string h_trace = Temp("h.tsv");
+  ASSERT_EQ(RunHeadless("--type y --trace " + h_trace), 0);
+  std::map<uint64_t, std::pair<uint64_t, int>> full;  // number: hash, entry
+  std::istringstream rows(ReadAll(h_trace));
+  std::string line;
+  std::getline(rows, line);
+  while (std::getline(rows, line)) {
+    std::vector<std::string> f;
+    std::istringstream cells(line);
+    for (std::string c; std::getline(cells, c, '\t');) f.push_back(c);
+    full[std::stoull(f[0])] = {std::stoull(f[3], nullptr, 16), std::stoi(f[4])};
+  }
+  const DrivenRun run = RunDriven({"--type", "y"}, [](DrivenTime& t) {
+    t.At(2000 * kMs, [] { PushKey(SDLK_PAGEDOWN); });
+    t.At(3000 * kMs, [] { PushKey(SDLK_PAGEUP); });
+    t.At(4000 * kMs, PushQuit);
+  });
+  ASSERT_EQ(run.code, 0);
+  int wrong = 0;
+  std::vector<int> entries;
+  for (const Shown& s : run.shown) {
+    const auto it = full.find(s.number);
+    ASSERT_NE(it, full.end()) << s.number;
+    wrong += it->second.first != s.hash;
+    if (entries.empty() || entries.back() != it->second.second) entries.push_back(it->second.second);
+  }
+  EXPECT_EQ(wrong, 0) << "pictures unlike the full run's";
+  // The opening, then the swirl from its start.
+  EXPECT_EQ(entries, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(run.played.underruns, 0);
+  EXPECT_EQ(run.again_from, 1);
 }
 
 }  // namespace
