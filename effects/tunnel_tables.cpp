@@ -58,12 +58,13 @@ void DrawSide(Vertex from, Vertex to) {
 }  // namespace
 
 TurnSinCos SinCosOfTurn(FpuReal angle) {
-  // pi/2 as three parts: 40, 40 and 64 significant bits, so that k times
-  // either of the first two is exact for any k below 2^24.
-  constexpr FpuReal kHalfPi1 = 0x1.921fb54442p+0L;
-  constexpr FpuReal kHalfPi2 = 0x1.a308d31318p-41L;
-  constexpr FpuReal kHalfPi3 = 0x1.8a2e03707344a408p-81L;
-  constexpr FpuReal kTwoOverPi = 0.636619772367581343075535053490057448L;
+  // pi/2 as three parts of 32, 32 and 64 significant bits, so that k times
+  // either of the first two is exact, even where FpuReal is a double, for
+  // any k below 2^21 (these angles need 2^17).
+  constexpr FpuReal kHalfPi1 = static_cast<FpuReal>(0x1.921fb544p+0L);
+  constexpr FpuReal kHalfPi2 = static_cast<FpuReal>(0x1.0b4611a6p-34L);
+  constexpr FpuReal kHalfPi3 = static_cast<FpuReal>(0x1.3198a2e03707344ap-69L);
+  constexpr FpuReal kTwoOverPi = static_cast<FpuReal>(0.636619772367581343075535053490057448L);
   const long k = Nearest(angle * kTwoOverPi);
   const FpuReal quarters = static_cast<FpuReal>(k);
   const FpuReal r = ((angle - quarters * kHalfPi1) - quarters * kHalfPi2) - quarters * kHalfPi3;

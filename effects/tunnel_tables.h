@@ -5,6 +5,7 @@
 #pragma once
 
 #include "effects/fpu.h"
+#include "effects/fpu.h"
 #include "gfx/screen.h"
 
 namespace show {
