@@ -125,7 +125,10 @@ class WindowRun : public ::testing::Test {
               return !id.empty();
             },
             "its window appeared"))
-      ADD_FAILURE() << "the virtual display " << display_ << " said: " << ReadAll(XvfbLog());
+      ADD_FAILURE() << "the virtual display " << display_ << " ("
+                    << (waitpid(xvfb_, nullptr, WNOHANG) == 0 ? "still running" : "gone")
+                    << ") said: "
+                    << ReadAll(XvfbLog());
     return id.substr(0, id.find('\n'));
   }
   // Named by the test program's process, before the server's is forked.
