@@ -44,26 +44,33 @@ class WindowRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (vk::FindProgram("Xvfb").empty() || vk::FindProgram("xdotool").empty()) return;
-    int fds[2];
-    if (pipe(fds) != 0) return;
     XvfbLog();
-    xvfb_ = fork();
-    if (xvfb_ == 0) {
-      close(fds[0]);
-      prctl(PR_SET_PDEATHSIG, SIGTERM);  // it goes when the tests go, however they end
-      const int null = open("/dev/null", O_RDWR);
-      const int log = open(XvfbLog().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(null, 0), dup2(null, 1), dup2(log >= 0 ? log : null, 2);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
+    // A display number of this process's own: a number just given up by
+    // another test's server may still be losing its socket (the lowest free
+    // one, which -displayfd alone would choose, is reused all the time).
     std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
+    for (int attempt = 0; attempt < 20 && number.empty(); ++attempt) {
+      const std::string wanted = ":" + std::to_string(1000 + (getpid() * 7 + attempt) % 30000);
+      int fds[2];
+      if (pipe(fds) != 0) return;
+      xvfb_ = fork();
+      if (xvfb_ == 0) {
+        close(fds[0]);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // it goes when the tests go, however they end
+        const int null = open("/dev/null", O_RDWR);
+        const int log = open(XvfbLog().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        dup2(null, 0), dup2(null, 1), dup2(log >= 0 ? log : null, 2);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", wanted.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
+               "1280x1024x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      close(fds[1]);
+      char c;
+      while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+      close(fds[0]);
+      if (number.empty()) waitpid(xvfb_, nullptr, 0);  // that number was taken: the next
+    }
     if (number.empty()) return;
     display_ = ":" + number;
     // The server has said its number; it may take a moment more to answer.
