@@ -61,8 +61,10 @@ class WindowRun : public ::testing::Test {
         const int log = open(XvfbLog().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         dup2(null, 0), dup2(null, 1), dup2(log >= 0 ? log : null, 2);
         const std::string fd = std::to_string(fds[1]);
+        // -noreset: a server that resets when its last client leaves refuses
+        // whoever connects meanwhile (the next program, between two runs).
         execlp("Xvfb", "Xvfb", wanted.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
-               "1280x1024x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+               "1280x1024x24", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
       }
       close(fds[1]);
