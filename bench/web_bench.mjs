@@ -25,8 +25,10 @@ try {
       e.hostMs += hostMs[i];
       ++e.pictures;
     }
+    const firstGraphics = trace.slice(1).find((row) => row.split('\t')[2].startsWith('13'));
     return {state: vornalisk.state, message: vornalisk.message,
-            firstGraphicsMs: vornalisk.firstGraphicsMs, underruns: vornalisk.underruns,
+            firstGraphicsMs: vornalisk.firstGraphicsMs,
+            firstGraphicsVirtualS: Number(firstGraphics?.split('\t')[1]), underruns: vornalisk.underruns,
             pictures: vornalisk.trace.length - 1, entries};
   });
   console.log(JSON.stringify(result));

@@ -25,7 +25,7 @@ echo "== the whole show in headless Chromium (real time)"
 web=$(node bench/web_bench.mjs "$page")
 native=$(env -u ULTRASND "$build/bench/show_parts_bench" --benchmark_format=json 2>/dev/null)
 echo "$web" | jq -r '"pictures \(.pictures), ended: \(.state) \(.message)",
-  "first mode-13h picture \(.firstGraphicsMs | floor) ms after the click (its virtual time is 0.43 s)",
+  "first mode-13h picture \(.firstGraphicsMs | floor) ms after the click (its virtual time: \(.firstGraphicsVirtualS) s)",
   "underruns \(.underruns | length) in all, \([.underruns[] | select(. > 1)] | length) after the first second: \(.underruns | map(. * 1000 | floor / 1000))"'
 echo
 echo "a picture's cost, by running-order entry: the show's own work in the browser and"

@@ -24,17 +24,20 @@ namespace vk {
 namespace {
 
 // Runs ffmpeg with `args`, its standard input `input` (or /dev/null), its
-// messages into `log`, in a process group of its own so that a Ctrl+C at the
+// output into `output` (or /dev/null), its messages into `log`, in a process group of its own so that a Ctrl+C at the
 // terminal reaches only us and we can finish the file. Returns the pid.
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args, int input,
-            const std::string& log) {
+            const std::string& log, int output = -1) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (input >= 0)
     posix_spawn_file_actions_adddup2(&actions, input, 0);
   else
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (output >= 0)
+    posix_spawn_file_actions_adddup2(&actions, output, 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -61,6 +64,32 @@ bool Succeeded(pid_t pid) {
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The value after `flag` in ffmpeg's arguments (the codec after -c:v), or empty.
+std::string ValueAfter(const std::vector<std::string>& args, const char* flag) {
+  for (size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == flag) return args[i + 1];
+  return "";
+}
+
+// False only when ffmpeg lists its encoders and `codec` is not among them;
+// an ffmpeg that gives no list leaves the question to the encode itself.
+bool MayHaveEncoder(const std::string& ffmpeg, const std::string& codec,
+                    const std::string& folder) {
+  const std::string list = folder + "/encoders.txt";
+  const int out = open(list.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (out < 0) return true;
+  const pid_t pid = Spawn(ffmpeg, {"-hide_banner", "-encoders"}, -1, "/dev/null", out);
+  close(out);
+  const bool listed = pid >= 0 && Succeeded(pid);
+  std::ifstream in(list);
+  bool any = false;
+  for (std::string flags, name, rest; listed && in >> flags >> name && std::getline(in, rest);) {
+    if (name == codec) return true;
+    any = true;
+  }
+  return !any;
 }
 
 }  // namespace
@@ -151,6 +180,15 @@ VideoWriter::VideoWriter(const std::string& path, bool live, const VideoFormat& 
     throw HostError{"cannot make a temporary folder for " + path_ + " in " + folder + ": " +
                     std::strerror(errno)};
   folder_ = folder;
+  // A container this ffmpeg has no encoder for is refused before the show.
+  for (const std::string& codec :
+       {ValueAfter(EncoderArgs(format_, live), "-c:v"), ValueAfter(SoundArgs(format_), "-c:a")}) {
+    if (!codec.empty() && !MayHaveEncoder(ffmpeg_, codec, folder_)) {
+      RemoveFolder();
+      throw HostError{"--video " + path_ + ": this ffmpeg cannot write " + format_.container +
+                      " (it has no " + codec + " encoder)"};
+    }
+  }
   video_part_ = folder_ + "/video.mkv";
   audio_part_ = folder_ + "/audio.wav";
   joined_ = folder_ + "/joined.mp4";
@@ -311,7 +349,13 @@ void VideoWriter::Finish() {
     target_.Discard();
     throw EncoderError("encode");
   }
-  std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-y", "-i", video_part_};
+  std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-y"};
+  // Opus begins with 312 samples at 48 kHz (6.5 ms) that the player drops,
+  // and WebM cannot start before 0, so the muxer moves everything that much
+  // later: the pictures go that much earlier to stay with the sound.
+  if (audio_frames_ > 0 && ValueAfter(SoundArgs(format_), "-c:a") == "libopus")
+    args.insert(args.end(), {"-itsoffset", "-0.0065"});
+  args.insert(args.end(), {"-i", video_part_});
   if (audio_frames_ > 0) {
     args.insert(args.end(), {"-i", audio_part_, "-map", "0:v", "-map", "1:a"});
     for (const std::string& a : SoundArgs(format_)) args.push_back(a);

@@ -26,6 +26,7 @@
 #include "frontend/png_writer.h"
 #include "frontend/render.h"
 #include "frontend/screenshot.h"
+#include "frontend/window_manager.h"
 #include "frontend/session.h"
 #include "platform/machine.h"
 
@@ -549,7 +550,27 @@ class WindowHost final : public Host {
 
   void ToggleFullscreen() {
     fullscreen_ = !fullscreen_;
-    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Without a window manager nobody acts on a fullscreen request, yet SDL
+    // takes the window to be the display's size (the picture was drawn
+    // clipped): there the window itself is made to cover the display.
+    if (WindowManagerRuns(window_) && !covering_) {
+      SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    } else if (fullscreen_) {
+      SDL_Rect display{};
+      SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+      SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+      if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display) == 0) {
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, display.x, display.y);
+        SDL_SetWindowSize(window_, display.w, display.h);
+        covering_ = true;
+      }
+    } else {
+      SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+      SDL_SetWindowBordered(window_, SDL_TRUE);
+      covering_ = false;
+    }
     if (options_.verbose)
       std::fprintf(stderr, "vornalisk: %s\n", fullscreen_ ? "fullscreen" : "in a window");
     redraw_ = true;
@@ -769,6 +790,8 @@ class WindowHost final : public Host {
   bool muted_ = false;
   std::string typed_;
   bool fullscreen_ = false;
+  bool covering_ = false;  // fullscreen as a window the display's size (no window manager)
+  SDL_Rect windowed_{};    // where the window was before
   std::unique_ptr<SoundOut> sound_;
   AudioStream stream_;
   WallPlayback wall_;

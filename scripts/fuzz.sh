@@ -15,7 +15,7 @@ seconds=${FUZZ_SECONDS:-20}
 execs=${FUZZ_EXECS:-}
 jobs=${FUZZ_JOBS:-1}
 cores=$(nproc)
-build_jobs=$((cores < 6 ? cores : 6))
+build_jobs=${JOBS:-$((cores < 6 ? cores : 6))}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVK_FUZZ=ON \
   -DVK_TESTS=OFF -DVK_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$build_jobs" >/dev/null

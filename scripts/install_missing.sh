@@ -1,24 +1,65 @@
 #!/usr/bin/env bash
 # Installs, through apt-get (and sudo when not root), those of the named
-# Debian packages that are not installed yet. Without apt-get (another
-# system), it names what to install and goes on: the build says whether it
-# was there. apt-get's own errors are shown as they come.
-#   bash scripts/install_missing.sh PACKAGE...
+# Debian packages that are not installed yet. apt-get's errors are shown,
+# and a failed install fails the script.
+#   bash scripts/install_missing.sh PACKAGE[=CHECK,...]...
+# On a machine without apt-get or dpkg-query, the CHECKs tell whether what a
+# package gives is there anyway: command:NAME, header:FILE (for the C++
+# compiler), pkg-config:MODULE, python:MODULE or file:GLOB. What is missing is
+# named (by its Debian package) and the script fails; when all is there, it
+# carries on. A package without checks cannot be checked there and is only
+# named.
 set -euo pipefail
-if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
-  echo "no apt-get here: install these (or your system's packages of the same) if they are missing:" >&2
-  echo "  $*" >&2
+
+have() {  # CHECK
+  local kind=${1%%:*} what=${1#*:}
+  case $kind in
+    command) command -v "$what" >/dev/null 2>&1 ;;
+    header) echo "#include <$what>" | "${CXX:-c++}" -x c++ -E - >/dev/null 2>&1 ;;
+    pkg-config) pkg-config --exists "$what" 2>/dev/null ;;
+    python) python3 -c "import $what" 2>/dev/null ;;
+    file) compgen -G "$what" >/dev/null ;;
+    *) echo "install_missing.sh: unknown check '$1'" >&2; return 1 ;;
+  esac
+}
+
+if command -v apt-get >/dev/null && command -v dpkg-query >/dev/null; then
+  missing=()
+  for spec in "$@"; do
+    p=${spec%%=*}
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && exit 0
+  echo "installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  # A failed update is said (apt-get says why above); the lists already here may still serve.
+  $sudo apt-get update -qq || echo "apt-get update failed; installing from the package lists there are" >&2
+  if ! DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"; then
+    echo "could not install: ${missing[*]} (apt-get says why above)" >&2
+    exit 1
+  fi
   exit 0
 fi
+
 missing=()
-for p in "$@"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+unchecked=()
+for spec in "$@"; do
+  p=${spec%%=*}
+  if [ "$spec" = "$p" ]; then
+    unchecked+=("$p")
+    continue
+  fi
+  IFS=, read -r -a checks <<<"${spec#*=}"
+  lacks=()
+  for c in "${checks[@]}"; do have "$c" || lacks+=("$c"); done
+  [ ${#lacks[@]} -eq 0 ] || missing+=("$p (${lacks[*]})")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-if ! $sudo apt-get update -q; then
-  echo "apt-get update failed (above); trying to install from the lists there are" >&2
+if [ ${#unchecked[@]} -gt 0 ]; then
+  echo "no apt-get here: make sure these (Debian's names) are installed: ${unchecked[*]}" >&2
 fi
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "no apt-get here, and these are missing; install them (Debian's names; yours may differ):" >&2
+  printf '  %s\n' "${missing[@]}" >&2
+  exit 1
+fi

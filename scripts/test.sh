@@ -26,4 +26,4 @@ echo "== fuzz smoke runs"
 FUZZ_SECONDS=${FUZZ_SECONDS:-6} bash scripts/fuzz.sh
 
 echo "== web build and tests"
-VK_NATIVE=build/vornalisk bash scripts/web.sh test
+VK_JOBS="$jobs" VK_NATIVE=build/vornalisk bash scripts/web.sh test

@@ -249,11 +249,32 @@ TEST(Faults, AVideoTargetThatCannotBeWrittenIsFoundBeforeTheShow) {
   }
 }
 
+// An ffmpeg built without a container's encoders cannot write that file: said
+// in one line before anything starts, and nothing is left.
+TEST(Faults, AContainerTheFfmpegCannotWriteIsRefusedBeforeTheShow) {
+  const std::string dir = Dir();
+  const auto setup = WithFfmpeg(dir,
+                                "case \"$*\" in *-encoders*)\n"
+                                "  printf ' V....D libx264  H.264\\n A..... aac  AAC\\n';;\n"
+                                "*) touch " +
+                                    dir + "/ran; cat >/dev/null;;\nesac\n");
+  const std::string video = dir + "/v.webm";
+  const Outcome r = RunToEnd(dir, "--type y --video " + video, setup);
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(r.err, "vornalisk: --video " + video +
+                       ": this ffmpeg cannot write webm (it has no libvpx-vp9 encoder)\n");
+  EXPECT_EQ(r.out, "");  // not even the banner
+  EXPECT_FALSE(fs::exists(dir + "/ran"));
+  EXPECT_FALSE(fs::exists(video));
+  ExpectNothingBroken(dir, "encoders");
+  EXPECT_TRUE(fs::is_empty(dir + "/tmp"));
+}
+
 TEST(Faults, AnEncoderThatDiesMidRecordingIsOneLineAndTheSoundIsKept) {
   const std::string dir = Dir();
-  // Takes two pictures' worth (1600x1200 RGB), then gives up.
+  // Takes a few pictures' worth (640x400 RGB), then gives up.
   const auto setup =
-      WithFfmpeg(dir, "head -c 11520000 >/dev/null\necho 'encoder gave up' >&2\nexit 1\n");
+      WithFfmpeg(dir, "head -c 3072000 >/dev/null\necho 'encoder gave up' >&2\nexit 1\n");
   const std::string video = dir + "/v.mp4", wav = dir + "/w.wav";
   const Outcome r = RunToEnd(dir, "--type y --video " + video + " --wav " + wav, setup);
   EXPECT_EQ(r.status, 2) << r.err;

@@ -236,10 +236,12 @@ TEST(Capture, VideoKeepsPictureAndSoundTogether) {
     EXPECT_NE(probe.find("bt709"), std::string::npos) << probe;
     EXPECT_NE(probe.find(c.sound), std::string::npos) << probe;
 
-    // The first white frame, from a small decoded copy, frame by frame as
-    // stored (WebM keeps times in milliseconds: no frame made up or dropped).
-    const std::string grey = Output("ffmpeg -v error -i " + o.video_path +
-                                    " -vsync passthrough -vf scale=16:12 -f rawvideo -pix_fmt gray -");
+    // The first white frame, from a small decoded copy on the file's own time
+    // line (which starts below 0 where WebM keeps Opus's first samples), one
+    // frame each frame time: a picture early or late shows as a frame too
+    // many or too few before it.
+    const std::string grey = Output("ffmpeg -v error -copyts -i " + o.video_path +
+                                    " -vf scale=16:12 -f rawvideo -pix_fmt gray -");
     int white = -1;
     for (size_t f = 0; f * 192 < grey.size(); ++f)
       if (static_cast<uint8_t>(grey[f * 192 + 100]) > 200) {

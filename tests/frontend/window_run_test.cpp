@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -45,12 +46,14 @@ class WindowRun : public ::testing::Test {
     if (vk::FindProgram("Xvfb").empty() || vk::FindProgram("xdotool").empty()) return;
     int fds[2];
     if (pipe(fds) != 0) return;
+    XvfbLog();
     xvfb_ = fork();
     if (xvfb_ == 0) {
       close(fds[0]);
       prctl(PR_SET_PDEATHSIG, SIGTERM);  // it goes when the tests go, however they end
       const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0), dup2(null, 1), dup2(null, 2);
+      const int log = open(XvfbLog().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(null, 0), dup2(null, 1), dup2(log >= 0 ? log : null, 2);
       const std::string fd = std::to_string(fds[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
              "tcp", static_cast<char*>(nullptr));
@@ -61,7 +64,23 @@ class WindowRun : public ::testing::Test {
     char c;
     while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
+    if (number.empty()) return;
+    display_ = ":" + number;
+    // The server has said its number; it may take a moment more to answer.
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+    if (!x11) return;
+    auto open_display = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+    auto close_display = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
+    const auto give_up = std::chrono::steady_clock::now() + vk_test::kHangLimit;
+    while (std::chrono::steady_clock::now() < give_up) {
+      if (void* d = open_display(display_.c_str())) {
+        close_display(d);
+        return;
+      }
+      if (waitpid(xvfb_, nullptr, WNOHANG) == xvfb_) break;  // it ended
+      usleep(10'000);
+    }
+    ADD_FAILURE() << "the virtual display " << display_ << " never answered";
   }
   static void TearDownTestSuite() {
     if (xvfb_ > 0) {
@@ -96,17 +115,24 @@ class WindowRun : public ::testing::Test {
         "env -C " + ::testing::TempDir() + " " + std::string(VK_BINARY) + " " + args,
         Temp("stdout"), Temp("stderr"), setup);
   }
-  // The window's id once it is there; empty (and the test fails) if the
-  // program ended first.
+  // The window's id once it is there; empty (and the test fails, with what
+  // the virtual display said) if the program ended first.
   std::string Window() {
     std::string id;
-    program_->WaitUntil(
-        [&] {
-          id = Output("DISPLAY=" + display_ + " xdotool search --name Vornalisk 2>/dev/null");
-          return !id.empty();
-        },
-        "its window appeared");
+    if (!program_->WaitUntil(
+            [&] {
+              id = Output("DISPLAY=" + display_ + " xdotool search --name Vornalisk 2>/dev/null");
+              return !id.empty();
+            },
+            "its window appeared"))
+      ADD_FAILURE() << "the virtual display " << display_ << " said: " << ReadAll(XvfbLog());
     return id.substr(0, id.find('\n'));
+  }
+  // Named by the test program's process, before the server's is forked.
+  static const std::string& XvfbLog() {
+    static const std::string path =
+        ::testing::TempDir() + "/vk_window_xvfb_" + std::to_string(getpid()) + ".log";
+    return path;
   }
   // Waits until the file at `path` holds at least `lines` lines.
   bool WaitForLines(const std::string& path, int lines) {
@@ -268,10 +294,20 @@ TEST_F(WindowRun, KeysReachTheShowAndAltEnterTogglesFullscreen) {
   Start("--verbose --trace " + trace);
   const std::string window = Window();
   ASSERT_FALSE(window.empty());
+  auto geometry = [&] {
+    return Output("DISPLAY=" + display_ + " xdotool getwindowgeometry " + window);
+  };
   Keys(window, "alt+Return");
   ASSERT_TRUE(WaitForError("vornalisk: fullscreen\n"));
+  // No window manager runs here: the window itself covers the display.
+  ASSERT_TRUE(program_->WaitUntil(
+      [&] { return geometry().find("Geometry: 1280x1024") != std::string::npos; },
+      "the window covered the display"));
   Keys(window, "alt+Return");
   ASSERT_TRUE(WaitForError("vornalisk: in a window\n"));
+  ASSERT_TRUE(program_->WaitUntil(
+      [&] { return geometry().find("Geometry: 960x720") != std::string::npos; },
+      "the window had its size again"));
   Keys(window, "y");
   ASSERT_TRUE(program_->WaitUntil(
       [&] { return program_->out().find("(Yes/No/Change) y") != std::string::npos; },
