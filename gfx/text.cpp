@@ -44,17 +44,21 @@ void DrawTextScaled(uint16_t position, const char* text) {
     const uint8_t c = static_cast<uint8_t>(*text);
     if (c >= kFirstGlyph) {
       const uint8_t* glyph = FontBitmap + GlyphOffsets[c - kFirstGlyph];
+      // Every row of the glyph takes the same source columns: found once.
+      // (At least one 1/256 column a pixel: at most 12 * 256 of them.)
+      uint8_t columns[kGlyphSize * 256];
+      int width = 0;
+      for (uint16_t phase_x = TextPhaseX; (phase_x >> 8) < kGlyphSize && width < kGlyphSize * 256;
+           phase_x = static_cast<uint16_t>(phase_x + TextStepX))
+        columns[width++] = static_cast<uint8_t>(phase_x >> 8);
       uint16_t row = p;
       for (uint16_t phase_y = kPhaseStart; (phase_y >> 8) < kGlyphSize;
            phase_y = static_cast<uint16_t>(phase_y + TextStepY)) {
         const uint8_t* source = glyph + FontRowOffsets[phase_y >> 8];
         uint16_t at = row;
-        for (uint16_t phase_x = TextPhaseX; (phase_x >> 8) < kGlyphSize;
-             phase_x = static_cast<uint16_t>(phase_x + TextStepX)) {
-          const uint8_t v = source[phase_x >> 8];
-          if (v != 0) frame[at] |= v;
-          ++at;  // 16 bits: past the buffer's end it wraps to its start
-        }
+        // OR-ing a 0 changes nothing: no test a pixel for the predictor to miss.
+        for (int k = 0; k < width; ++k)
+          frame[at++] |= source[columns[k]];  // 16 bits: past the end it wraps to the start
         row = static_cast<uint16_t>(row + kFrameWidth);
       }
     }
