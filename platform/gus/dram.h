@@ -1,5 +1,7 @@
 // The card's sample memory: 1 MB of DRAM. Every address wraps at 1 MB, as
-// the chip drives only 20 address lines.
+// the chip drives only 20 address lines. One byte past the top repeats the
+// byte at 0, so that the pair a voice interpolates between (an address at
+// most FFFFFh and the next) is read without a wrap.
 #pragma once
 
 #include <array>
@@ -12,9 +14,16 @@ inline constexpr uint32_t kDramMask = kDramBytes - 1;
 
 struct Dram {
   uint8_t Read(uint32_t address) const { return bytes[address & kDramMask]; }
-  void Write(uint32_t address, uint8_t value) { bytes[address & kDramMask] = value; }
+  void Write(uint32_t address, uint8_t value) {
+    bytes[address & kDramMask] = value;
+    if ((address & kDramMask) == 0) bytes[kDramBytes] = value;
+  }
+  // The pair at address (at most FFFFFh) and the next, wrapped.
+  const int8_t* Pair(uint32_t address) const {
+    return reinterpret_cast<const int8_t*>(bytes.data()) + address;
+  }
 
-  std::array<uint8_t, kDramBytes> bytes{};
+  std::array<uint8_t, kDramBytes + 1> bytes{};
 };
 
 }  // namespace vk::gf1

@@ -10,12 +10,12 @@ namespace {
 
 // The sample at a 20.9 position: the byte there and the next byte in DRAM
 // (not the loop start: the chip simply reads on), mixed by the fraction. In
-// units of 1/512 of a sample step.
+// units of 1/512 of a sample step. The position's address is at most FFFFFh,
+// so the pair is read through Dram::Pair without a wrap.
 int64_t Interpolate(const Dram& dram, uint32_t position) {
-  const uint32_t address = position >> kFractionBits;
-  const int s0 = static_cast<int8_t>(dram.Read(address));
-  const int s1 = static_cast<int8_t>(dram.Read(address + 1));
-  return s0 * (1 << kFractionBits) + (s1 - s0) * static_cast<int>(position & kFractionMask);
+  const int8_t* pair = dram.Pair(position >> kFractionBits);
+  const int64_t s0 = pair[0];
+  return s0 * (1 << kFractionBits) + (pair[1] - s0) * int64_t{position & kFractionMask};
 }
 
 // The position moves on by frequency / 1024 samples (bits 15..1 are the
@@ -77,10 +77,11 @@ void RenderVoice(Voice& v, const Dram& dram, int64_t* mix, int frames) {
       const uint32_t step = v.frequency >> 1;
       const int64_t left = v.gain_left, right = v.gain_right;
       uint32_t position = v.position;
-      for (int k = 0; k < run; ++k, position += step) {
+      int64_t* out = mix + 2 * i;
+      for (int k = 0; k < run; ++k, position += step, out += 2) {
         const int64_t s = Interpolate(dram, position);
-        mix[2 * (i + k)] += s * left;
-        mix[2 * (i + k) + 1] += s * right;
+        out[0] += s * left;
+        out[1] += s * right;
       }
       v.position = position;
     }
