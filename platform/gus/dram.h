@@ -1,7 +1,8 @@
 // The card's sample memory: 1 MB of DRAM. Every address wraps at 1 MB, as
-// the chip drives only 20 address lines. One byte past the top repeats the
-// byte at 0, so that the pair a voice interpolates between (an address at
-// most FFFFFh and the next) is read without a wrap.
+// the chip drives only 20 address lines. Three bytes past the top repeat
+// the bytes from 0, so that the pair a voice interpolates between (an
+// address at most FFFFFh and the next), and the four bytes from there that
+// the voices' eight-sample loop reads, come without a wrap.
 #pragma once
 
 #include <array>
@@ -16,14 +17,15 @@ struct Dram {
   uint8_t Read(uint32_t address) const { return bytes[address & kDramMask]; }
   void Write(uint32_t address, uint8_t value) {
     bytes[address & kDramMask] = value;
-    if ((address & kDramMask) == 0) bytes[kDramBytes] = value;
+    if ((address & kDramMask) < kDramRepeat) bytes[kDramBytes + (address & kDramMask)] = value;
   }
   // The pair at address (at most FFFFFh) and the next, wrapped.
   const int8_t* Pair(uint32_t address) const {
     return reinterpret_cast<const int8_t*>(bytes.data()) + address;
   }
 
-  std::array<uint8_t, kDramBytes + 1> bytes{};
+  static constexpr uint32_t kDramRepeat = 3;
+  std::array<uint8_t, kDramBytes + kDramRepeat> bytes{};
 };
 
 }  // namespace vk::gf1

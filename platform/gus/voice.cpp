@@ -4,6 +4,11 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VK_GUS_AVX2 1
+#endif
+
 namespace vk::gf1 {
 
 namespace {
@@ -50,6 +55,49 @@ int QuietRun(const Voice& v, int left) {
   return static_cast<int>(run);
 }
 
+#if VK_GUS_AVX2
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// The first `count` samples of a quiet run (a multiple of 8), eight at a
+// time: the same interpolation and products as the one-sample loop in
+// RenderVoice, which plays the rest of the run and every run on a processor
+// without AVX2. Each lane gathers the four bytes from its pair on (Dram keeps
+// enough past the top); the gains fit in 31 bits, so the signed 32 x 32-bit
+// multiply gives the exact 64-bit products.
+[[gnu::target("avx2")]] void MixEights(const Dram& dram, uint32_t position, uint32_t step,
+                                       int64_t left, int64_t right, int64_t* out, int count) {
+  const int* bytes = reinterpret_cast<const int*>(dram.bytes.data());
+  const __m256i steps = _mm256_set1_epi32(static_cast<int>(step));
+  __m256i at = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(position)),
+                                _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), steps));
+  const __m256i advance = _mm256_slli_epi32(steps, 3);
+  const __m256i fraction = _mm256_set1_epi32(static_cast<int>(kFractionMask));
+  const __m256i gains = _mm256_setr_epi64x(left, right, left, right);
+  // Sample pairs 2j and 2j + 1 spread over (left, right, left, right).
+  const __m256i spread[4] = {
+      _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3),
+      _mm256_setr_epi32(4, 4, 4, 4, 5, 5, 5, 5), _mm256_setr_epi32(6, 6, 6, 6, 7, 7, 7, 7)};
+  for (int k = 0; k < count; k += 8, out += 16) {
+    const __m256i words = _mm256_i32gather_epi32(bytes, _mm256_srli_epi32(at, kFractionBits), 1);
+    const __m256i s0 = _mm256_srai_epi32(_mm256_slli_epi32(words, 24), 24);
+    const __m256i s1 = _mm256_srai_epi32(_mm256_slli_epi32(words, 16), 24);
+    const __m256i s = _mm256_add_epi32(
+        _mm256_slli_epi32(s0, kFractionBits),
+        _mm256_mullo_epi32(_mm256_sub_epi32(s1, s0), _mm256_and_si256(at, fraction)));
+    at = _mm256_add_epi32(at, advance);
+    for (int j = 0; j < 4; ++j) {
+      __m256i* mix = reinterpret_cast<__m256i*>(out + 4 * j);
+      const __m256i products =
+          _mm256_mul_epi32(_mm256_permutevar8x32_epi32(s, spread[j]), gains);
+      _mm256_storeu_si256(mix, _mm256_add_epi64(_mm256_loadu_si256(mix), products));
+    }
+  }
+}
+#endif
+
 }  // namespace
 
 // Each output sample the voice sounds at its current position and volume;
@@ -78,7 +126,16 @@ void RenderVoice(Voice& v, const Dram& dram, int64_t* mix, int frames) {
       const int64_t left = v.gain_left, right = v.gain_right;
       uint32_t position = v.position;
       int64_t* out = mix + 2 * i;
-      for (int k = 0; k < run; ++k, position += step, out += 2) {
+      int k = 0;
+#if VK_GUS_AVX2
+      if (HasAvx2()) {
+        k = run & ~7;
+        MixEights(dram, position, step, left, right, out, k);
+        position += static_cast<uint32_t>(k) * step;
+        out += 2 * k;
+      }
+#endif
+      for (; k < run; ++k, position += step, out += 2) {
         const int64_t s = Interpolate(dram, position);
         out[0] += s * left;
         out[1] += s * right;
