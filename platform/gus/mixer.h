@@ -24,4 +24,7 @@ constexpr int16_t Saturate(int64_t mixed) {
   return static_cast<int16_t>(s > INT16_MAX ? INT16_MAX : (s < INT16_MIN ? INT16_MIN : s));
 }
 
+// Saturate on each of `samples` accumulated samples.
+void SaturateBlock(const int64_t* mix, int16_t* out, int samples);
+
 }  // namespace vk::gf1

@@ -4,10 +4,7 @@
 
 #include <algorithm>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define VK_GUS_AVX2 1
-#endif
+#include "platform/gus/avx2.h"
 
 namespace vk::gf1 {
 
@@ -56,11 +53,6 @@ int QuietRun(const Voice& v, int left) {
 }
 
 #if VK_GUS_AVX2
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 // The first `count` samples of a quiet run (a multiple of 8), eight at a
 // time: the same interpolation and products as the one-sample loop in
 // RenderVoice, which plays the rest of the run and every run on a processor

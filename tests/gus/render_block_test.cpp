@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/gus/mixer.h"
 #include "platform/gus/voice.h"
 #include "platform/gus/volume.h"
 
@@ -28,6 +29,8 @@ TEST(RenderVoice, ABlockPlaysAsTheSameSamplesOneAtATime) {
   static Dram dram;
   uint32_t x = 7;
   for (uint32_t a = 0; a < 4096; ++a) dram.Write(a, static_cast<uint8_t>((x = x * 69069 + 1) >> 24));
+  for (uint32_t a = kDramBytes - 256; a < kDramBytes; ++a)
+    dram.Write(a, static_cast<uint8_t>((x = x * 69069 + 1) >> 24));
   const BlockCase cases[] = {
       {"short loop, no ramp", kVoiceLoop, 3001, Bytes(100), Bytes(100), Bytes(140), 0, kRampStopped},
       {"loop, a ramp step every sample", kVoiceLoop, 1999, Bytes(10), Bytes(10), Bytes(700), 0x05,
@@ -41,6 +44,8 @@ TEST(RenderVoice, ABlockPlaysAsTheSameSamplesOneAtATime) {
       {"standing still", kVoiceLoop, 1, Bytes(5), Bytes(5), Bytes(6), 0x41, kRampLoop},
       {"stopped, its ramp running", kVoiceStopped, 1024, Bytes(0), Bytes(0), Bytes(9), 0x81, kRampLoop},
       {"started past its end", kVoiceLoop, 1024, Bytes(900), Bytes(0), Bytes(800), 0, kRampStopped},
+      {"a loop up to the top of memory", kVoiceLoop, 700, Bytes(kDramBytes - 256),
+       Bytes(kDramBytes - 200), Bytes(kDramBytes - 1) + 0x1E0, 0, kRampStopped},
   };
   for (const BlockCase& c : cases) {
     Voice v;
@@ -68,6 +73,26 @@ TEST(RenderVoice, ABlockPlaysAsTheSameSamplesOneAtATime) {
     EXPECT_EQ(block.control, one.control) << c.what;
     EXPECT_EQ(block.ramp_control, one.ramp_control) << c.what;
   }
+}
+
+// The block form (eight samples at a time where the processor allows) gives
+// every sample as Saturate does: at and beside both clip points, across the
+// floor of negative sums, and for the largest sums 32 voices can make.
+TEST(SaturateBlock, EverySampleAsSaturateAlone) {
+  constexpr int64_t kUnit = int64_t{1} << kMixShift;
+  const int64_t edges[] = {0, 1, -1, kUnit - 1, kUnit, -kUnit, -kUnit - 1, -kUnit + 1,
+                           int64_t{INT16_MAX} * kUnit, int64_t{INT16_MAX + 1} * kUnit - 1,
+                           int64_t{INT16_MAX + 1} * kUnit, int64_t{INT16_MIN} * kUnit,
+                           int64_t{INT16_MIN} * kUnit - 1, int64_t{INT16_MIN} * kUnit + 1,
+                           int64_t{32} << 41, -(int64_t{32} << 41), 12345 * kUnit + 777,
+                           -23456 * kUnit - 5};
+  std::vector<int64_t> mix;
+  uint32_t x = 1;
+  for (int round = 0; round < 3; ++round)
+    for (const int64_t e : edges) mix.push_back(e + static_cast<int32_t>(x = x * 69069 + 1) % 3);
+  std::vector<int16_t> block(mix.size());
+  SaturateBlock(mix.data(), block.data(), static_cast<int>(mix.size()));  // 54: 6 eights and a tail
+  for (size_t i = 0; i < mix.size(); ++i) EXPECT_EQ(block[i], Saturate(mix[i])) << mix[i];
 }
 
 }  // namespace
