@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "gfx/avx2_clone.h"
 #include "gfx/gather.h"
 #include "morph/cos_table.h"
 #include "morph/morph_data.h"
@@ -29,7 +30,7 @@ WarpCoefficients WarpCoefficientsFor(int16_t angle) {
   return w;
 }
 
-void BuildWarpTable() {
+VK_AVX2_CLONE void BuildWarpTable() {
   const WarpCoefficients w = WarpCoefficientsFor(MorphData.WarpAngle);
   // u = row_u + x a and v = row_v - x b; a floor shift of a sum is the sum
   // of the parts' floor shifts plus the carry of their low bytes. Each
