@@ -60,7 +60,7 @@ VK_AVX2_CLONE void BuildWarpTable() {
   }
 }
 
-void FeedbackOutput() {
+VK_AVX2_CLONE void FeedbackOutput() {
   uint8_t* frame = MorphFrameBuffer.data();
   const uint8_t* snapshot = Snapshot.data();
   const uint8_t* high = WarpHigh.data();
