@@ -1,8 +1,7 @@
 // The card's sample memory: 1 MB of DRAM. Every address wraps at 1 MB, as
-// the chip drives only 20 address lines. Three bytes past the top repeat
-// the bytes from 0, so that the pair a voice interpolates between (an
-// address at most FFFFFh and the next), and the four bytes from there that
-// the voices' eight-sample loop reads, come without a wrap.
+// the chip drives only 20 address lines. One byte past the top repeats the
+// byte at 0, so that the pair a voice interpolates between (an address at
+// most FFFFFh and the next) is read without a wrap.
 #pragma once
 
 #include <array>
@@ -24,7 +23,7 @@ struct Dram {
     return reinterpret_cast<const int8_t*>(bytes.data()) + address;
   }
 
-  static constexpr uint32_t kDramRepeat = 3;
+  static constexpr uint32_t kDramRepeat = 1;
   std::array<uint8_t, kDramBytes + kDramRepeat> bytes{};
 };
 

@@ -3,6 +3,7 @@
 #include "platform/gus/volume.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/gus/avx2.h"
 
@@ -56,12 +57,11 @@ int QuietRun(const Voice& v, int left) {
 // The first `count` samples of a quiet run (a multiple of 8), eight at a
 // time: the same interpolation and products as the one-sample loop in
 // RenderVoice, which plays the rest of the run and every run on a processor
-// without AVX2. Each lane gathers the four bytes from its pair on (Dram keeps
-// enough past the top); the gains fit in 31 bits, so the signed 32 x 32-bit
+// without AVX2. Each lane's pair comes by one 16-bit load (faster here than
+// the AVX2 gather); the gains fit in 31 bits, so the signed 32 x 32-bit
 // multiply gives the exact 64-bit products.
 [[gnu::target("avx2")]] void MixEights(const Dram& dram, uint32_t position, uint32_t step,
                                        int64_t left, int64_t right, int64_t* out, int count) {
-  const int* bytes = reinterpret_cast<const int*>(dram.bytes.data());
   const __m256i steps = _mm256_set1_epi32(static_cast<int>(step));
   __m256i at = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(position)),
                                 _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), steps));
@@ -73,7 +73,13 @@ int QuietRun(const Voice& v, int left) {
       _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3),
       _mm256_setr_epi32(4, 4, 4, 4, 5, 5, 5, 5), _mm256_setr_epi32(6, 6, 6, 6, 7, 7, 7, 7)};
   for (int k = 0; k < count; k += 8, out += 16) {
-    const __m256i words = _mm256_i32gather_epi32(bytes, _mm256_srli_epi32(at, kFractionBits), 1);
+    int32_t pairs[8];
+    for (int j = 0; j < 8; ++j) {
+      uint16_t pair;
+      std::memcpy(&pair, dram.Pair((position + static_cast<uint32_t>(k + j) * step) >> kFractionBits), 2);
+      pairs[j] = pair;
+    }
+    const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs));
     const __m256i s0 = _mm256_srai_epi32(_mm256_slli_epi32(words, 24), 24);
     const __m256i s1 = _mm256_srai_epi32(_mm256_slli_epi32(words, 16), 24);
     const __m256i s = _mm256_add_epi32(
