@@ -1,5 +1,6 @@
 #include "morph/transform.h"
 
+#include "gfx/avx2_clone.h"
 #include "morph/cos_table.h"
 
 namespace show {
@@ -17,7 +18,7 @@ int32_t Wrap32(int64_t value) {
 
 }  // namespace
 
-void MorphShapes() {
+VK_AVX2_CLONE void MorphShapes() {
   MorphDataBlock& d = MorphData;
   const int q = d.Phase & 1023;
   const int32_t w = q & 255;
@@ -54,7 +55,7 @@ void BuildRotation() {
   m[2][2] = (ca * cb) >> 15;
 }
 
-void RotateRecords() {
+VK_AVX2_CLONE void RotateRecords() {
   const int32_t(&m)[3][3] = MorphData.Matrix;
   for (int i = 0; i < kShapeRecords; ++i) {
     const Vec3& p = MorphData.MorphBuffer[i];
