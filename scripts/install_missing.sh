@@ -25,8 +25,8 @@ have() {  # CHECK
 
 if command -v apt-get >/dev/null && command -v dpkg-query >/dev/null; then
   missing=()
-  for spec in "$@"; do
-    p=${spec%%=*}
+  for want in "$@"; do
+    p=${want%%=*}
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && exit 0
@@ -44,13 +44,13 @@ fi
 
 missing=()
 unchecked=()
-for spec in "$@"; do
-  p=${spec%%=*}
-  if [ "$spec" = "$p" ]; then
+for want in "$@"; do
+  p=${want%%=*}
+  if [ "$want" = "$p" ]; then
     unchecked+=("$p")
     continue
   fi
-  IFS=, read -r -a checks <<<"${spec#*=}"
+  IFS=, read -r -a checks <<<"${want#*=}"
   lacks=()
   for c in "${checks[@]}"; do have "$c" || lacks+=("$c"); done
   [ ${#lacks[@]} -eq 0 ] || missing+=("$p (${lacks[*]})")
