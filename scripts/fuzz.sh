@@ -14,6 +14,7 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
 execs=${FUZZ_EXECS:-}
 jobs=${FUZZ_JOBS:-1}
+interrupted=72  # what a fuzzer stopped by SIGINT or SIGTERM exits with
 cores=$(nproc)
 build_jobs=${JOBS:-$((cores < 6 ? cores : 6))}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVK_FUZZ=ON \
@@ -30,7 +31,7 @@ run_target() {
   rm -rf "$findings"  # this run's findings only
   mkdir -p "$findings"
   if [ -d "fuzz/corpus/$name" ]; then cp "fuzz/corpus/$name"/* "$work"/; fi
-  args+=(-artifact_prefix="$findings/")
+  args+=(-artifact_prefix="$findings/" -interrupt_exitcode="$interrupted")
   [ -f "fuzz/$name.dict" ] && args+=(-dict="fuzz/$name.dict")
   if [ -n "$execs" ]; then
     budget="$execs inputs"
@@ -54,9 +55,13 @@ run_target() {
   rate=$(awk -v r="${runs:-0}" -v s="$start" -v e="$end" 'BEGIN { printf "%.0f", r / (e - s) }')
   corpus=$(find "$work" -type f | wc -l)
   {
-    if [ "$status" -ne 0 ] || ls "$findings" | grep -q .; then
+    if { [ "$status" -eq "$interrupted" ] || [ "$status" -gt 128 ]; } &&
+       ! ls "$findings" | grep -q . && ! grep -q 'ERROR' "$log"; then
+      # Stopped from outside (a signal, Ctrl+C): not a finding, but not a whole run either.
+      echo "fuzz $name ($budget): STOPPED after ${runs:-?} inputs, nothing found before"
+    elif [ "$status" -ne 0 ] || ls "$findings" | grep -q .; then
       echo "fuzz $name ($budget): FOUND something after ${runs:-?} inputs; see $findings/"
-      grep -E 'ERROR|SUMMARY|Test unit written' "$log" | head -5
+      grep -E 'ERROR|SUMMARY|Test unit written' "$log" | head -5 || true
     else
       echo "fuzz $name ($budget): ${runs:-?} inputs in $(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.0f", e - s }')s, $rate a second, nothing found (corpus $corpus)"
     fi
@@ -75,7 +80,7 @@ wait
 failed=0
 for name in $targets; do
   [ "${FUZZ_PARALLEL:-0}" = 1 ] && cat "$summaries/$name"
-  grep -q FOUND "$summaries/$name" && failed=1
+  grep -qE 'FOUND|STOPPED' "$summaries/$name" && failed=1
 done
 rm -rf "$summaries"
 exit "$failed"
