@@ -9,7 +9,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 program=$build/vornalisk
-[ -x "$program" ] || { echo "perf_report: no $program (build first)" >&2; exit 2; }
+[ -f "$build/CMakeCache.txt" ] || { echo "perf_report: no $build (build first)" >&2; exit 2; }
+# play.sh configures the build without the benchmarks, and a benchmark left
+# from an older build measures older code: turn them on and bring all up to date.
+cmake -S . -B "$build" -DVK_BENCH=ON >/dev/null
+cmake --build "$build" -j "${JOBS:-$(nproc)}" >/dev/null
 for tool in jq bc; do
   command -v $tool >/dev/null || { echo "perf_report: needs $tool" >&2; exit 2; }
 done
