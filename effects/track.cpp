@@ -1,7 +1,7 @@
 #include "effects/track.h"
 
 #include "effects/track_curve.h"
-#include "gfx/gather.h"
+#include "gfx/avx2_clone.h"
 #include "gfx/line.h"
 #include "gfx/noise.h"
 #include "gfx/screen.h"
@@ -50,7 +50,7 @@ void DrawTrack() {
   }
 }
 
-void BlurTrail() {
+VK_AVX2_CLONE void BlurTrail() {
   const uint8_t* const in = WorkBuffer0.data();
   uint8_t* const out = WorkBuffer2.data();
   // Linear offsets: at a row's end the left and right neighbours are the
@@ -63,17 +63,27 @@ void BlurTrail() {
   }
 }
 
-void FadeTrail() {
+namespace {
+
+// FadeTable's entry for a byte masked to its 64 entries (the mask changes
+// no value the part draws; it only keeps the read inside the table), as
+// arithmetic: 10 i / 13 rounded down is (i 197) >> 8 for every i below 64.
+// The compiler runs it on whole vectors, where the table would take one
+// load a byte; the check below holds it to the table for every byte value.
+constexpr uint8_t Faded(uint8_t value) {
+  return static_cast<uint8_t>(((value & (kFadeLevels - 1)) * 197) >> 8);
+}
+static_assert([] {
+  for (int i = 0; i < 256; ++i)
+    if (Faded(static_cast<uint8_t>(i)) != FadeTable[i & (kFadeLevels - 1)]) return false;
+  return true;
+}());
+
+}  // namespace
+
+VK_AVX2_CLONE void FadeTrail() {
   uint8_t* const trail = WorkBuffer0.data();
-  // Each byte is masked to the table's 64 entries (the mask changes no value
-  // the part draws; it only keeps the read inside the table): the table
-  // repeated over every byte value does the mask.
-  static constexpr std::array<uint8_t, 256> kMaskedFade = [] {
-    std::array<uint8_t, 256> t{};
-    for (int i = 0; i < 256; ++i) t[i] = FadeTable[i & (kFadeLevels - 1)];
-    return t;
-  }();
-  GatherBytes(kMaskedFade.data(), trail, kFrameBytes, trail);
+  for (int o = 0; o < kFrameBytes; ++o) trail[o] = Faded(trail[o]);
 }
 
 void TrackFrame() {

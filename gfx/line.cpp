@@ -96,16 +96,28 @@ uint16_t StepsInside(const LineWalk& w, bool y_major, int major, int minor) {
 
 // Walks `steps` steps of the line. Unchecked, every pixel is known to be on
 // the frame; checked, each is tested, and the walk ends once it has left
-// the frame for good: both coordinates move by at most one a step, each
-// always the same way, and a walk is at most 32 769 steps, so a coordinate
+// the frame for good. Both coordinates move by at most one a step, each
+// always the same way, and a walk is at most 32 769 steps: a coordinate
 // that steps off on the side it heads for would need over 65 000 more to
-// come round again. A tie in the error term (0) steps the minor axis.
+// come round again, so the step onto that edge ends any walk. A walk of
+// `short_walk` (at most 16 385 steps, the lines the closed forms serve)
+// cannot come round from anywhere past the edge either, read as signed: it
+// would have to cross the whole other half of the 16-bit range, over 32 000
+// steps. It ends at once when it starts out there, as a line that misses the
+// frame does once it has been moved on to the frame's reach. A tie in the
+// error term (0) steps the minor axis.
 template <bool kChecked, bool kYMajor>
-void Walk(uint8_t* frame, LineWalk& w, uint16_t steps) {
-  const uint16_t y_gone = w.y_step == 1 ? kFrameHeight : 0xFFFF;
+void Walk(uint8_t* frame, LineWalk& w, uint16_t steps, bool short_walk = false) {
+  const bool up = w.y_step == 1;
+  const uint16_t y_gone = up ? kFrameHeight : 0xFFFF;
+  const auto gone = [&w, up, y_gone, short_walk] {
+    if (!short_walk) return w.y == y_gone || w.x == kFrameWidth;
+    const int16_t x = static_cast<int16_t>(w.x), y = static_cast<int16_t>(w.y);
+    return x >= kFrameWidth || (up ? y >= kFrameHeight : y < 0);
+  };
   for (uint16_t n = steps; n != 0; --n) {
     if constexpr (kChecked) {
-      if (w.y == y_gone || w.x == kFrameWidth) break;
+      if (gone()) break;
       Plot(frame, w);
     } else {
       frame[w.offset] = LineColour;
@@ -165,12 +177,13 @@ void DrawLine() {
 
   uint8_t* const frame = FrameBuffer->data();
   const uint16_t inside = StepsInside(w, y_major, major, minor);
+  const bool short_walk = 2 * major <= 32767;
   if (y_major) {
     Walk<false, true>(frame, w, inside);
-    Walk<true, true>(frame, w, w.count);
+    Walk<true, true>(frame, w, w.count, short_walk);
   } else {
     Walk<false, false>(frame, w, inside);
-    Walk<true, false>(frame, w, w.count);
+    Walk<true, false>(frame, w, w.count, short_walk);
   }
 }
 

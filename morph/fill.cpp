@@ -1,6 +1,7 @@
 #include "morph/fill.h"
 
-#include <utility>
+#include <cstddef>
+#include <cstring>
 
 #include "morph/morph_data.h"
 #include "morph/transform.h"
@@ -51,18 +52,27 @@ namespace {
 
 // Sorts the corners top to bottom by three compare-exchanges. Equal rows are
 // exchanged too, and every exchange flips the parity the cull compares
-// against; returns that parity.
+// against; returns that parity. Each corner is moved as one 64-bit word
+// under a mask, with no branch: whether two corners are exchanged is as
+// good as random from face to face, and a mispredicted jump costs more.
+// (The hosts are little-endian: a corner's Y is bits 16..31 of its word.)
+static_assert(sizeof(Corner) == 8 && offsetof(Corner, Y) == 2);
 int SortCorners(Corner (&c)[3]) {
+  uint64_t k[3];
+  std::memcpy(k, c, sizeof k);
   int parity = 0;
-  const auto order = [&c, &parity](int a, int b) {
-    if (static_cast<int16_t>(c[a].Y - c[b].Y) >= 0) {
-      std::swap(c[a], c[b]);
-      parity ^= 1;
-    }
+  const auto order = [&k, &parity](int a, int b) {
+    const int16_t ya = static_cast<int16_t>(k[a] >> 16), yb = static_cast<int16_t>(k[b] >> 16);
+    const bool exchange = static_cast<int16_t>(ya - yb) >= 0;
+    const uint64_t flip = (k[a] ^ k[b]) & (uint64_t{0} - exchange);
+    k[a] ^= flip;
+    k[b] ^= flip;
+    parity ^= exchange;
   };
   order(0, 1);
   order(0, 2);
   order(1, 2);
+  std::memcpy(c, k, sizeof k);
   return parity;
 }
 

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Sets up, builds everything and runs the whole test suite: the release
 # build's tests (with the golden record of the whole show), the same tests
-# and two whole shows under AddressSanitizer and UndefinedBehaviorSanitizer,
-# a short run of every fuzz target, and the web build's tests (the node build
-# against the golden record, the page in headless Chromium against the native
-# program). VK_QUICK=1 runs the release tests only; JOBS=N limits the
-# parallel jobs of builds and tests (default: every processor).
+# and the golden record's three whole shows under AddressSanitizer and
+# UndefinedBehaviorSanitizer (that build has only the plain form of the loops
+# with an AVX2 form), a short run of every fuzz target, and the web build's
+# tests (the node build against the golden record, the page in headless
+# Chromium against the native program). VK_QUICK=1 runs the release tests
+# only; JOBS=N limits the parallel jobs of builds and tests (default: every
+# processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
