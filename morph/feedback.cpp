@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 #include "gfx/avx2_clone.h"
 #include "gfx/gather.h"
 #include "morph/cos_table.h"
@@ -18,6 +22,37 @@ int32_t Zoom(int32_t t) {
 
 constexpr int32_t kCentreX = 160 * 256;
 constexpr int32_t kCentreY = 100 * 256;
+
+#if defined(__wasm_simd128__)
+// A row of BuildWarpTable's, written out for wasm's 128-bit vectors, which
+// the compiler otherwise works in 32-bit lanes with shuffles between: the
+// same 16-bit sums, eight to a vector; a compare's true is -1, so the carry
+// is subtracted. Both bytes of an offset are 0..255: narrowing never saturates.
+void WarpRow(uint16_t u_high, int16_t u_room, uint16_t v_high, int16_t v_room,
+             const uint16_t* ua_high, const int16_t* ua_low, const uint16_t* vb_high,
+             const int16_t* vb_low, uint8_t* high, uint8_t* low) {
+  const v128_t uh = wasm_i16x8_splat(static_cast<int16_t>(u_high));
+  const v128_t ur = wasm_i16x8_splat(u_room);
+  const v128_t vh = wasm_i16x8_splat(static_cast<int16_t>(v_high));
+  const v128_t vr = wasm_i16x8_splat(v_room);
+  const v128_t width = wasm_i16x8_splat(kFrameWidth);
+  const v128_t low_byte = wasm_i16x8_splat(0xFF);
+  auto source = [&](int x) {
+    const v128_t u = wasm_i16x8_sub(wasm_i16x8_add(uh, wasm_v128_load(ua_high + x)),
+                                    wasm_i16x8_gt(wasm_v128_load(ua_low + x), ur));
+    const v128_t v = wasm_i16x8_sub(wasm_i16x8_add(vh, wasm_v128_load(vb_high + x)),
+                                    wasm_i16x8_gt(wasm_v128_load(vb_low + x), vr));
+    return wasm_i16x8_add(wasm_i16x8_mul(width, v), u);
+  };
+  static_assert(kFrameWidth % 16 == 0);
+  for (int x = 0; x < kFrameWidth; x += 16) {
+    const v128_t a = source(x), b = source(x + 8);
+    wasm_v128_store(high + x, wasm_u8x16_narrow_i16x8(wasm_u16x8_shr(a, 8), wasm_u16x8_shr(b, 8)));
+    wasm_v128_store(low + x,
+                    wasm_u8x16_narrow_i16x8(wasm_v128_and(a, low_byte), wasm_v128_and(b, low_byte)));
+  }
+}
+#endif
 
 }  // namespace
 
@@ -53,6 +88,9 @@ VK_AVX2_CLONE void BuildWarpTable() {
     const int16_t v_room = static_cast<int16_t>(255 - (row_v & 0xFF));
     uint8_t* const high = WarpHigh.data() + y * kFrameWidth;
     uint8_t* const low = WarpLow.data() + y * kFrameWidth;
+#if defined(__wasm_simd128__)
+    WarpRow(u_high, u_room, v_high, v_room, ua_high, ua_low, vb_high, vb_low, high, low);
+#else
     for (int x = 0; x < kFrameWidth; ++x) {
       // Both shifts floor; past the picture's edges the offset wraps.
       const uint16_t u = static_cast<uint16_t>(u_high + ua_high[x] + (ua_low[x] > u_room));
@@ -61,6 +99,7 @@ VK_AVX2_CLONE void BuildWarpTable() {
       high[x] = static_cast<uint8_t>(source >> 8);
       low[x] = static_cast<uint8_t>(source);
     }
+#endif
   }
 }
 
