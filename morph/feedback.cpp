@@ -52,6 +52,28 @@ void WarpRow(uint16_t u_high, int16_t u_room, uint16_t v_high, int16_t v_room,
                     wasm_u8x16_narrow_i16x8(wasm_v128_and(a, low_byte), wasm_v128_and(b, low_byte)));
   }
 }
+
+// A row of FeedbackOutput's two vector steps, the same way: the offsets from
+// their two bytes, and the floor of the mean (the rounded mean less the
+// carry lost to the shift, which is the sum's lowest bit).
+void WarpOffsets(const uint8_t* high, const uint8_t* low, uint16_t* source) {
+  for (int x = 0; x < kFrameWidth; x += 16) {
+    const v128_t h = wasm_v128_load(high + x), l = wasm_v128_load(low + x);
+    wasm_v128_store(source + x, wasm_i8x16_shuffle(l, h, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21,
+                                                   6, 22, 7, 23));
+    wasm_v128_store(source + x + 8, wasm_i8x16_shuffle(l, h, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28,
+                                                       13, 29, 14, 30, 15, 31));
+  }
+}
+
+void BlendRow(const uint8_t* warped, uint8_t* out) {
+  const v128_t one = wasm_i8x16_splat(1);
+  for (int x = 0; x < kFrameWidth; x += 16) {
+    const v128_t a = wasm_v128_load(warped + x), b = wasm_v128_load(out + x);
+    wasm_v128_store(out + x, wasm_i8x16_sub(wasm_u8x16_avgr(a, b),
+                                            wasm_v128_and(wasm_v128_xor(a, b), one)));
+  }
+}
 #endif
 
 }  // namespace
@@ -115,12 +137,18 @@ VK_AVX2_CLONE void FeedbackOutput() {
   for (int row = 0; row < kFrameBytes; row += kFrameWidth) {
     uint16_t source[kFrameWidth];
     uint8_t warped[kFrameWidth];
+    uint8_t* out = frame + row;
+#if defined(__wasm_simd128__)
+    WarpOffsets(high + row, low + row, source);
+    GatherBytes(snapshot, source, kFrameWidth, warped);
+    BlendRow(warped, out);
+#else
     for (int x = 0; x < kFrameWidth; ++x)
       source[x] = static_cast<uint16_t>(high[row + x] << 8 | low[row + x]);
     GatherBytes(snapshot, source, kFrameWidth, warped);
-    uint8_t* out = frame + row;
     for (int x = 0; x < kFrameWidth; ++x)
       out[x] = static_cast<uint8_t>((warped[x] + out[x]) >> 1);
+#endif
   }
   // The screen gets the frame as drawn; only the next background is blended.
   ShowFrame(Snapshot);
