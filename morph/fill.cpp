@@ -168,41 +168,55 @@ RowWalk PlanRows(const Corner (&c)[3], int side) {
   return w;
 }
 
-// Textures the rows from the top corner's down to (not including) the
-// bottom corner's, switching to the lower steps at the middle corner's row.
-void FillRows(const Corner (&c)[3], RowWalk w) {
-  uint8_t* frame = MorphFrameBuffer.data();
-  const uint8_t* texture = EnvTexture.data();
+// The two sides and the texture along the left side, as they stand on the
+// next row to fill.
+struct Edges {
+  uint32_t left, right, u, v;
+};
+
+// Textures rows first_row .. end_row - 1 with one set of steps.
+void FillPart(int32_t first_row, int32_t end_row, Edges& e, int32_t left_step, int32_t right_step,
+              uint32_t row_du, uint32_t row_dv) {
+  uint8_t* const frame = MorphFrameBuffer.data();
+  const uint8_t* const texture = EnvTexture.data();
   const uint32_t du_dx = static_cast<uint32_t>(MorphData.TexStepU);
   const uint32_t dv_dx = static_cast<uint32_t>(MorphData.TexStepV);
-  int32_t left_step = w.left_up, right_step = w.right_up;
-  uint32_t row_du = static_cast<uint32_t>(w.upper_du), row_dv = static_cast<uint32_t>(w.upper_dv);
-  uint16_t row = static_cast<uint16_t>(c[0].Y * kFrameWidth);
-  for (int32_t y = c[0].Y; y < c[2].Y; ++y) {
-    if (y == c[1].Y) {
-      left_step = w.left_low;
-      right_step = w.right_low;
-      row_du = static_cast<uint32_t>(w.lower_du);
-      row_dv = static_cast<uint32_t>(w.lower_dv);
-    }
-    const int16_t xl = static_cast<int16_t>(w.left >> 8);
-    const int16_t xr = static_cast<int16_t>(w.right >> 8);
-    w.left += static_cast<uint32_t>(left_step);
-    w.right += static_cast<uint32_t>(right_step);
+  uint32_t left = e.left, right = e.right, u = e.u, v = e.v;
+  uint16_t row = static_cast<uint16_t>(first_row * kFrameWidth);
+  for (int32_t y = first_row; y < end_row; ++y) {
+    const int16_t xl = static_cast<int16_t>(left >> 8);
+    const int16_t xr = static_cast<int16_t>(right >> 8);
+    left += static_cast<uint32_t>(left_step);
+    right += static_cast<uint32_t>(right_step);
     const int16_t span = static_cast<int16_t>(xr - xl);
     if (span >= 0) {
       uint16_t at = static_cast<uint16_t>(row + xl);
-      uint32_t su = w.u, sv = w.v;
+      uint32_t su = u, sv = v;
       for (int k = 0; k <= span; ++k) {
         frame[at++] = texture[((sv >> 8) & 255) << 8 | ((su >> 8) & 255)];
         su += du_dx;
         sv += dv_dx;
       }
     }
-    w.u += row_du;
-    w.v += row_dv;
+    u += row_du;
+    v += row_dv;
     row = static_cast<uint16_t>(row + kFrameWidth);
   }
+  e = {left, right, u, v};
+}
+
+// Textures the rows from the top corner's down to (not including) the
+// bottom corner's, switching to the lower steps at the middle corner's row
+// (when the walk meets it). Two loops, one a set of steps: the one loop
+// with both sets and the test a row kept too few of its values in registers.
+void FillRows(const Corner (&c)[3], const RowWalk& w) {
+  const int32_t top = c[0].Y, middle = c[1].Y, bottom = c[2].Y;
+  const int32_t lower_from = top <= middle && middle < bottom ? middle : bottom;
+  Edges e{w.left, w.right, w.u, w.v};
+  FillPart(top, lower_from, e, w.left_up, w.right_up, static_cast<uint32_t>(w.upper_du),
+           static_cast<uint32_t>(w.upper_dv));
+  FillPart(lower_from, bottom, e, w.left_low, w.right_low, static_cast<uint32_t>(w.lower_du),
+           static_cast<uint32_t>(w.lower_dv));
 }
 
 }  // namespace
