@@ -1,8 +1,5 @@
 #include "morph/fill.h"
 
-#include <cstddef>
-#include <cstring>
-
 #include "morph/morph_data.h"
 #include "morph/transform.h"
 
@@ -50,16 +47,23 @@ void SortFaces() {
 
 namespace {
 
+// A corner in one 64-bit word, X, Y, U and V from the low end, 16 bits
+// each: three words are three registers, and DrawFaces forms them there.
+uint64_t Pack(const Corner& c) {
+  return uint64_t{static_cast<uint16_t>(c.X)} | uint64_t{static_cast<uint16_t>(c.Y)} << 16 |
+         uint64_t{static_cast<uint16_t>(c.U)} << 32 | uint64_t{static_cast<uint16_t>(c.V)} << 48;
+}
+Corner Unpack(uint64_t word) {
+  return {static_cast<int16_t>(word), static_cast<int16_t>(word >> 16),
+          static_cast<int16_t>(word >> 32), static_cast<int16_t>(word >> 48)};
+}
+
 // Sorts the corners top to bottom by three compare-exchanges. Equal rows are
 // exchanged too, and every exchange flips the parity the cull compares
-// against; returns that parity. Each corner is moved as one 64-bit word
-// under a mask, with no branch: whether two corners are exchanged is as
-// good as random from face to face, and a mispredicted jump costs more.
-// (The hosts are little-endian: a corner's Y is bits 16..31 of its word.)
-static_assert(sizeof(Corner) == 8 && offsetof(Corner, Y) == 2);
-int SortCorners(Corner (&c)[3]) {
-  uint64_t k[3];
-  std::memcpy(k, c, sizeof k);
+// against; returns that parity. Each exchange swaps two words under a mask,
+// with no branch: whether two corners are exchanged is as good as random
+// from face to face, and a mispredicted jump costs more.
+int SortCorners(uint64_t (&k)[3]) {
   int parity = 0;
   const auto order = [&k, &parity](int a, int b) {
     const int16_t ya = static_cast<int16_t>(k[a] >> 16), yb = static_cast<int16_t>(k[b] >> 16);
@@ -72,7 +76,6 @@ int SortCorners(Corner (&c)[3]) {
   order(0, 1);
   order(0, 2);
   order(1, 2);
-  std::memcpy(c, k, sizeof k);
   return parity;
 }
 
@@ -219,11 +222,11 @@ void FillRows(const Corner (&c)[3], const RowWalk& w) {
            static_cast<uint32_t>(w.lower_dv));
 }
 
-}  // namespace
-
-void DrawTriangle(const Corner (&corners)[3]) {
-  Corner c[3] = {corners[0], corners[1], corners[2]};
-  const int parity = SortCorners(c);
+// DrawTriangle of three packed corners.
+void DrawPacked(uint64_t first, uint64_t second, uint64_t third) {
+  uint64_t k[3] = {first, second, third};
+  const int parity = SortCorners(k);
+  const Corner c[3] = {Unpack(k[0]), Unpack(k[1]), Unpack(k[2])};
   const int32_t height = c[2].Y - c[0].Y;
   if (height == 0) return;
   const int16_t middle_x = MiddleX(c, height);
@@ -233,18 +236,22 @@ void DrawTriangle(const Corner (&corners)[3]) {
   FillRows(c, PlanRows(c, side));
 }
 
+}  // namespace
+
+void DrawTriangle(const Corner (&corners)[3]) {
+  DrawPacked(Pack(corners[0]), Pack(corners[1]), Pack(corners[2]));
+}
+
 void DrawFaces() {
   const MorphDataBlock& d = MorphData;
+  const auto corner = [&d](uint16_t v) {
+    const Vec3& screen = d.ViewBuffer[v];
+    const Vec3& normal = d.ViewBuffer[kGridVertices + v];
+    return Pack({screen.x, screen.y, TextureCoordinate(normal.x), TextureCoordinate(normal.y)});
+  };
   for (int i = d.FaceCount - 1; i >= 0; --i) {
     const Face& face = d.FaceList[d.FaceOrder[i]];
-    Corner corners[3];
-    for (int k = 0; k < 3; ++k) {
-      const uint16_t v = face.corner[k];
-      const Vec3& screen = d.ViewBuffer[v];
-      const Vec3& normal = d.ViewBuffer[kGridVertices + v];
-      corners[k] = {screen.x, screen.y, TextureCoordinate(normal.x), TextureCoordinate(normal.y)};
-    }
-    DrawTriangle(corners);
+    DrawPacked(corner(face.corner[0]), corner(face.corner[1]), corner(face.corner[2]));
   }
 }
 
