@@ -34,5 +34,25 @@ void BM_TunnelPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_TunnelPicture);
 
+// The start-up's build of both tables, and of the triangles alone (the
+// depth table's lines), so that the angle table and the vertices' sines
+// show as the difference.
+void BM_BuildTunnelTables(benchmark::State& state) {
+  BuildTables();
+  for (auto _ : state) {
+    show::BuildTunnelTables();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_BuildTunnelTables)->Unit(benchmark::kMillisecond);
+
+void BM_DrawTunnelTriangles(benchmark::State& state) {
+  BuildTables();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(show::DrawTunnelTriangles(show::kTunnelOuterRadius));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DrawTunnelTriangles)->Unit(benchmark::kMillisecond);
 
 }  // namespace

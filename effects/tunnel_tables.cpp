@@ -15,26 +15,30 @@ constexpr int kCentreX = kFrameWidth / 2;
 constexpr int kCentreY = kFrameHeight / 2;
 
 void BuildAngleTable() {
-  const FpuReal turn_scale = 256 / std::numbers::pi_v<FpuReal>;
+  // In double, not the FPU's extended type: the x87's atan2 costs several
+  // times the library's double one, and every entry rounds the same. The
+  // scaled angles come no nearer than 1.4e-4 to a rounding boundary (n + 0.5)
+  // and the two forms differ by 1.2e-12 at most: a test checks every entry
+  // against the extended form and shows both figures.
+  const double turn_scale = 256 / std::numbers::pi_v<double>;
   uint8_t* const table = AngleTable.data();
   for (int y = -kCentreY; y < kCentreY; ++y) {
     uint8_t* const row = table + (y + kCentreY) * kFrameWidth;
     // atan2 is odd in y and rounding to nearest-even is symmetric, so the
     // rows below the centre are the negated rows above it (y = -100 has no
-    // partner). Every entry is checked against its own atan2 in a test.
+    // partner).
     if (y > 0) {
       const uint8_t* const above = table + (kCentreY - y) * kFrameWidth;
-      for (int i = 0; i < kFrameWidth; ++i)
-        row[i] = static_cast<uint8_t>(-above[i]);
+      for (int i = 0; i < kFrameWidth; ++i) row[i] = static_cast<uint8_t>(-above[i]);
       continue;
     }
     for (int x = -kCentreX; x < kCentreX; ++x) {
-      const FpuReal r = std::sqrt(static_cast<FpuReal>(x * x + y * y));
-      const FpuReal base = x + r;
+      const double r = std::sqrt(static_cast<double>(x * x + y * y));
+      const double base = x + r;
       // atan2(y, x + r) is half the pixel's angle, so 256/pi gives 256 steps a
       // turn; x + r is zero only on the axis left of the centre, centre included.
       row[x + kCentreX] =
-          base == 0 ? 128 : static_cast<uint8_t>(Nearest(turn_scale * std::atan2(y, base)));
+          base == 0 ? 128 : static_cast<uint8_t>(std::lrint(turn_scale * std::atan2(y, base)));
     }
   }
 }
@@ -45,8 +49,9 @@ struct Vertex {
 
 Vertex VertexAt(float radius, FpuReal angle) {
   const TurnSinCos t = SinCosOfTurn(angle);
-  return {static_cast<int16_t>(Nearest(radius * t.sin) + kCentreX),
-          static_cast<int16_t>(Nearest(radius * t.cos) + kCentreY)};
+  const FpuReal r = radius;  // the products in the extended type, as the FPU forms them
+  return {static_cast<int16_t>(Nearest(r * t.sin) + kCentreX),
+          static_cast<int16_t>(Nearest(r * t.cos) + kCentreY)};
 }
 
 // DrawLine may change its coordinates, so every line sets all four.
@@ -58,25 +63,34 @@ void DrawSide(Vertex from, Vertex to) {
 }  // namespace
 
 TurnSinCos SinCosOfTurn(FpuReal angle) {
-  // pi/2 as three parts of 32, 32 and 64 significant bits, so that k times
-  // either of the first two is exact, even where FpuReal is a double, for
-  // any k below 2^21 (these angles need 2^17).
-  constexpr FpuReal kHalfPi1 = static_cast<FpuReal>(0x1.921fb544p+0L);
-  constexpr FpuReal kHalfPi2 = static_cast<FpuReal>(0x1.0b4611a6p-34L);
-  constexpr FpuReal kHalfPi3 = static_cast<FpuReal>(0x1.3198a2e03707344ap-69L);
-  constexpr FpuReal kTwoOverPi = static_cast<FpuReal>(0.636619772367581343075535053490057448L);
-  const long k = Nearest(angle * kTwoOverPi);
-  const FpuReal quarters = static_cast<FpuReal>(k);
-  const FpuReal r = ((angle - quarters * kHalfPi1) - quarters * kHalfPi2) - quarters * kHalfPi3;
+  // The angle as a double and the (exact) rest of the extended value; a
+  // stored angle is a double already and has none.
+  const double high = static_cast<double>(angle);
+  const double low = static_cast<double>(angle - high);
+  // pi/2 as three parts, the first two of 32 significant bits, so that k
+  // times either is exact for any k below 2^21 (these angles need 2^17), and
+  // so is the first difference. The rest rounds: the reduced angle is good
+  // to a few units in its last place, far inside the vertices' margins.
+  constexpr double kHalfPi1 = 0x1.921fb544p+0;
+  constexpr double kHalfPi2 = 0x1.0b4611a6p-34;
+  constexpr double kHalfPi3 = 0x1.3198a2e037073p-69;
+  constexpr double kTwoOverPi = 0.636619772367581343075535053490057448;
+  const long k = std::lrint(high * kTwoOverPi);
+  const double quarters = static_cast<double>(k);
+  const double reduced =
+      ((high - quarters * kHalfPi1) - quarters * kHalfPi2) + (low - quarters * kHalfPi3);
   // Below pi/4 double precision is ample: the vertices round the same by a
-  // wide margin (the test says how wide), and it costs a quarter as much.
-  const double reduced = static_cast<double>(r);
-  const FpuReal s = std::sin(reduced), c = std::cos(reduced);
+  // wide margin (the test says how wide).
+  const double s = std::sin(reduced), c = std::cos(reduced);
   switch (k & 3) {
-    case 0: return {s, c};
-    case 1: return {c, -s};
-    case 2: return {-s, -c};
-    default: return {-c, s};
+    case 0:
+      return {s, c};
+    case 1:
+      return {c, -s};
+    case 2:
+      return {-s, -c};
+    default:
+      return {-c, s};
   }
 }
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "effects/fpu.h"
-#include "effects/fpu.h"
 #include "gfx/screen.h"
 
 namespace show {
@@ -30,11 +29,12 @@ int DrawTunnelTriangles(float end_radius);
 
 // The sine and cosine of a triangle vertex's angle. The angles grow to about
 // 1.3e5 radians, where the library's own reduction is its slowest path; a
-// reduction by pi/2 in three parts (Cody and Waite) leaves an argument below
-// pi/4, whose sine and cosine double precision gives with room to spare. A test shows every vertex the same as with the
-// library's sin and cos of the whole angle, and the margins by which it is.
+// reduction by pi/2 in three parts (Cody and Waite), in double, leaves an
+// argument below pi/4, whose sine and cosine double precision gives with
+// room to spare. A test shows every vertex the same as with the library's
+// extended sin and cos of the whole angle, and the margins by which it is.
 struct TurnSinCos {
-  FpuReal sin, cos;
+  double sin, cos;
 };
 TurnSinCos SinCosOfTurn(FpuReal angle);
 

@@ -1,5 +1,9 @@
 // vornalisk: the show on an emulated PC, in a window or headless.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +34,34 @@ int Print(const char* text) {
   return 0;
 }
 
+#ifdef VK_WINDOW_PROGRAM
+// The window is a program of its own: SDL and the fifty libraries behind it
+// cost every start a few milliseconds, and a headless run never uses them.
+// This one becomes it, same arguments, same process: window/vornalisk in a
+// build's folder, or where the installation put it (libexec/vornalisk).
+// Returns only when neither can be started.
+int RunWindowProgram(char** argv) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) {
+    std::fprintf(stderr, "vornalisk: cannot find this program: %s\n", std::strerror(errno));
+    return 2;
+  }
+  std::string dir(self, static_cast<size_t>(n));
+  dir.erase(dir.rfind('/') + 1);
+  std::fflush(nullptr);
+  std::string tried;
+  for (const char* place : {"window/vornalisk", VK_WINDOW_INSTALLED}) {
+    const std::string path = dir + place;
+    execv(path.c_str(), argv);
+    tried += (tried.empty() ? "" : ", ") + path + " (" + std::strerror(errno) + ")";
+  }
+  std::fprintf(stderr, "vornalisk: the window program cannot be started: %s; use --headless\n",
+               tried.c_str());
+  return 2;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,8 +78,10 @@ int main(int argc, char** argv) {
   try {
     if (options->list_parts) return Print(vk::PartTable(vk::MeasureParts(*options)).c_str());
     if (!options->headless) {
-#ifdef VK_HAVE_SDL2
+#if defined(VK_HAVE_SDL2)
       return vk::RunWindow(*options);
+#elif defined(VK_WINDOW_PROGRAM)
+      return RunWindowProgram(argv);
 #else
       std::fprintf(stderr,
                    "vornalisk: this build has no window host (SDL2 was missing); use --headless\n");

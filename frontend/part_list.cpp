@@ -45,7 +45,8 @@ class PartClockHost final : public Host {
 std::vector<PartTiming> MeasureParts(const Options& options) {
   Options quiet = options;
   quiet.start_entry = 0;
-  if (quiet.type_keys.empty()) quiet.type_keys = "y";  // the dialogue's usual answer
+  // The dialogue's usual answer (a push_back: GCC 12 warns falsely at = "y" here).
+  if (quiet.type_keys.empty()) quiet.type_keys.push_back('y');
   Session session(quiet);
   PartClockHost host;
   try {

@@ -1,5 +1,6 @@
 #include "gfx/shade.h"
 
+#include "gfx/avx2_clone.h"
 #include "gfx/screen.h"
 #include "platform/pc.h"
 
@@ -49,7 +50,8 @@ uint8_t NearestColour(uint8_t r, uint8_t g, uint8_t b) {
   return Nearest(ColumnsOf(TunnelPalette), target);
 }
 
-void BuildShadeTable() {
+// Built for AVX2 as well: the distance loop then takes 16 entries a vector.
+VK_AVX2_CLONE void BuildShadeTable() {
   const PaletteColumns columns = ColumnsOf(TunnelPalette);
   for (int level = 0; level < kShadeLevels; ++level) {
     for (int c = 0; c < 256; ++c) {

@@ -8,17 +8,8 @@
 
 namespace vk {
 
-namespace {
-
-Machine* g_machine = nullptr;
-
-}  // namespace
-
-Machine& CurrentMachine() {
-  return *g_machine;
-}
 void BindMachine(Machine* machine) {
-  g_machine = machine;
+  detail::current_machine = machine;
 }
 
 Machine::Machine(MachineConfig config) : config_(std::move(config)) {
@@ -58,14 +49,10 @@ void Machine::Reset(MachineConfig config) {
 }
 
 Machine::~Machine() {
-  if (g_machine == this) g_machine = nullptr;
+  if (detail::current_machine == this) detail::current_machine = nullptr;
 }
 
 // ---------------------------------------------------------------- time
-
-Nanos Machine::NextEvent() const {
-  return std::min({pit_.NextEvent(), vga_.NextEvent(), keyboard_.NextEvent()});
-}
 
 void Machine::FireDueEvents() {
   for (;;) {
@@ -86,8 +73,9 @@ void Machine::FireDueEvents() {
   }
 }
 
-void Machine::TakeInterrupts() {
-  if (taking_interrupts_) return;
+// Called with a request deliverable and interrupts enabled, not already
+// taking interrupts (see TakeInterrupts).
+void Machine::TakeDeliverable() {
   taking_interrupts_ = true;
   while (interrupts_enabled_) {
     const int irq = pic_.Deliverable();
@@ -104,8 +92,7 @@ void Machine::TakeInterrupts() {
   taking_interrupts_ = false;
 }
 
-void Machine::Advance(Nanos ns) {
-  const Nanos target = now_ + ns;
+void Machine::AdvanceThroughEvents(Nanos target) {
   for (;;) {
     const Nanos next = NextEvent();
     if (next > target) break;
@@ -132,8 +119,7 @@ void Machine::EnableInterrupts() {
 
 // ---------------------------------------------------------------- ports
 
-void Machine::AfterAccess(uint16_t port, bool write, int bits, uint16_t value) {
-  if (!observed_[port]) return;
+void Machine::CallObservers(uint16_t port, bool write, int bits, uint16_t value) {
   for (auto& [range, observer] : observers_)
     if (port >= range.first && port - range.first < range.second)
       observer(now_, port, write, bits, value);
@@ -142,34 +128,6 @@ void Machine::AfterAccess(uint16_t port, bool write, int bits, uint16_t value) {
 void Machine::ObservePorts(uint16_t first, uint16_t count, PortObserver observer) {
   observers_.push_back({{first, count}, std::move(observer)});
   for (uint32_t p = first; p < uint32_t{first} + count && p < 0x10000; ++p) observed_[p] = 1;
-}
-
-uint8_t Machine::In8(uint16_t port) {
-  Advance(config_.bus_access_ns);
-  const uint8_t v = bus_.In8(port);
-  AfterAccess(port, false, 8, v);
-  return v;
-}
-
-void Machine::Out8(uint16_t port, uint8_t value) {
-  Advance(config_.bus_access_ns);
-  bus_.Out8(port, value);
-  AfterAccess(port, true, 8, value);
-  TakeInterrupts();  // an end-of-interrupt may let a waiting request in
-}
-
-uint16_t Machine::In16(uint16_t port) {
-  Advance(config_.bus_access_ns);
-  const uint16_t v = bus_.In16(port);
-  AfterAccess(port, false, 16, v);
-  return v;
-}
-
-void Machine::Out16(uint16_t port, uint16_t value) {
-  Advance(config_.bus_access_ns);
-  bus_.Out16(port, value);
-  AfterAccess(port, true, 16, value);
-  TakeInterrupts();
 }
 
 // ---------------------------------------------------------------- CPU
@@ -187,10 +145,10 @@ void Machine::Call(FarPtr target) {
   for (const auto& [address, h] : handlers_) {
     if (address == target) {
       // The code runs on this machine, whichever one the caller last bound.
-      Machine* const caller = g_machine;
-      g_machine = this;
+      Machine* const caller = detail::current_machine;
+      detail::current_machine = this;
       h();
-      g_machine = caller;
+      detail::current_machine = caller;
       return;
     }
   }

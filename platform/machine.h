@@ -12,6 +12,7 @@
 // copy into screen memory (frame time). Nothing else costs time.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -84,19 +85,49 @@ class Machine {
   Nanos now() const { return now_; }
   // Let `ns` of virtual time pass: devices fire their events in order and,
   // with interrupts enabled, pending interrupts are taken as they arise.
-  void Advance(Nanos ns);
+  // (Most port accesses pass no event: that test is all they cost.)
+  void Advance(Nanos ns) {
+    const Nanos target = now_ + ns;
+    if (NextEvent() > target) {
+      now_ = std::max(now_, target);
+      return;
+    }
+    AdvanceThroughEvents(target);
+  }
   // The earliest time at which any device changes anything.
-  Nanos NextEvent() const;
+  Nanos NextEvent() const {
+    return std::min({pit_.NextEvent(), vga_.NextEvent(), keyboard_.NextEvent()});
+  }
   // A busy loop whose every turn costs `cost` and whose condition cannot
   // change before the next event: move time on by whole turns, to the last
   // turn before that event. The next turn then sees the event.
   void SkipIdleTurns(Nanos cost);
 
   // ---- ports (each access costs bus time first)
-  uint8_t In8(uint16_t port);
-  void Out8(uint16_t port, uint8_t value);
-  uint16_t In16(uint16_t port);
-  void Out16(uint16_t port, uint16_t value);
+  uint8_t In8(uint16_t port) {
+    Advance(config_.bus_access_ns);
+    const uint8_t v = bus_.In8(port);
+    AfterAccess(port, false, 8, v);
+    return v;
+  }
+  void Out8(uint16_t port, uint8_t value) {
+    Advance(config_.bus_access_ns);
+    bus_.Out8(port, value);
+    AfterAccess(port, true, 8, value);
+    TakeInterrupts();  // an end-of-interrupt may let a waiting request in
+  }
+  uint16_t In16(uint16_t port) {
+    Advance(config_.bus_access_ns);
+    const uint16_t v = bus_.In16(port);
+    AfterAccess(port, false, 16, v);
+    return v;
+  }
+  void Out16(uint16_t port, uint16_t value) {
+    Advance(config_.bus_access_ns);
+    bus_.Out16(port, value);
+    AfterAccess(port, true, 16, value);
+    TakeInterrupts();
+  }
   PortBus& bus() { return bus_; }
   // Called on every port access with the time, after it is done (a trace).
   using PortObserver =
@@ -195,9 +226,16 @@ class Machine {
   static constexpr FarPtr kBiosTimerHandler{0xFEA5, 0xF000};
 
  private:
+  void AdvanceThroughEvents(Nanos target);
   void FireDueEvents();
-  void TakeInterrupts();
-  void AfterAccess(uint16_t port, bool write, int bits, uint16_t value);
+  void TakeInterrupts() {
+    if (!taking_interrupts_ && interrupts_enabled_ && pic_.Deliverable() >= 0) TakeDeliverable();
+  }
+  void TakeDeliverable();
+  void AfterAccess(uint16_t port, bool write, int bits, uint16_t value) {
+    if (observed_[port]) CallObservers(port, write, bits, value);
+  }
+  void CallObservers(uint16_t port, bool write, int bits, uint16_t value);
   void BiosBoot();
   void BiosTeletype(uint8_t character);
   void Scroll();
@@ -231,8 +269,14 @@ class Machine {
   size_t typed_next_ = 0;
 };
 
+namespace detail {
+inline Machine* current_machine = nullptr;
+}
+
 // The machine the running program talks to (see platform/pc.h).
-Machine& CurrentMachine();
+inline Machine& CurrentMachine() {
+  return *detail::current_machine;
+}
 void BindMachine(Machine* machine);
 
 }  // namespace vk

@@ -1,19 +1,6 @@
 #include "platform/pic.h"
 
-#include <bit>
-
 namespace vk {
-
-// The highest priority (lowest number) among the pending requests and the
-// levels in service: a request there is delivered; a level in service there
-// holds back every request of its priority and below.
-int Pic::Deliverable() const {
-  const unsigned pending = request_ & ~mask_ & 0xFFu;
-  const unsigned both = pending | in_service_;
-  if (both == 0) return -1;
-  const int irq = std::countr_zero(both);
-  return in_service_ >> irq & 1 ? -1 : irq;
-}
 
 void Pic::Acknowledge(int irq) {
   const uint8_t bit = static_cast<uint8_t>(1u << irq);

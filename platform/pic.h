@@ -2,6 +2,7 @@
 // request latches, an in-service register cleared by end-of-interrupt, a mask.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "platform/port_bus.h"
@@ -16,8 +17,17 @@ inline constexpr uint8_t kPicVectorBase = 0x08;  // IRQ 0 is INT 8
 class Pic final : public PortDevice {
  public:
   void Raise(int irq) { request_ |= static_cast<uint8_t>(1u << irq); }
-  // The highest-priority request that may interrupt now, or -1.
-  int Deliverable() const;
+  // The highest-priority request that may interrupt now, or -1: the highest
+  // priority (lowest number) among the pending requests and the levels in
+  // service; a request there is delivered, a level in service there holds
+  // back every request of its priority and below.
+  int Deliverable() const {
+    const unsigned pending = request_ & ~mask_ & 0xFFu;
+    const unsigned both = pending | in_service_;
+    if (both == 0) return -1;
+    const int irq = std::countr_zero(both);
+    return in_service_ >> irq & 1 ? -1 : irq;
+  }
   // The CPU takes the interrupt: the request moves into service.
   void Acknowledge(int irq);
   void EndOfInterrupt();

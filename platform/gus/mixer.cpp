@@ -53,7 +53,9 @@ void Chip::Render(int16_t* out, int64_t* mix, int frames) {
     return;
   }
   std::fill(mix, mix + samples, int64_t{0});
-  for (int n = 0; n < active_voices_; ++n) RenderVoice(voices[n], dram, mix, frames);
+  // A stopped voice whose ramp is stopped too adds nothing and nothing of it moves.
+  for (int n = 0; n < active_voices_; ++n)
+    if (voices[n].Playing() || voices[n].Ramping()) RenderVoice(voices[n], dram, mix, frames);
   if (!output_enabled()) {
     std::fill(out, out + samples, int16_t{0});
     return;

@@ -4,16 +4,37 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <string>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
+#include <string>
 #include <utility>
 
 #include "gfx/screen.h"
 #include "platform/machine.h"
 
 namespace {
+
+// How near the exact (extended) values come to a rounding boundary (n + 0.5)
+// and how far a faster form strays from them: the faster form rounds the
+// same with room to spare when it strays by under a millionth of that.
+struct Margin {
+  long double nearest = 1, worst = 0;
+
+  void Add(long double exact, long double fast) {
+    nearest = std::min(nearest, std::fabs(exact - std::floor(exact) - 0.5L));
+    worst = std::max(worst, std::fabs(exact - fast));
+  }
+  void ExpectWide(const char* what) const {
+    EXPECT_LT(worst * 1e6, nearest) << what << ": margin " << static_cast<double>(nearest)
+                                    << ", difference " << static_cast<double>(worst);
+    ::testing::Test::RecordProperty("margin", std::to_string(static_cast<double>(nearest)));
+    ::testing::Test::RecordProperty("largest_difference",
+                                    std::to_string(static_cast<double>(worst)));
+    std::printf("%s: nearest a rounding boundary %.3Lg, forms differ by at most %.3Lg\n", what,
+                nearest, worst);
+  }
+};
 
 class TunnelTablesTest : public ::testing::Test {
  protected:
@@ -36,17 +57,27 @@ TEST_F(TunnelTablesTest, AnglesAtTheCentreTheAxesAndTheCorners) {
     EXPECT_EQ(Angle(c.x, c.y), c.angle) << "(" << c.x << ", " << c.y << ")";
 }
 
-// The table's lower half is mirrored from the upper; every entry must still
-// be what its own atan2 gives.
-TEST_F(TunnelTablesTest, EveryAngleIsItsOwnAtan2) {
+// The table is built in double and its lower half mirrored from the upper;
+// every entry must still be what the FPU's extended atan2 gives, and the
+// two forms must differ by far less than the nearest any scaled angle comes
+// to a rounding boundary (n + 0.5).
+TEST_F(TunnelTablesTest, EveryAngleIsItsOwnExtendedAtan2WithAWideMargin) {
   const long double scale = 256 / std::numbers::pi_v<long double>;
+  const double scale_double = 256 / std::numbers::pi_v<double>;
+  Margin margin;
   for (int y = -100; y < 100; ++y)
     for (int x = -160; x < 160; ++x) {
       const long double base = x + std::sqrt(static_cast<long double>(x * x + y * y));
-      const uint8_t want =
-          base == 0 ? 128 : static_cast<uint8_t>(std::lrint(scale * std::atan2(y, base)));
+      const long double angle = scale * std::atan2(y, base);
+      const uint8_t want = base == 0 ? 128 : static_cast<uint8_t>(std::lrint(angle));
       ASSERT_EQ(Angle(x + 160, y + 100), want) << "(" << x << ", " << y << ")";
+      if (base == 0) continue;
+      const double base_double = x + std::sqrt(static_cast<double>(x * x + y * y));
+      ASSERT_NE(base_double, 0) << "(" << x << ", " << y << ")";
+      margin.Add(angle, scale_double * std::atan2(y, base_double));
     }
+  // Measured: no nearer than 1.4e-4 to a boundary; the forms differ by 1.2e-12 at most.
+  margin.ExpectWide("scaled angles");
 }
 
 // The triangles' vertices take their sine and cosine from SinCosOfTurn, not
@@ -59,15 +90,15 @@ TEST(TunnelTriangleVertices, RoundAsTheLibrarysSinAndCosWithAWideMargin) {
   const long double step = 2.0943951024;
   float radius = 0.1f;
   double angle = 0.34;
-  long double margin = 1, worst = 0;
+  Margin margin;
   int vertices = 0, differ = 0;
   auto check = [&](long double a) {
     const show::TurnSinCos fast = show::SinCosOfTurn(a);
-    for (const auto& [library, ours] : {std::pair{std::sin(a), fast.sin}, {std::cos(a), fast.cos}}) {
-      const long double want = radius * library, got = radius * ours;
+    for (const auto& [library, ours] :
+         {std::pair{std::sin(a), fast.sin}, {std::cos(a), fast.cos}}) {
+      const long double want = radius * library, got = radius * static_cast<long double>(ours);
       differ += std::lrint(want) != std::lrint(got);
-      margin = std::min(margin, std::fabs(want - std::floor(want) - 0.5L));
-      worst = std::max(worst, std::fabs(want - got));
+      margin.Add(want, got);
     }
     ++vertices;
   };
@@ -79,13 +110,8 @@ TEST(TunnelTriangleVertices, RoundAsTheLibrarysSinAndCosWithAWideMargin) {
   EXPECT_EQ(vertices, 4 * 19999);  // every triangle the build draws
   EXPECT_EQ(differ, 0);
   // Measured: the products come no nearer than 6e-6 to a boundary; the two
-  // forms differ by 4e-14 at most.
-  EXPECT_LT(worst * 1e6, margin) << "margin " << static_cast<double>(margin) << ", difference "
-                                 << static_cast<double>(worst);
-  RecordProperty("margin", std::to_string(static_cast<double>(margin)));
-  RecordProperty("largest_difference", std::to_string(static_cast<double>(worst)));
-  std::printf("vertex products: nearest a rounding boundary %.3Lg, forms differ by at most %.3Lg\n",
-              margin, worst);
+  // forms differ by 5.2e-14 at most.
+  margin.ExpectWide("vertex products");
 }
 
 TEST_F(TunnelTablesTest, AnglesGrowClockwise) {
