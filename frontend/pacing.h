@@ -117,6 +117,9 @@ class FineClock {
   void Resume(Nanos now) {
     if (paused_) paused_ = false, since_ += now - paused_at_;
   }
+  // The host time by which a device taking a block each block's length has
+  // taken its next one: the block now playing has been heard to its end.
+  Nanos NextTake() const { return since_ + TimeOfFrames(block_) + 1; }
 
  private:
   int64_t block_;

@@ -90,12 +90,20 @@ void RenderRgb(const Picture& p, std::vector<uint8_t>& rgb) {
 }
 
 void RenderArgb(const Picture& p, uint32_t* out, int pitch) {
-  uint8_t colours[256][3];
-  DacColours(p, colours);
-  Render(p, [&](int x, int y, uint8_t index) {
-    const uint8_t* c = colours[index];
-    out[y * pitch + x] = 0xFF000000u | (uint32_t{c[0]} << 16) | (uint32_t{c[1]} << 8) | c[2];
-  });
+  uint32_t colours[256];
+  for (int i = 0; i < 256; ++i)
+    colours[i] = 0xFF000000u | (uint32_t{DacTo8(p.dac[i * 3])} << 16) |
+                 (uint32_t{DacTo8(p.dac[i * 3 + 1])} << 8) | DacTo8(p.dac[i * 3 + 2]);
+  if (p.mode == VideoMode::kGraphics320x200) {
+    // A row at a time: one lookup a pixel, nothing else.
+    for (int y = 0; y < kScreenHeight; ++y) {
+      const uint8_t* from = p.pixels + y * kScreenWidth;
+      uint32_t* to = out + static_cast<ptrdiff_t>(y) * pitch;
+      for (int x = 0; x < kScreenWidth; ++x) to[x] = colours[from[x]];
+    }
+    return;
+  }
+  Render(p, [&](int x, int y, uint8_t index) { out[y * pitch + x] = colours[index]; });
 }
 
 void RenderIndexed(const Picture& p, IndexedImage& image) {
@@ -150,9 +158,23 @@ void DrawConsoleText(std::string_view text, uint32_t colour, uint32_t* out, int 
   }
 }
 
+bool TextCursorShown(const Picture& p) {
+  return p.mode == VideoMode::kText80x25 && (p.number / 16) % 2 == 0 &&
+         p.cursor_row < kTextRows && p.cursor_column < kTextColumns;
+}
+
+bool DrawnAlike(const Picture& a, const Picture& b) {
+  if (a.mode != b.mode) return false;
+  const size_t bytes = a.mode == VideoMode::kGraphics320x200 ? kScreenBytes : kTextBytes;
+  if (std::memcmp(a.pixels, b.pixels, bytes) != 0 || std::memcmp(a.dac, b.dac, kDacBytes) != 0)
+    return false;
+  const bool cursor = TextCursorShown(a);
+  return cursor == TextCursorShown(b) &&
+         (!cursor || (a.cursor_row == b.cursor_row && a.cursor_column == b.cursor_column));
+}
+
 void DrawTextCursor(const Picture& p, uint32_t* out, int pitch) {
-  if (p.mode != VideoMode::kText80x25 || (p.number / 16) % 2 != 0) return;
-  if (p.cursor_row >= kTextRows || p.cursor_column >= kTextColumns) return;
+  if (!TextCursorShown(p)) return;
   const uint8_t attr = p.pixels[(p.cursor_row * kTextColumns + p.cursor_column) * 2 + 1];
   const uint8_t* c = p.dac + (attr & 0x0F) * 3;
   const uint32_t colour =

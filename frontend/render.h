@@ -42,6 +42,11 @@ void RenderArgb(const Picture& p, uint32_t* out, int pitch);
 // its foreground colour, on for 16 retraces and off for 16. Only the window
 // shows it; the captures keep the screen's own contents.
 void DrawTextCursor(const Picture& p, uint32_t* out, int pitch);
+// Whether DrawTextCursor draws anything on this picture.
+bool TextCursorShown(const Picture& p);
+// Whether RenderArgb and DrawTextCursor draw `a` and `b` alike: the same
+// mode, screen and colours, and in text mode the same cursor.
+bool DrawnAlike(const Picture& a, const Picture& b);
 
 // `text` in the console font (8 x 16 a character) at x, y, in `colour`
 // (0xAARRGGBB), into a `width` x `height` picture; what falls outside is left out.

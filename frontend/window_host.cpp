@@ -16,11 +16,13 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frontend/capture.h"
 #include "frontend/layout.h"
 #include "frontend/live_host.h"
+#include "frontend/output_file.h"
 #include "frontend/pacing.h"
 #include "frontend/parts.h"
 #include "frontend/png_writer.h"
@@ -93,8 +95,9 @@ class SteadyTime final : public HostTime {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
   }
+  // To the nanosecond asked (SDL_Delay's are whole milliseconds).
   void Sleep(Nanos duration) override {
-    SDL_Delay(static_cast<Uint32>(std::max<Nanos>(duration / 1'000'000, 1)));
+    if (duration > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(duration));
   }
 };
 
@@ -208,15 +211,16 @@ class WindowHost final : public Host {
     kept_[next_kept_].Keep(picture);
     next_kept_ = (next_kept_ + 1) % kKeptPictures;
     if (const int64_t silence = stream_.SilenceToReach(picture.time)) QueueSilence(silence);
-    // Let the listener catch up: show what is heard while the queue is full.
-    // A short queue is filled first (presenting may wait for the display),
-    // unless nothing has been drawn for a while.
+    // Let the listener catch up: show what is heard while the queue is full,
+    // sleeping until the next thing is due. A short queue is filled first
+    // (presenting may wait for the display), unless nothing has been drawn
+    // for a while.
     for (;;) {
       const int64_t queued = Queued();
       const bool behind = !paused_ && !AudioStream::FarEnoughAhead(queued);
       if (!behind || time_->Now() - drawn_at_ >= kLongestUndrawn) ShowHeard(Heard(queued));
       if (behind) break;
-      time_->Sleep(kPollNanos);
+      time_->Sleep(UntilDue(queued));
       Pump(machine);
     }
   }
@@ -258,13 +262,13 @@ class WindowHost final : public Host {
   // The console's copy on stdout goes out as it is typed: a person may be
   // watching it beside the window.
   void OnConsole(uint8_t character) override {
-    for (const char c : console_.Put(static_cast<char>(character))) std::fputc(c, stdout);
+    PutConsole(static_cast<char>(character));
     mid_line_ = character != '\n';
-    std::fflush(stdout);
+    FlushConsole();
   }
 
   bool WaitForKey(Machine& machine) override {
-    std::fflush(stdout);
+    FlushConsole();
     // Time goes on while the person thinks; pictures keep coming (and pace
     // it, once the presentation has started).
     while (!machine.BiosKeyWaiting()) {
@@ -274,7 +278,7 @@ class WindowHost final : public Host {
         Pump(machine);
         KeptPicture now;
         now.Keep(machine.CurrentPicture());
-        Draw(now, true);
+        Draw(now);
         time_->Sleep(10'000'000);
       }
       machine.Advance(kNanosPerSecond / 100);
@@ -306,7 +310,7 @@ class WindowHost final : public Host {
     if (drain && device_live_ && !paused_) {
       for (int i = 0; i < 100 && sound_->Queued() > 0; ++i) time_->Sleep(5'000'000);
     }
-    std::fflush(stdout);
+    FlushConsole();
     capture_->Finish(machine);
     if (options_.verbose) {
       std::fprintf(stderr, "vornalisk: %" PRIu64 " of %" PRIu64 " pictures shown", pictures_shown_,
@@ -319,8 +323,11 @@ class WindowHost final : public Host {
   bool mid_line() const { return mid_line_; }
 
  private:
-  // How often the host looks at the queue while the listener catches up.
+  // How often the host looks at a device that is late with its next take.
   static constexpr Nanos kPollNanos = 1'000'000;
+  // How often, at least, it looks at the window's events (keys) while
+  // waiting: more than a picture's time, so that pictures alone wake it.
+  static constexpr Nanos kLongestSleep = 20'000'000;
   // A machine too slow to keep the queue full still shows a picture this often.
   static constexpr Nanos kLongestUndrawn = 50'000'000;
   // How long a message stays on the display.
@@ -392,6 +399,33 @@ class WindowHost final : public Host {
     device_live_ = true;
   }
 
+  // How long the host may sleep while the queue is full: until the next
+  // kept picture is heard, the device takes its next block (the queue may
+  // then be short) or the clock has played the queue down to short, a
+  // message on the display ends, or at most kLongestSleep.
+  Nanos UntilDue(int64_t queued) {
+    const Nanos now = time_->Now();
+    Nanos wait = kLongestSleep;
+    if (message_drawn_) {
+      if (now >= message_until_) {
+        message_drawn_ = false;
+        redraw_ = true;  // drawn again without it at the next look
+        return 0;
+      }
+      wait = std::min(wait, message_until_ - now);
+    }
+    if (paused_) return wait;
+    // What is heard moves a frame at a time: to the frame that reaches the picture.
+    const Nanos heard = Heard(queued);
+    for (const KeptPicture& k : kept_)
+      if (k.valid && k.time > heard)
+        wait = std::min(wait, TimeOfFrames(FramesIn(k.time - heard) + 1) + 1);
+    if (!device_live_) return std::min(wait, TimeOfFrames(queued - kAheadFrames + 1) + 1);
+    if (!playing_) return wait;
+    const Nanos take = fine_.NextTake() - now;
+    return std::min(wait, take > 0 ? take : kPollNanos);
+  }
+
   // Frames handed over and not yet heard.
   int64_t Queued() {
     const Nanos now = time_->Now();
@@ -455,7 +489,13 @@ class WindowHost final : public Host {
         case SDL_QUIT:
           throw WindowClosed{};
         case SDL_WINDOWEVENT:
-          redraw_ = true;
+          redraw_ = redraw_ || NeedsRedraw(e.window.event);
+          break;
+        case SDL_RENDER_TARGETS_RESET:
+          TexturesLost(false);
+          break;
+        case SDL_RENDER_DEVICE_RESET:
+          TexturesLost(true);
           break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -464,6 +504,21 @@ class WindowHost final : public Host {
         default:
           break;
       }
+    }
+  }
+
+  // Focus and the pointer coming and going change nothing on the display.
+  static bool NeedsRedraw(Uint8 window_event) {
+    switch (window_event) {
+      case SDL_WINDOWEVENT_ENTER:
+      case SDL_WINDOWEVENT_LEAVE:
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+      case SDL_WINDOWEVENT_TAKE_FOCUS:
+      case SDL_WINDOWEVENT_MOVED:
+        return false;
+      default:
+        return true;
     }
   }
 
@@ -638,24 +693,26 @@ class WindowHost final : public Host {
     if (!best) return;
     const bool fresh = !has_shown_ || best->number != shown_number_;
     if (!fresh && !redraw_) return;
-    Draw(*best, fresh);
+    Draw(*best);
   }
 
   // The picture goes to the GPU at its own size, once; the renderer scales
   // it. Sharp: nearest neighbour to the largest whole multiple that fits,
-  // in a target texture, then smoothly to the window's area.
-  void Draw(const KeptPicture& kept, bool fresh) {
+  // in a target texture, then smoothly to the window's area. A picture that
+  // looks like the one on the display (a still scene) is not drawn again.
+  void Draw(const KeptPicture& kept) {
     const Picture picture = kept.View();
-    const bool text = picture.mode == VideoMode::kText80x25;
+    const int which = picture.mode == VideoMode::kText80x25 ? 1 : 0;
     const int w = PictureWidth(picture), h = PictureHeight(picture);
-    SDL_Texture*& source = sources_[text ? 1 : 0];
+    SDL_Texture*& source = sources_[which];
     if (!source) {
       source = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                  w, h);
       if (!source) throw HostError{SdlError("cannot make a texture")};
-      fresh = true;
+      uploaded_[which].valid = false;
     }
-    if (fresh || text != shown_text_) {
+    const bool changed = !uploaded_[which].valid || !DrawnAlike(uploaded_[which].View(), picture);
+    if (changed) {
       void* pixels = nullptr;
       int pitch = 0;
       if (SDL_LockTexture(source, nullptr, &pixels, &pitch) == 0) {
@@ -663,25 +720,33 @@ class WindowHost final : public Host {
         RenderArgb(picture, out, pitch / 4);
         DrawTextCursor(picture, out, pitch / 4);
         SDL_UnlockTexture(source);
+        uploaded_[which] = kept;
       }
+      if (sharp_from_ == which) sharp_from_ = -1;
     }
-    int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    const Area area = FitArea(ow, oh, options_.aspect);
-    const SDL_Rect dst{area.x, area.y, area.width, area.height};
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, Scaled(source, w, h, area), nullptr, &dst);
-    DrawOsd(kept, area);
-    SDL_RenderPresent(renderer_);
+    const bool message = time_->Now() < message_until_;
+    if (changed || which != presented_ || redraw_ || osd_ || message) {
+      int ow = 0, oh = 0;
+      SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+      const Area area = FitArea(ow, oh, options_.aspect);
+      const SDL_Rect dst{area.x, area.y, area.width, area.height};
+      SDL_Texture* scaled = Scaled(which, w, h, area);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      if (area.width < ow || area.height < oh) {  // bars beside the picture
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+      }
+      SDL_RenderCopy(renderer_, scaled, nullptr, &dst);
+      DrawOsd(kept, area);
+      SDL_RenderPresent(renderer_);
+      presented_ = which;
+    }
     drawn_at_ = time_->Now();
     if (started_ && (!has_shown_ || kept.number != shown_number_)) {
       ++pictures_shown_;
       if (devices_.shown) devices_.shown(picture, time_->Now());
     }
     shown_number_ = kept.number;
-    shown_text_ = text;
     has_shown_ = true;
     redraw_ = false;
   }
@@ -691,6 +756,7 @@ class WindowHost final : public Host {
   // position, the time and a bar for the whole show; or a passing message.
   void DrawOsd(const KeptPicture& kept, const Area& area) {
     const bool message = time_->Now() < message_until_;
+    message_drawn_ = message;
     if (!osd_ && !message) return;
     constexpr int kWidth = 320, kHeight = 40;
     if (!osd_texture_) {
@@ -744,8 +810,9 @@ class WindowHost final : public Host {
   }
 
   // The texture to copy to the window's area, with the scale mode that
-  // copy uses.
-  SDL_Texture* Scaled(SDL_Texture* source, int w, int h, const Area& area) {
+  // copy uses. The sharp pass is made again only for a new picture or size.
+  SDL_Texture* Scaled(int which, int w, int h, const Area& area) {
+    SDL_Texture* source = sources_[which];
     const bool sharp = options_.filter == Filter::kSharp;
     const bool whole = area.width % w == 0 && area.height % h == 0;
     if (!sharp || whole || !SDL_RenderTargetSupported(renderer_)) {
@@ -763,12 +830,29 @@ class WindowHost final : public Host {
                                  tw, th);
       if (!sharp_) throw HostError{SdlError("cannot make a texture")};
       SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
+      sharp_from_ = -1;
     }
-    SDL_SetTextureScaleMode(source, SDL_ScaleModeNearest);
-    SDL_SetRenderTarget(renderer_, sharp_);
-    SDL_RenderCopy(renderer_, source, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
+    if (sharp_from_ != which) {
+      SDL_SetTextureScaleMode(source, SDL_ScaleModeNearest);
+      SDL_SetRenderTarget(renderer_, sharp_);
+      SDL_RenderCopy(renderer_, source, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      sharp_from_ = which;
+    }
     return sharp_;
+  }
+
+  // The renderer lost what its textures held: everything is made again.
+  void TexturesLost(bool all) {
+    sharp_from_ = -1;
+    if (all) {
+      for (SDL_Texture** t : {&sources_[0], &sources_[1], &sharp_, &osd_texture_}) {
+        if (*t) SDL_DestroyTexture(*t);
+        *t = nullptr;
+      }
+      uploaded_[0].valid = uploaded_[1].valid = false;
+    }
+    redraw_ = true;
   }
 
   Options options_;
@@ -785,6 +869,7 @@ class WindowHost final : public Host {
   bool osd_ = false;
   std::string message_;
   Nanos message_until_ = 0;
+  bool message_drawn_ = false;  // the picture on the display carries the message
   int entry_ = 0;
   int64_t part_row_ = 0, song_order_ = 0, song_row_ = 0;
   bool muted_ = false;
@@ -803,7 +888,9 @@ class WindowHost final : public Host {
   size_t next_kept_ = 0;
   uint64_t shown_number_ = 0;
   bool has_shown_ = false;
-  bool shown_text_ = false;
+  KeptPicture uploaded_[2];  // what each of sources_ holds
+  int sharp_from_ = -1;      // which of sources_ sharp_ was made from (-1: none, or stale)
+  int presented_ = -1;       // which of sources_ the window shows
   bool redraw_ = false;
   bool started_ = false;
   bool startup_done_ = false;
@@ -812,7 +899,6 @@ class WindowHost final : public Host {
   bool playing_ = false;  // the sound device has been started
   bool rate_warned_ = false;
   bool mid_line_ = false;
-  ConsoleMirror console_;
   uint64_t pictures_shown_ = 0;
   uint64_t pictures_made_ = 0;
   Nanos drawn_at_ = 0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "frontend/render.h"
@@ -72,6 +73,86 @@ TEST(EnlargeArgb, RepeatsEachPixelIntoItsBlockAndLeavesThePitchAlone) {
     for (int x = 0; x < 9; ++x)
       EXPECT_EQ(out[y * pitch + x], in[(y / 2) * 3 + x / 3]) << x << "," << y;
     EXPECT_EQ(out[y * pitch + 9], 0xEEu);  // beyond the picture's width
+  }
+}
+
+// The window's texture words are RenderRgb's colours, opaque, in either mode,
+// row by row at the texture's pitch (its padding left alone).
+TEST(RenderArgb, TheRgbColoursOpaqueAtThePitch) {
+  std::vector<uint8_t> pixels(vk::kScreenBytes), dac(vk::kDacBytes);
+  uint32_t state = 12345;
+  auto next = [&] { return state = state * 1103515245u + 12345u, static_cast<uint8_t>(state >> 16); };
+  for (uint8_t& p : pixels) p = next();
+  for (uint8_t& d : dac) d = next() & 63;
+  for (const vk::VideoMode mode : {vk::VideoMode::kGraphics320x200, vk::VideoMode::kText80x25}) {
+    vk::Picture picture;
+    picture.mode = mode;
+    picture.pixels = pixels.data();
+    picture.dac = dac.data();
+    const int w = vk::PictureWidth(picture), h = vk::PictureHeight(picture), pitch = w + 3;
+    std::vector<uint8_t> rgb;
+    vk::RenderRgb(picture, rgb);
+    std::vector<uint32_t> argb(static_cast<size_t>(pitch) * h, 0xEE);
+    vk::RenderArgb(picture, argb.data(), pitch);
+    int wrong = 0, padding = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* c = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+        wrong += argb[y * pitch + x] != (0xFF000000u | c[0] << 16 | c[1] << 8 | c[2]);
+      }
+      for (int x = w; x < pitch; ++x) padding += argb[y * pitch + x] != 0xEEu;
+    }
+    EXPECT_EQ(wrong, 0) << w << "x" << h;
+    EXPECT_EQ(padding, 0) << w << "x" << h;
+  }
+}
+
+// A picture drawn alike is not drawn again, so everything the window draws
+// from counts: a pixel, a colour, the mode, and in text mode the cursor's
+// place and blink (16 pictures on, 16 off); the picture's number and time
+// alone do not.
+TEST(DrawnAlike, EverythingTheWindowDrawsAndNothingElse) {
+  struct Shot {
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(vk::kScreenBytes, 7);
+    std::vector<uint8_t> dac = std::vector<uint8_t>(vk::kDacBytes, 9);
+    vk::Picture picture;
+    vk::Picture View() {
+      picture.pixels = pixels.data();
+      picture.dac = dac.data();
+      return picture;
+    }
+  };
+  struct Case {
+    const char* what;
+    vk::VideoMode mode;
+    std::function<void(Shot&)> change;  // to the second picture
+    bool alike;
+    std::function<void(Shot&)> both = [](Shot&) {};
+  };
+  using M = vk::VideoMode;
+  const std::vector<Case> cases = {
+      {"the same", M::kGraphics320x200, [](Shot&) {}, true},
+      {"another number and time", M::kGraphics320x200,
+       [](Shot& s) { s.picture.number = 3, s.picture.time = 42; }, true},
+      {"the last pixel", M::kGraphics320x200, [](Shot& s) { s.pixels.back() = 8; }, false},
+      {"the last colour", M::kGraphics320x200, [](Shot& s) { s.dac.back() = 10; }, false},
+      {"the mode", M::kGraphics320x200, [](Shot& s) { s.picture.mode = M::kText80x25; }, false},
+      {"a byte past the text screen", M::kText80x25,
+       [](Shot& s) { s.pixels[vk::kTextBytes] = 1; }, true},
+      {"the text screen's last attribute", M::kText80x25,
+       [](Shot& s) { s.pixels[vk::kTextBytes - 1] = 1; }, false},
+      {"the cursor's place", M::kText80x25, [](Shot& s) { s.picture.cursor_column = 5; }, false},
+      {"the cursor's blink", M::kText80x25, [](Shot& s) { s.picture.number = 16; }, false},
+      {"within one blink", M::kText80x25, [](Shot& s) { s.picture.number = 15; }, true},
+      {"the place of a cursor blinked off", M::kText80x25,
+       [](Shot& s) { s.picture.cursor_row = 2; }, true, [](Shot& s) { s.picture.number = 16; }},
+  };
+  for (const Case& c : cases) {
+    Shot a, b;
+    a.picture.mode = b.picture.mode = c.mode;
+    c.both(a), c.both(b);
+    c.change(b);
+    EXPECT_EQ(vk::DrawnAlike(a.View(), b.View()), c.alike) << c.what;
   }
 }
 

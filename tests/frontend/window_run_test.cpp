@@ -109,7 +109,7 @@ class WindowRun : public ::testing::Test {
   // Starts the window host with its output in files; the program is ended
   // with the test, however the test ends.
   void Start(const std::string& args, const std::string& audio_driver = "disk",
-             const std::string& stdin_path = "/dev/null") {
+             const std::string& stdin_path = "/dev/null", const std::string& stdout_path = "") {
     disk_ = Temp("disk.raw");
     std::remove(disk_.c_str());
     Program::Setup setup;
@@ -122,7 +122,7 @@ class WindowRun : public ::testing::Test {
     // Screenshots land in a temporary folder.
     program_ = std::make_unique<Program>(
         "env -C " + ::testing::TempDir() + " " + std::string(VK_BINARY) + " " + args,
-        Temp("stdout"), Temp("stderr"), setup);
+        stdout_path.empty() ? Temp("stdout") : stdout_path, Temp("stderr"), setup);
   }
   // The window's id once it is there; empty (and the test fails, with what
   // the virtual display said) if the program ended first.
@@ -283,6 +283,16 @@ TEST_F(WindowRun, StartEntryPresentsFromWhereAFullRunIs) {
   const size_t at = full.find('\n' + number + '\t');
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(full.compare(at + 1, rows.size() - first, rows, first), 0);
+}
+
+// The console's copy that cannot be written (a full disk) ends the run with
+// one line, as it does headless, instead of going on as if written.
+TEST_F(WindowRun, AConsoleCopyThatCannotBeWrittenEndsTheRunWithOneLine) {
+  Start("--type y", "dummy", "/dev/null", "/dev/full");
+  EXPECT_EQ(program_->Wait(), 2);
+  const std::string err = program_->err();
+  EXPECT_EQ(Lines(err), 1) << err;
+  EXPECT_NE(err.find("cannot write the standard output"), std::string::npos) << err;
 }
 
 // An answer piped in (echo n | vornalisk) is typed at the dialogue.

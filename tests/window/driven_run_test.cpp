@@ -37,6 +37,7 @@ class DrivenTime final : public vk::HostTime {
   Nanos Now() override { return now_; }
   void Sleep(Nanos d) override {
     now_ += d;
+    sleeps_.push_back(now_);
     while (!actions_.empty() && actions_.front().first <= now_) {
       auto action = std::move(actions_.front().second);
       actions_.pop_front();
@@ -45,9 +46,12 @@ class DrivenTime final : public vk::HostTime {
   }
   // `action` runs once host time reaches `at` (actions in time order).
   void At(Nanos at, std::function<void()> action) { actions_.emplace_back(at, std::move(action)); }
+  // When each sleep ended: how often the host woke.
+  const std::vector<Nanos>& sleeps() const { return sleeps_; }
 
  private:
   Nanos now_ = 0;
+  std::vector<Nanos> sleeps_;
   std::deque<std::pair<Nanos, std::function<void()>>> actions_;
 };
 
@@ -112,6 +116,7 @@ struct DrivenRun {
   int again_from = 0;  // the entry a jump back asked the program to start again from
   std::vector<Shown> shown;
   Played played;
+  std::vector<Nanos> woke;  // host times the host woke from a sleep
 };
 
 void PushKey(SDL_Keycode key) {
@@ -161,6 +166,9 @@ DrivenRun RunDriven(const std::vector<std::string>& args,
     devices.jump_back = [&](int entry, const std::string&) { again_from = entry; };
     const int code = vk::RunWindow(*options, devices);
     std::ofstream(Temp("again.txt")) << again_from;
+    std::ofstream(Temp("woke.bin"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(time.sleeps().data()),
+               static_cast<std::streamsize>(time.sleeps().size() * sizeof(Nanos)));
     std::ofstream(shown_file, std::ios::binary)
         .write(reinterpret_cast<const char*>(shown.data()),
                static_cast<std::streamsize>(shown.size() * sizeof(Shown)));
@@ -179,10 +187,14 @@ DrivenRun RunDriven(const std::vector<std::string>& args,
   }
   DrivenRun run;
   std::remove(Temp("again.txt").c_str());
+  std::remove(Temp("woke.bin").c_str());
   int status = 0;
   waitpid(child, &status, 0);
   run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.again_from = std::atoi(ReadAll(Temp("again.txt")).c_str());
+  const std::string woke = ReadAll(Temp("woke.bin"));
+  run.woke.resize(woke.size() / sizeof(Nanos));
+  std::memcpy(run.woke.data(), woke.data(), run.woke.size() * sizeof(Nanos));
   const std::string s = ReadAll(shown_file);
   run.shown.resize(s.size() / sizeof(Shown));
   std::memcpy(run.shown.data(), s.data(), run.shown.size() * sizeof(Shown));
@@ -281,6 +293,14 @@ TEST(DrivenWindow, PicturesFollowTheSoundAndOutputsAreTheHeadlessOnes) {
   ASSERT_GT(checked, 150);
   // Every picture made was shown.
   EXPECT_GE(static_cast<double>(count) / static_cast<double>(last - first + 1), 0.98);
+
+  // The host slept until something was due, not a millisecond at a time:
+  // a picture heard (70 a second) or a block taken (43 a second).
+  const Nanos from = played.block_at.front(), to = played.block_at.back();
+  const auto woke = std::count_if(run.woke.begin(), run.woke.end(),
+                                  [&](Nanos at) { return at > from && at <= to; });
+  EXPECT_LT(static_cast<double>(woke) * 1e9 / static_cast<double>(to - from), 150)
+      << "the host woke more often than anything was due";
 }
 
 // A pause of two seconds of host time leaves virtual time where it was: the
