@@ -91,21 +91,21 @@ VK_AVX2_CLONE void BuildWarpTable() {
   const WarpCoefficients w = WarpCoefficientsFor(MorphData.WarpAngle);
   // u = row_u + x a and v = row_v - x b; a floor shift of a sum is the sum
   // of the parts' floor shifts plus the carry of their low bytes, and the
-  // low bytes carry when the column's exceeds 255 less the row's. Each
-  // column's part is kept split so, and the source offset only matters
-  // modulo 2^16: every pixel is then 16-bit arithmetic, sixteen to a vector.
+  // low bytes carry when the column's exceeds 255 less the row's. The source
+  // offset 320 v + u only matters modulo 2^16, so it is the row's whole
+  // parts, the column's (both 320 v_high + u_high) and the two carries, v's
+  // worth 320: every pixel is then 16-bit arithmetic, sixteen to a vector.
   // (The low bytes are signed 16-bit values, 0..255, for a signed compare.)
-  uint16_t ua_high[kFrameWidth], vb_high[kFrameWidth];
+  uint16_t column[kFrameWidth];
   int16_t ua_low[kFrameWidth], vb_low[kFrameWidth];
   for (int x = 0; x < kFrameWidth; ++x) {
-    ua_high[x] = static_cast<uint16_t>((x * w.a) >> 8);
+    column[x] = static_cast<uint16_t>(kFrameWidth * ((-x * w.b) >> 8) + ((x * w.a) >> 8));
     ua_low[x] = static_cast<int16_t>((x * w.a) & 0xFF);
-    vb_high[x] = static_cast<uint16_t>((-x * w.b) >> 8);
     vb_low[x] = static_cast<int16_t>((-x * w.b) & 0xFF);
   }
   for (int y = 0; y < kFrameHeight; ++y) {
     const int32_t row_u = w.u0 + y * w.b, row_v = w.v0 + y * w.a;
-    const uint16_t u_high = static_cast<uint16_t>(row_u >> 8), v_high = static_cast<uint16_t>(row_v >> 8);
+    const uint16_t row = static_cast<uint16_t>(kFrameWidth * (row_v >> 8) + (row_u >> 8));
     const int16_t u_room = static_cast<int16_t>(255 - (row_u & 0xFF));
     const int16_t v_room = static_cast<int16_t>(255 - (row_v & 0xFF));
     uint8_t* const high = WarpHigh.data() + y * kFrameWidth;
@@ -115,9 +115,9 @@ VK_AVX2_CLONE void BuildWarpTable() {
 #else
     for (int x = 0; x < kFrameWidth; ++x) {
       // Both shifts floor; past the picture's edges the offset wraps.
-      const uint16_t u = static_cast<uint16_t>(u_high + ua_high[x] + (ua_low[x] > u_room));
-      const uint16_t v = static_cast<uint16_t>(v_high + vb_high[x] + (vb_low[x] > v_room));
-      const uint16_t source = static_cast<uint16_t>(kFrameWidth * v + u);
+      const uint16_t v_carry = static_cast<uint16_t>(-(vb_low[x] > v_room)) & kFrameWidth;
+      const uint16_t source =
+          static_cast<uint16_t>(row + column[x] + (ua_low[x] > u_room) + v_carry);
       high[x] = static_cast<uint8_t>(source >> 8);
       low[x] = static_cast<uint8_t>(source);
     }
