@@ -24,25 +24,19 @@ constexpr int32_t kCentreX = 160 * 256;
 constexpr int32_t kCentreY = 100 * 256;
 
 #if defined(__wasm_simd128__)
-// A row of BuildWarpTable's, written out for wasm's 128-bit vectors, which
-// the compiler otherwise works in 32-bit lanes with shuffles between: the
-// same 16-bit sums, eight to a vector; a compare's true is -1, so the carry
-// is subtracted. Both bytes of an offset are 0..255: narrowing never saturates.
-void WarpRow(uint16_t u_high, int16_t u_room, uint16_t v_high, int16_t v_room,
-             const uint16_t* ua_high, const int16_t* ua_low, const uint16_t* vb_high,
-             const int16_t* vb_low, uint8_t* high, uint8_t* low) {
-  const v128_t uh = wasm_i16x8_splat(static_cast<int16_t>(u_high));
-  const v128_t ur = wasm_i16x8_splat(u_room);
-  const v128_t vh = wasm_i16x8_splat(static_cast<int16_t>(v_high));
-  const v128_t vr = wasm_i16x8_splat(v_room);
-  const v128_t width = wasm_i16x8_splat(kFrameWidth);
-  const v128_t low_byte = wasm_i16x8_splat(0xFF);
+// A row of BuildWarpTable's, written out for wasm's 128-bit vectors (the
+// compiler's own form of it is about twice as slow there): the same 16-bit
+// sums, eight to a vector; a compare's true is -1, so u's carry is
+// subtracted. Both bytes of an offset are 0..255: narrowing never saturates.
+void WarpRow(uint16_t row, int16_t u_room, int16_t v_room, const uint16_t* column,
+             const int16_t* ua_low, const int16_t* vb_low, uint8_t* high, uint8_t* low) {
+  const v128_t base = wasm_i16x8_splat(static_cast<int16_t>(row));
+  const v128_t ur = wasm_i16x8_splat(u_room), vr = wasm_i16x8_splat(v_room);
+  const v128_t width = wasm_i16x8_splat(kFrameWidth), low_byte = wasm_i16x8_splat(0xFF);
   auto source = [&](int x) {
-    const v128_t u = wasm_i16x8_sub(wasm_i16x8_add(uh, wasm_v128_load(ua_high + x)),
+    const v128_t s = wasm_i16x8_sub(wasm_i16x8_add(base, wasm_v128_load(column + x)),
                                     wasm_i16x8_gt(wasm_v128_load(ua_low + x), ur));
-    const v128_t v = wasm_i16x8_sub(wasm_i16x8_add(vh, wasm_v128_load(vb_high + x)),
-                                    wasm_i16x8_gt(wasm_v128_load(vb_low + x), vr));
-    return wasm_i16x8_add(wasm_i16x8_mul(width, v), u);
+    return wasm_i16x8_add(s, wasm_v128_and(wasm_i16x8_gt(wasm_v128_load(vb_low + x), vr), width));
   };
   static_assert(kFrameWidth % 16 == 0);
   for (int x = 0; x < kFrameWidth; x += 16) {
@@ -111,7 +105,7 @@ VK_AVX2_CLONE void BuildWarpTable() {
     uint8_t* const high = WarpHigh.data() + y * kFrameWidth;
     uint8_t* const low = WarpLow.data() + y * kFrameWidth;
 #if defined(__wasm_simd128__)
-    WarpRow(u_high, u_room, v_high, v_room, ua_high, ua_low, vb_high, vb_low, high, low);
+    WarpRow(row, u_room, v_room, column, ua_low, vb_low, high, low);
 #else
     for (int x = 0; x < kFrameWidth; ++x) {
       // Both shifts floor; past the picture's edges the offset wraps.
