@@ -242,16 +242,23 @@ void DrawTriangle(const Corner (&corners)[3]) {
   DrawPacked(Pack(corners[0]), Pack(corners[1]), Pack(corners[2]));
 }
 
+namespace {
+
+// Vertex v's corner, packed: its screen position and its normal's texel.
+uint64_t PackedCorner(uint16_t v) {
+  const Vec3& screen = MorphData.ViewBuffer[v];
+  const Vec3& normal = MorphData.ViewBuffer[kGridVertices + v];
+  return Pack({screen.x, screen.y, TextureCoordinate(normal.x), TextureCoordinate(normal.y)});
+}
+
+}  // namespace
+
 void DrawFaces() {
   const MorphDataBlock& d = MorphData;
-  const auto corner = [&d](uint16_t v) {
-    const Vec3& screen = d.ViewBuffer[v];
-    const Vec3& normal = d.ViewBuffer[kGridVertices + v];
-    return Pack({screen.x, screen.y, TextureCoordinate(normal.x), TextureCoordinate(normal.y)});
-  };
   for (int i = d.FaceCount - 1; i >= 0; --i) {
     const Face& face = d.FaceList[d.FaceOrder[i]];
-    DrawPacked(corner(face.corner[0]), corner(face.corner[1]), corner(face.corner[2]));
+    DrawPacked(PackedCorner(face.corner[0]), PackedCorner(face.corner[1]),
+               PackedCorner(face.corner[2]));
   }
 }
 
