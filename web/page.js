@@ -310,28 +310,50 @@
     program.callMain(page.options.slice());
   }
 
-  // The program is compiled and made ready before the click (and again for
-  // the next play once a show has ended), so that the show starts at once.
-  let prepared = null;
-  function prepare() {
-    prepared = createVornalisk({
+  // An instance of the program, for `programHost`, its trace going to `trace`.
+  function makeProgram(programHost, trace, print) {
+    return createVornalisk({
       noInitialRun: true,
-      vkHost: host,
-      print: (line) => console.log(line),
-      printErr: (line) => console.warn(line),
+      vkHost: programHost,
+      print: (line) => print && console.log(line),
+      printErr: (line) => print && console.warn(line),
       preRun: [(m) => {
         const device = m.FS.makedev(64, 0);
         m.FS.registerDevice(device, {
           open() {}, close() {}, read() { return 0; },
           write(stream, buffer, offset, length) {
-            traceWrite(buffer.subarray(offset, offset + length));
+            trace(buffer.subarray(offset, offset + length));
             return length;
           },
         });
         m.FS.mkdev('/dev/vornalisk-trace', device);
       }],
     });
+  }
+
+  // The program is compiled and made ready before the click (and again for
+  // the next play once a show has ended), so that the show starts at once.
+  let prepared = null;
+  function prepare() {
+    prepared = makeProgram(host, traceWrite, true);
     prepared.catch(() => {});  // reported when the show is started
+  }
+
+  // A browser compiles each of the program's functions when it first runs,
+  // and every instance of the program shares what has been compiled. So once
+  // the page has loaded, a throwaway instance runs the program's start (the
+  // options, the machine's making, the emulated PC's start) with the page's
+  // options, as far as its first turn, where it waits for ever, unseen and
+  // unheard: the show itself then starts without compiling (about 20 ms).
+  function warmUp() {
+    const nothing = () => {};
+    const silent = {
+      yield: () => new Promise(nothing), played: () => 0, audio: nothing, show: nothing,
+      key: () => -1, paused: () => false, cost: nothing, console: nothing, started: nothing,
+      soundEnds: nothing, message: nothing, ended: nothing,
+    };
+    makeProgram(silent, nothing, false).then((m) => m.callMain(page.options.slice()), nothing)
+        .catch(nothing);
   }
 
   // The two options that are the page's to follow (the program checks them
@@ -369,6 +391,7 @@
   });
   makeSound();
   prepare();
+  prepared.then(warmUp, () => {});
   layout();
   requestAnimationFrame(draw);
 })();
