@@ -33,15 +33,18 @@ wait "$paced_pid"
 paced=$(cat "$paced_json")
 native=$(env -u ULTRASND "$build/bench/show_parts_bench" --benchmark_filter=WholeShow \
   --benchmark_format=json 2>/dev/null)
+# The same wasm flat out under node: the code's own speed, without the pacing.
+wasm=$(env -u ULTRASND node --no-experimental-fetch "$page/cmake/node/show_parts_node.js" 2>/dev/null || echo '{}')
 echo "$web" | jq -r '"pictures \(.pictures), ended: \(.state) \(.message)",
   "first mode-13h picture \(.firstGraphicsMs | floor) ms after the click (its virtual time: \(.firstGraphicsVirtualS) s)",
   "underruns \(.underruns | length) in all, \([.underruns[] | select(. > 1)] | length) after the first second: \(.underruns | map(. * 1000 | floor / 1000))"'
 echo
 echo "a picture's cost, by running-order entry: the show's own work in the browser and"
 echo "natively (headless, no outputs) flat out and paced (sleeping at each picture until it is"
-echo "due, as the page and the window do), and the web host's (handing over, drawing)"
-printf '%-6s %9s %11s %10s %6s %10s %6s %9s\n' entry pictures "browser us" "native us" ratio \
-  "paced us" ratio "host us"
+echo "due, as the page and the window do); the same wasm flat out under node, against native"
+echo "flat out; and the web host's own work in the page (handing over, drawing)"
+printf '%-6s %9s %11s %10s %6s %10s %6s %8s %6s %9s\n' entry pictures "browser us" "native us" \
+  ratio "paced us" ratio "node us" ratio "host us"
 ratio() { echo "scale=2; $1 / $2" | bc 2>/dev/null || echo -; }
 for entry in $(echo "$web" | jq -r '.entries | keys[]' | sort -n); do
   pictures=$(echo "$web" | jq -r ".entries[\"$entry\"].pictures")
@@ -49,6 +52,8 @@ for entry in $(echo "$web" | jq -r '.entries | keys[]' | sort -n); do
   host=$(echo "$web" | jq -r ".entries[\"$entry\"] | .hostMs * 1000 / .pictures")
   native_us=$(echo "$native" | jq -r ".benchmarks[0][\"entry${entry}_us\"] // 0")
   paced_us=$(echo "$paced" | jq -r ".benchmarks[0][\"entry${entry}_us\"] // 0")
-  printf '%-6s %9d %11.1f %10.1f %6s %10.1f %6s %9.1f\n' "$entry" "$pictures" "$browser" \
-    "$native_us" "$(ratio "$browser" "$native_us")" "$paced_us" "$(ratio "$browser" "$paced_us")" "$host"
+  node_us=$(echo "$wasm" | jq -r ".entry${entry}_us // 0")
+  printf '%-6s %9d %11.1f %10.1f %6s %10.1f %6s %8.1f %6s %9.1f\n' "$entry" "$pictures" "$browser" \
+    "$native_us" "$(ratio "$browser" "$native_us")" "$paced_us" "$(ratio "$browser" "$paced_us")" \
+    "$node_us" "$(ratio "$node_us" "$native_us")" "$host"
 done
