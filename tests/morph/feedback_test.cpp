@@ -80,8 +80,8 @@ TEST_F(Feedback, SteepWarpReachesPastThePicture) {
 // Every pixel's source at angles across the whole rocking, both ways and
 // about zero, against the formula.
 TEST_F(Feedback, WarpTableFollowsTheFormulaAtEveryAngle) {
-  for (const int16_t angle : {int16_t{-2052}, int16_t{-1337}, int16_t{-1}, int16_t{0},
-                              int16_t{1}, int16_t{512}, int16_t{2047}}) {
+  for (const int16_t angle : {int16_t{-2052}, int16_t{-1337}, int16_t{-1}, int16_t{0}, int16_t{1},
+                              int16_t{512}, int16_t{2047}}) {
     MorphData.WarpAngle = angle;
     show::BuildWarpTable();
     const show::WarpCoefficients w = show::WarpCoefficientsFor(angle);
