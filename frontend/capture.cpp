@@ -1,7 +1,7 @@
 #include "frontend/capture.h"
 
 #include <atomic>
-#include <cinttypes>
+#include <charconv>
 #include <csignal>
 #include <filesystem>
 
@@ -120,16 +120,51 @@ void Capture::WriteTraceHeader(const Machine& machine) {
   trace_header_written_ = true;
 }
 
+namespace {
+
+// Digits as printf writes them: at least `width`, zero-padded.
+void AppendDigits(std::string& out, uint64_t value, int base, int width, bool upper = false) {
+  char digits[24];
+  char* end = std::to_chars(digits, digits + sizeof digits, value, base).ptr;
+  for (int n = static_cast<int>(end - digits); n < width; ++n) out.push_back('0');
+  for (char* c = digits; c < end; ++c)
+    out.push_back(upper && *c >= 'a' ? static_cast<char>(*c - 'a' + 'A') : *c);
+}
+
+void AppendSigned(std::string& out, int64_t value) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+}  // namespace
+
+void AppendTraceRow(std::string& out, uint64_t number, Nanos time, unsigned mode, uint64_t hash,
+                    const std::vector<Machine::Watch>& watches) {
+  AppendDigits(out, number, 10, 0);
+  out.push_back('\t');
+  AppendSigned(out, time / kNanosPerSecond);
+  out.push_back('.');
+  AppendDigits(out, static_cast<uint64_t>(time % kNanosPerSecond / 1000), 10, 6);
+  // Hexadecimal values end in h, so that a spreadsheet reads them as text.
+  out.push_back('\t');
+  AppendDigits(out, mode, 16, 2, true);
+  out.append("h\t");
+  AppendDigits(out, hash, 16, 16);
+  out.push_back('h');
+  for (const Machine::Watch& w : watches) {
+    out.push_back('\t');
+    AppendSigned(out, Machine::ReadWatch(w));
+  }
+  out.push_back('\n');
+}
+
 void Capture::OnPicture(const Picture& picture, const Machine& machine) {
   if (trace_.is_open()) {
     if (!trace_header_written_) WriteTraceHeader(machine);
-    // Hexadecimal values end in h, so that a spreadsheet reads them as text.
-    trace_.Printf("%" PRIu64 "\t%" PRId64 ".%06" PRId64 "\t%02Xh\t%016" PRIx64 "h", picture.number,
-                  picture.time / kNanosPerSecond, picture.time % kNanosPerSecond / 1000,
-                  static_cast<unsigned>(picture.mode), PictureHash(picture));
-    for (const Machine::Watch& w : machine.watches())
-      trace_.Printf("\t%" PRId64, Machine::ReadWatch(w));
-    trace_.Append("\n");
+    trace_row_.clear();
+    AppendTraceRow(trace_row_, picture.number, picture.time, static_cast<unsigned>(picture.mode),
+                   PictureHash(picture), machine.watches());
+    trace_.Append(trace_row_);
     trace_.EndUnit();
   }
   if (frames_) frames_->Add(picture);

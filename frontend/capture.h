@@ -66,12 +66,21 @@ class Capture {
   Options options_;
   OutputFile trace_;
   bool trace_header_written_ = false;
+  std::string trace_row_;  // kept, so that its room is made once
   OutputFile wav_;
   bool made_frames_dir_ = false;
   std::unique_ptr<VideoWriter> video_;
   bool first_picture_ = true;
   std::unique_ptr<FrameFiles> frames_;
 };
+
+// One row of the trace, its newline included: the picture's number, its time
+// in seconds to the microsecond, its mode (two hexadecimal digits at least)
+// and hash (sixteen), each ending in h, then each watch's value; tab-separated.
+// By hand, as printf's %u, %d.%06d, %02X and %016x would write them: a row
+// for every picture, and printf cost several times the row's other work.
+void AppendTraceRow(std::string& out, uint64_t number, Nanos time, unsigned mode, uint64_t hash,
+                    const std::vector<Machine::Watch>& watches);
 
 // True when the options ask for any file (a trace, pictures, sound, tables).
 bool AsksForFiles(const Options& options);

@@ -6,6 +6,8 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#include "frontend/picture_hash.h"
+
 namespace vk {
 
 namespace {
@@ -190,13 +192,14 @@ void DrawTextCursor(const Picture& p, uint32_t* out, int pitch) {
 }
 
 uint64_t PictureHash(const Picture& p) {
-  XXH3_state_t state;
-  XXH3_64bits_reset(&state);
-  XXH3_64bits_update(&state, p.pixels,
-                     p.mode == VideoMode::kGraphics320x200 ? kScreenBytes
-                                                           : kTextColumns * kTextRows * 2);
-  XXH3_64bits_update(&state, p.dac, kDacBytes);
-  return XXH3_64bits_digest(&state);
+  const size_t bytes =
+      p.mode == VideoMode::kGraphics320x200 ? kScreenBytes : kTextColumns * kTextRows * 2;
+#if defined(VK_HASH_AVX2)
+  // Twice as fast over a picture, and the trace hashes every one.
+  static const bool has_avx2 = __builtin_cpu_supports("avx2");
+  if (has_avx2) return HashOfTwoRunsAvx2(p.pixels, bytes, p.dac, kDacBytes);
+#endif
+  return HashOfTwoRuns(p.pixels, bytes, p.dac, kDacBytes);
 }
 
 }  // namespace vk

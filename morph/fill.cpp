@@ -1,8 +1,5 @@
 #include "morph/fill.h"
 
-#include <cstddef>
-#include <cstring>
-
 #include "morph/morph_data.h"
 #include "morph/transform.h"
 
@@ -50,16 +47,23 @@ void SortFaces() {
 
 namespace {
 
+// A corner in one 64-bit word, X, Y, U and V from the low end, 16 bits
+// each: three words are three registers, and DrawFaces forms them there.
+uint64_t Pack(const Corner& c) {
+  return uint64_t{static_cast<uint16_t>(c.X)} | uint64_t{static_cast<uint16_t>(c.Y)} << 16 |
+         uint64_t{static_cast<uint16_t>(c.U)} << 32 | uint64_t{static_cast<uint16_t>(c.V)} << 48;
+}
+Corner Unpack(uint64_t word) {
+  return {static_cast<int16_t>(word), static_cast<int16_t>(word >> 16),
+          static_cast<int16_t>(word >> 32), static_cast<int16_t>(word >> 48)};
+}
+
 // Sorts the corners top to bottom by three compare-exchanges. Equal rows are
 // exchanged too, and every exchange flips the parity the cull compares
-// against; returns that parity. Each corner is moved as one 64-bit word
-// under a mask, with no branch: whether two corners are exchanged is as
-// good as random from face to face, and a mispredicted jump costs more.
-// (The hosts are little-endian: a corner's Y is bits 16..31 of its word.)
-static_assert(sizeof(Corner) == 8 && offsetof(Corner, Y) == 2);
-int SortCorners(Corner (&c)[3]) {
-  uint64_t k[3];
-  std::memcpy(k, c, sizeof k);
+// against; returns that parity. Each exchange swaps two words under a mask,
+// with no branch: whether two corners are exchanged is as good as random
+// from face to face, and a mispredicted jump costs more.
+int SortCorners(uint64_t (&k)[3]) {
   int parity = 0;
   const auto order = [&k, &parity](int a, int b) {
     const int16_t ya = static_cast<int16_t>(k[a] >> 16), yb = static_cast<int16_t>(k[b] >> 16);
@@ -72,7 +76,6 @@ int SortCorners(Corner (&c)[3]) {
   order(0, 1);
   order(0, 2);
   order(1, 2);
-  std::memcpy(c, k, sizeof k);
   return parity;
 }
 
@@ -168,70 +171,118 @@ RowWalk PlanRows(const Corner (&c)[3], int side) {
   return w;
 }
 
-// Textures the rows from the top corner's down to (not including) the
-// bottom corner's, switching to the lower steps at the middle corner's row.
-void FillRows(const Corner (&c)[3], RowWalk w) {
-  uint8_t* frame = MorphFrameBuffer.data();
-  const uint8_t* texture = EnvTexture.data();
+// The two sides and the texture along the left side, as they stand on the
+// next row to fill.
+struct Edges {
+  uint32_t left, right, u, v;
+};
+
+// Textures rows first_row .. end_row - 1 with one set of steps.
+void FillPart(int32_t first_row, int32_t end_row, Edges& e, int32_t left_step, int32_t right_step,
+              uint32_t row_du, uint32_t row_dv) {
+  uint8_t* const frame = MorphFrameBuffer.data();
+  const uint8_t* const texture = EnvTexture.data();
   const uint32_t du_dx = static_cast<uint32_t>(MorphData.TexStepU);
   const uint32_t dv_dx = static_cast<uint32_t>(MorphData.TexStepV);
-  int32_t left_step = w.left_up, right_step = w.right_up;
-  uint32_t row_du = static_cast<uint32_t>(w.upper_du), row_dv = static_cast<uint32_t>(w.upper_dv);
-  uint16_t row = static_cast<uint16_t>(c[0].Y * kFrameWidth);
-  for (int32_t y = c[0].Y; y < c[2].Y; ++y) {
-    if (y == c[1].Y) {
-      left_step = w.left_low;
-      right_step = w.right_low;
-      row_du = static_cast<uint32_t>(w.lower_du);
-      row_dv = static_cast<uint32_t>(w.lower_dv);
-    }
-    const int16_t xl = static_cast<int16_t>(w.left >> 8);
-    const int16_t xr = static_cast<int16_t>(w.right >> 8);
-    w.left += static_cast<uint32_t>(left_step);
-    w.right += static_cast<uint32_t>(right_step);
+  uint32_t left = e.left, right = e.right, u = e.u, v = e.v;
+  uint16_t row = static_cast<uint16_t>(first_row * kFrameWidth);
+  for (int32_t y = first_row; y < end_row; ++y) {
+    const int16_t xl = static_cast<int16_t>(left >> 8);
+    const int16_t xr = static_cast<int16_t>(right >> 8);
+    left += static_cast<uint32_t>(left_step);
+    right += static_cast<uint32_t>(right_step);
     const int16_t span = static_cast<int16_t>(xr - xl);
     if (span >= 0) {
       uint16_t at = static_cast<uint16_t>(row + xl);
-      uint32_t su = w.u, sv = w.v;
+      uint32_t su = u, sv = v;
       for (int k = 0; k <= span; ++k) {
         frame[at++] = texture[((sv >> 8) & 255) << 8 | ((su >> 8) & 255)];
         su += du_dx;
         sv += dv_dx;
       }
     }
-    w.u += row_du;
-    w.v += row_dv;
+    u += row_du;
+    v += row_dv;
     row = static_cast<uint16_t>(row + kFrameWidth);
   }
+  e = {left, right, u, v};
+}
+
+// Textures the rows from the top corner's down to (not including) the
+// bottom corner's, switching to the lower steps at the middle corner's row
+// (when the walk meets it). Two loops, one a set of steps: the one loop
+// with both sets and the test a row kept too few of its values in registers.
+void FillRows(const Corner (&c)[3], const RowWalk& w) {
+  const int32_t top = c[0].Y, middle = c[1].Y, bottom = c[2].Y;
+  const int32_t lower_from = top <= middle && middle < bottom ? middle : bottom;
+  Edges e{w.left, w.right, w.u, w.v};
+  FillPart(top, lower_from, e, w.left_up, w.right_up, static_cast<uint32_t>(w.upper_du),
+           static_cast<uint32_t>(w.upper_dv));
+  FillPart(lower_from, bottom, e, w.left_low, w.right_low, static_cast<uint32_t>(w.lower_du),
+           static_cast<uint32_t>(w.lower_dv));
+}
+
+// A triangle placed for the filler: its corners sorted top to bottom, and
+// where the long edge crosses the middle corner's row.
+struct Placed {
+  uint64_t corners[3];
+  int16_t middle_x;
+  int16_t side;  // 1: the middle corner lies left of the long edge
+};
+
+// Sorts and places a triangle; false when it has no rows or is turned away
+// from the viewer. Without a branch on either: about half the faces are
+// culled, as good as at random, and DrawFaces places them all first so that
+// no mispredicted cull stands between two fills.
+bool Place(uint64_t first, uint64_t second, uint64_t third, Placed& p) {
+  p.corners[0] = first, p.corners[1] = second, p.corners[2] = third;
+  const int parity = SortCorners(p.corners);
+  const Corner c[3] = {Unpack(p.corners[0]), Unpack(p.corners[1]), Unpack(p.corners[2])};
+  const int32_t height = c[2].Y - c[0].Y;
+  // A flat triangle is dropped; its quotient (by 1 instead) is never used.
+  p.middle_x = MiddleX(c, height + (height == 0));
+  p.side = static_cast<int16_t>(c[1].X - p.middle_x) < 0 ? 1 : 0;
+  return (height != 0) & (parity != p.side);
+}
+
+void Fill(const Placed& p) {
+  const Corner c[3] = {Unpack(p.corners[0]), Unpack(p.corners[1]), Unpack(p.corners[2])};
+  SetSpanSteps(c, c[2].Y - c[0].Y, p.middle_x);
+  FillRows(c, PlanRows(c, p.side));
 }
 
 }  // namespace
 
 void DrawTriangle(const Corner (&corners)[3]) {
-  Corner c[3] = {corners[0], corners[1], corners[2]};
-  const int parity = SortCorners(c);
-  const int32_t height = c[2].Y - c[0].Y;
-  if (height == 0) return;
-  const int16_t middle_x = MiddleX(c, height);
-  const int side = static_cast<int16_t>(c[1].X - middle_x) < 0 ? 1 : 0;  // 1: middle corner left
-  if (parity == side) return;  // turned away from the viewer
-  SetSpanSteps(c, height, middle_x);
-  FillRows(c, PlanRows(c, side));
+  Placed p;
+  if (Place(Pack(corners[0]), Pack(corners[1]), Pack(corners[2]), p)) Fill(p);
 }
+
+namespace {
+
+// Vertex v's corner, packed: its screen position and its normal's texel.
+uint64_t PackedCorner(uint16_t v) {
+  const Vec3& screen = MorphData.ViewBuffer[v];
+  const Vec3& normal = MorphData.ViewBuffer[kGridVertices + v];
+  return Pack({screen.x, screen.y, TextureCoordinate(normal.x), TextureCoordinate(normal.y)});
+}
+
+// The faces to draw this frame, placed, in drawing order: every face is
+// placed into the next free slot, and only one kept moves the slot on.
+Placed PlacedFaces[kFaceTotal];
+
+}  // namespace
 
 void DrawFaces() {
   const MorphDataBlock& d = MorphData;
+  int drawn = 0;
   for (int i = d.FaceCount - 1; i >= 0; --i) {
     const Face& face = d.FaceList[d.FaceOrder[i]];
-    Corner corners[3];
-    for (int k = 0; k < 3; ++k) {
-      const uint16_t v = face.corner[k];
-      const Vec3& screen = d.ViewBuffer[v];
-      const Vec3& normal = d.ViewBuffer[kGridVertices + v];
-      corners[k] = {screen.x, screen.y, TextureCoordinate(normal.x), TextureCoordinate(normal.y)};
-    }
-    DrawTriangle(corners);
+    drawn += Place(PackedCorner(face.corner[0]), PackedCorner(face.corner[1]),
+                   PackedCorner(face.corner[2]), PlacedFaces[drawn]);
   }
+  // Only drawn triangles carry their horizontal steps on: the same order.
+  for (int i = 0; i < drawn; ++i) Fill(PlacedFaces[i]);
 }
 
 void DrawObject() {

@@ -20,7 +20,6 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)) {
   bus_.Map(kInputStatus1Port, 1, &vga_);
   bus_.Map(kKeyboardDataPort, 1, &keyboard_);
   bus_.Map(kKeyboardStatusPort, 1, &keyboard_);
-  observed_.assign(0x10000, 0);
 
   BiosBoot();
   DosLoadProgram();
@@ -29,7 +28,7 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)) {
 void Machine::Reset(MachineConfig config) {
   config_ = std::move(config);
   now_ = 0;
-  memory_.fill(0);
+  std::fill_n(memory_.get(), kAddressMask + 1, uint8_t{0});
   pic_ = Pic{};
   pit_ = Pit{};
   pit_.set_clock(&now_);
@@ -222,7 +221,7 @@ Picture Machine::CurrentPicture() const {
   p.time = now_;
   p.mode = vga_.mode();
   const uint32_t segment = p.mode == VideoMode::kGraphics320x200 ? kGraphicsSegment : kTextSegment;
-  p.pixels = memory_.data() + segment * 16;
+  p.pixels = memory_.get() + segment * 16;
   p.dac = vga_.dac().data();
   p.cursor_row = cursor_row_;
   p.cursor_column = cursor_column_;

@@ -29,6 +29,7 @@
 #include "platform/pit.h"
 #include "platform/port_bus.h"
 #include "platform/vga.h"
+#include "platform/zeroed.h"
 
 namespace vk {
 
@@ -146,15 +147,15 @@ class Machine {
   void Call(FarPtr target);
 
   // ---- memory (1 MB real-mode address space)
-  uint8_t* memory() { return memory_.data(); }
+  uint8_t* memory() { return memory_.get(); }
   uint8_t Peek8(uint32_t linear) const { return memory_[linear & kAddressMask]; }
   uint16_t Peek16(uint32_t linear) const;
   void Poke8(uint32_t linear, uint8_t v) { memory_[linear & kAddressMask] = v; }
   void Poke16(uint32_t linear, uint16_t v);
   FarPtr Vector(uint8_t n) const;
   void SetVector(uint8_t n, FarPtr target);
-  uint8_t* screen() { return memory_.data() + kGraphicsSegment * 16; }
-  uint8_t* text_screen() { return memory_.data() + kTextSegment * 16; }
+  uint8_t* screen() { return memory_.get() + kGraphicsSegment * 16; }
+  uint8_t* text_screen() { return memory_.get() + kTextSegment * 16; }
 
   // ---- DOS (INT 21h)
   uint16_t psp_segment() const { return kPspSegment; }
@@ -248,7 +249,7 @@ class Machine {
   MachineConfig config_;
   Host* host_ = nullptr;
   Nanos now_ = 0;
-  std::array<uint8_t, kAddressMask + 1> memory_{};
+  ZeroedBlock<uint8_t> memory_ = MakeZeroedBlock<uint8_t>(kAddressMask + 1);
   PortBus bus_;
   Pic pic_;
   Pit pit_;
@@ -257,7 +258,7 @@ class Machine {
   std::vector<AudioDevice*> audio_;
   std::vector<std::pair<FarPtr, Handler>> handlers_;
   std::vector<std::pair<std::pair<uint16_t, uint16_t>, PortObserver>> observers_;
-  std::vector<uint8_t> observed_;  // per port: 1 when an observer covers it
+  ZeroedBlock<uint8_t> observed_ = MakeZeroedBlock<uint8_t>(0x10000);  // per port: 1 when observed
   std::vector<Watch> watches_;
   bool interrupts_enabled_ = true;
   int interrupt_depth_ = 0;

@@ -3,8 +3,9 @@
 // machine charges it (see Machine::In8 and friends), not the bus.
 #pragma once
 
-#include <array>
 #include <cstdint>
+
+#include "platform/zeroed.h"
 
 namespace vk {
 
@@ -52,7 +53,7 @@ class PortBus {
 
  private:
   static constexpr uint32_t kPorts = 0x10000;
-  std::array<PortDevice*, kPorts> devices_{};
+  ZeroedBlock<PortDevice*> devices_ = MakeZeroedBlock<PortDevice*>(kPorts);  // all open
 };
 
 }  // namespace vk

@@ -4,8 +4,10 @@
 // most FFFFFh and the next) is read without a wrap.
 #pragma once
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
+
+#include "platform/zeroed.h"
 
 namespace vk::gf1 {
 
@@ -20,11 +22,12 @@ struct Dram {
   }
   // The pair at address (at most FFFFFh) and the next, wrapped.
   const int8_t* Pair(uint32_t address) const {
-    return reinterpret_cast<const int8_t*>(bytes.data()) + address;
+    return reinterpret_cast<const int8_t*>(bytes.get()) + address;
   }
+  void Clear() { std::fill_n(bytes.get(), kDramBytes + kDramRepeat, uint8_t{0}); }
 
   static constexpr uint32_t kDramRepeat = 1;
-  std::array<uint8_t, kDramBytes + kDramRepeat> bytes{};
+  ZeroedBlock<uint8_t> bytes = MakeZeroedBlock<uint8_t>(kDramBytes + kDramRepeat);
 };
 
 }  // namespace vk::gf1

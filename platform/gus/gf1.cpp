@@ -144,7 +144,7 @@ uint8_t Gf1Card::In8(uint16_t port) {
 }
 
 const uint8_t* Gf1Card::dram() const {
-  return chip_->dram.bytes.data();
+  return chip_->dram.bytes.get();
 }
 
 }  // namespace vk

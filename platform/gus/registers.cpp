@@ -25,7 +25,7 @@ Chip::Chip() {
 }
 
 void Chip::PowerOn() {
-  dram.bytes.fill(0);
+  dram.Clear();
   voice_select = 0;
   register_select = 0;
   data_low = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "gfx/screen.h"
@@ -82,6 +83,70 @@ TEST_F(Noise, TheWordsReturnAfter55Plus82CallsAndRepeatTheirGrain) {
   EXPECT_EQ(words[show::kGrainCalls], words[show::kGrainCallsBeforeCycle]);
   EXPECT_EQ(grains[show::kGrainCalls], grains[show::kGrainCallsBeforeCycle]);
   EXPECT_NE(grains[show::kGrainCalls], grains[show::kGrainCalls - 1]);
+}
+
+// The generator's plain form, as the program runs it: xor a, c; ror a, 1;
+// rcl c, (c & 31) mod 17; adc c.low, 7. Each row: one step, the base (the
+// masked word), then a step for each pair of pixels. Returns the words as
+// AddNoise leaves them.
+std::pair<uint16_t, uint16_t> PlainGrain(uint16_t state_a, uint16_t state_b, uint8_t* frame) {
+  uint16_t a = state_b, c = state_a;
+  auto step = [&] {
+    a ^= c;
+    unsigned carry = a & 1u;
+    a = static_cast<uint16_t>(a >> 1 | carry << 15);
+    const unsigned n = (c & 31u) % 17;
+    for (unsigned i = 0; i < n; ++i) {  // through the carry, a bit at a time
+      const unsigned out = c >> 15;
+      c = static_cast<uint16_t>(c << 1 | carry);
+      carry = out;
+    }
+    c = static_cast<uint16_t>((c & 0xFF00) | ((c + 7 + carry) & 0xFF));
+  };
+  for (int row = 2; row <= 197; ++row) {
+    step();
+    a &= 0x0707;
+    const uint16_t base = a;
+    for (int x = 0; x < 320; x += 2) {
+      step();
+      const uint16_t w = static_cast<uint16_t>((a & 0x0303) + base);
+      frame[row * 320 + x] |= static_cast<uint8_t>(w);
+      frame[row * 320 + x + 1] |= static_cast<uint8_t>(w >> 8);
+    }
+  }
+  return {a, c};
+}
+
+// Kept grains, rows shared between them and grains from words the start
+// never reaches (made each time, kept nowhere) must all be the plain
+// generator's, over a frame that already has bits set.
+TEST_F(Noise, EveryGrainIsThePlainGenerators) {
+  struct Start {
+    uint16_t a, b;
+    int calls;  // in a row from these words
+  };
+  const Start starts[] = {
+      {0x5555, 0xAAAA, show::kGrainCalls + 3},  // every kept grain, and the cycle again
+      {0x1234, 0x5678, 3},                      // never reached from the start
+      {0x0000, 0x0000, 2},
+      {0x5555, 0xAAAA, 2},  // back to kept ones
+      {0xFFFF, 0x0001, 2},
+  };
+  for (const Start& start : starts) {
+    show::NoiseStateA = start.a;
+    show::NoiseStateB = start.b;
+    for (int call = 0; call < start.calls; ++call) {
+      const uint16_t a = show::NoiseStateA, b = show::NoiseStateB;
+      for (int i = 0; i < show::kWorkBufferBytes; ++i)
+        frame_[i] = static_cast<uint8_t>(i * 37 & 0xF0);
+      show::WorkBuffer want = frame_;
+      const auto [end_a, end_b] = PlainGrain(a, b, want.data());
+      show::AddNoise();
+      ASSERT_EQ(frame_, want) << std::hex << "from " << a << " " << b << ", call " << call;
+      ASSERT_EQ(show::NoiseStateA, end_a);
+      ASSERT_EQ(show::NoiseStateB, end_b);
+    }
+  }
 }
 
 }  // namespace
