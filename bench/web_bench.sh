@@ -5,7 +5,8 @@
 # the native program's, and the sound's underruns over the whole show.
 #   bash bench/web_bench.sh [BUILD_DIR]   (default build: a release build with
 #                                          bench/; the page from scripts/web.sh)
-# Needs jq; the whole show plays once in real time (about 70 s).
+# Needs jq; the whole show plays once in real time (about 70 s), the native
+# program's paced run beside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -21,22 +22,33 @@ for f in vornalisk.wasm vornalisk.js page.js worklet.js index.html; do
 done
 
 echo
-echo "== the whole show in headless Chromium (real time)"
+echo "== the whole show in headless Chromium (real time), and natively paced beside it"
+paced_json=$(mktemp)
+trap 'rm -f "$paced_json"' EXIT
+env -u ULTRASND "$build/bench/show_parts_bench" --benchmark_filter=Paced --benchmark_format=json \
+  >"$paced_json" 2>/dev/null &
+paced_pid=$!
 web=$(node bench/web_bench.mjs "$page")
-native=$(env -u ULTRASND "$build/bench/show_parts_bench" --benchmark_format=json 2>/dev/null)
+wait "$paced_pid"
+paced=$(cat "$paced_json")
+native=$(env -u ULTRASND "$build/bench/show_parts_bench" --benchmark_filter=WholeShow \
+  --benchmark_format=json 2>/dev/null)
 echo "$web" | jq -r '"pictures \(.pictures), ended: \(.state) \(.message)",
   "first mode-13h picture \(.firstGraphicsMs | floor) ms after the click (its virtual time: \(.firstGraphicsVirtualS) s)",
   "underruns \(.underruns | length) in all, \([.underruns[] | select(. > 1)] | length) after the first second: \(.underruns | map(. * 1000 | floor / 1000))"'
 echo
 echo "a picture's cost, by running-order entry: the show's own work in the browser and"
-echo "natively (headless, no outputs), and the web host's (handing over, drawing)"
-printf '%-6s %9s %12s %12s %7s %12s\n' entry pictures "browser us" "native us" ratio "host us"
+echo "natively (headless, no outputs) flat out and paced (sleeping at each picture until it is"
+echo "due, as the page and the window do), and the web host's (handing over, drawing)"
+printf '%-6s %9s %11s %10s %6s %10s %6s %9s\n' entry pictures "browser us" "native us" ratio \
+  "paced us" ratio "host us"
+ratio() { echo "scale=2; $1 / $2" | bc 2>/dev/null || echo -; }
 for entry in $(echo "$web" | jq -r '.entries | keys[]' | sort -n); do
   pictures=$(echo "$web" | jq -r ".entries[\"$entry\"].pictures")
   browser=$(echo "$web" | jq -r ".entries[\"$entry\"] | .ms * 1000 / .pictures")
   host=$(echo "$web" | jq -r ".entries[\"$entry\"] | .hostMs * 1000 / .pictures")
-  native_us=$(echo "$native" | jq -r ".benchmarks[0][\"entry${entry}_us\"] // empty")
-  [ -n "$native_us" ] || native_us=0
-  printf '%-6s %9d %12.1f %12.1f %7s %12.1f\n' "$entry" "$pictures" "$browser" "$native_us" \
-    "$(echo "scale=2; $browser / $native_us" | bc 2>/dev/null || echo -)" "$host"
+  native_us=$(echo "$native" | jq -r ".benchmarks[0][\"entry${entry}_us\"] // 0")
+  paced_us=$(echo "$paced" | jq -r ".benchmarks[0][\"entry${entry}_us\"] // 0")
+  printf '%-6s %9d %11.1f %10.1f %6s %10.1f %6s %9.1f\n' "$entry" "$pictures" "$browser" \
+    "$native_us" "$(ratio "$browser" "$native_us")" "$paced_us" "$(ratio "$browser" "$paced_us")" "$host"
 done

@@ -222,37 +222,67 @@ void FillRows(const Corner (&c)[3], const RowWalk& w) {
            static_cast<uint32_t>(w.lower_dv));
 }
 
-// DrawTriangle of three packed corners.
-void DrawPacked(uint64_t first, uint64_t second, uint64_t third) {
-  uint64_t k[3] = {first, second, third};
-  const int parity = SortCorners(k);
-  const Corner c[3] = {Unpack(k[0]), Unpack(k[1]), Unpack(k[2])};
+// A triangle placed for the filler: its corners sorted top to bottom, and
+// where the long edge crosses the middle corner's row.
+struct Placed {
+  uint64_t corners[3];
+  int16_t middle_x;
+  int16_t side;  // 1: the middle corner lies left of the long edge
+};
+
+// Sorts and places a triangle; false when it has no rows or is turned away
+// from the viewer. Without a branch on either: about half the faces are
+// culled, as good as at random, and DrawFaces places them all first so that
+// no mispredicted cull stands between two fills.
+bool Place(uint64_t first, uint64_t second, uint64_t third, Placed& p) {
+  p.corners[0] = first, p.corners[1] = second, p.corners[2] = third;
+  const int parity = SortCorners(p.corners);
+  const Corner c[3] = {Unpack(p.corners[0]), Unpack(p.corners[1]), Unpack(p.corners[2])};
   const int32_t height = c[2].Y - c[0].Y;
-  if (height == 0) return;
-  const int16_t middle_x = MiddleX(c, height);
-  const int side = static_cast<int16_t>(c[1].X - middle_x) < 0 ? 1 : 0;  // 1: middle corner left
-  if (parity == side) return;  // turned away from the viewer
-  SetSpanSteps(c, height, middle_x);
-  FillRows(c, PlanRows(c, side));
+  // A flat triangle is dropped; its quotient (by 1 instead) is never used.
+  p.middle_x = MiddleX(c, height + (height == 0));
+  p.side = static_cast<int16_t>(c[1].X - p.middle_x) < 0 ? 1 : 0;
+  return (height != 0) & (parity != p.side);
+}
+
+void Fill(const Placed& p) {
+  const Corner c[3] = {Unpack(p.corners[0]), Unpack(p.corners[1]), Unpack(p.corners[2])};
+  SetSpanSteps(c, c[2].Y - c[0].Y, p.middle_x);
+  FillRows(c, PlanRows(c, p.side));
 }
 
 }  // namespace
 
 void DrawTriangle(const Corner (&corners)[3]) {
-  DrawPacked(Pack(corners[0]), Pack(corners[1]), Pack(corners[2]));
+  Placed p;
+  if (Place(Pack(corners[0]), Pack(corners[1]), Pack(corners[2]), p)) Fill(p);
 }
+
+namespace {
+
+// Vertex v's corner, packed: its screen position and its normal's texel.
+uint64_t PackedCorner(uint16_t v) {
+  const Vec3& screen = MorphData.ViewBuffer[v];
+  const Vec3& normal = MorphData.ViewBuffer[kGridVertices + v];
+  return Pack({screen.x, screen.y, TextureCoordinate(normal.x), TextureCoordinate(normal.y)});
+}
+
+// The faces to draw this frame, placed, in drawing order: every face is
+// placed into the next free slot, and only one kept moves the slot on.
+Placed PlacedFaces[kFaceTotal];
+
+}  // namespace
 
 void DrawFaces() {
   const MorphDataBlock& d = MorphData;
-  const auto corner = [&d](uint16_t v) {
-    const Vec3& screen = d.ViewBuffer[v];
-    const Vec3& normal = d.ViewBuffer[kGridVertices + v];
-    return Pack({screen.x, screen.y, TextureCoordinate(normal.x), TextureCoordinate(normal.y)});
-  };
+  int drawn = 0;
   for (int i = d.FaceCount - 1; i >= 0; --i) {
     const Face& face = d.FaceList[d.FaceOrder[i]];
-    DrawPacked(corner(face.corner[0]), corner(face.corner[1]), corner(face.corner[2]));
+    drawn += Place(PackedCorner(face.corner[0]), PackedCorner(face.corner[1]),
+                   PackedCorner(face.corner[2]), PlacedFaces[drawn]);
   }
+  // Only drawn triangles carry their horizontal steps on: the same order.
+  for (int i = 0; i < drawn; ++i) Fill(PlacedFaces[i]);
 }
 
 void DrawObject() {
