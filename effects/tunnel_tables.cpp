@@ -47,11 +47,15 @@ struct Vertex {
   int16_t x, y;
 };
 
-Vertex VertexAt(float radius, FpuReal angle) {
-  const TurnSinCos t = SinCosOfTurn(angle);
-  const FpuReal r = radius;  // the products in the extended type, as the FPU forms them
-  return {static_cast<int16_t>(Nearest(r * t.sin) + kCentreX),
-          static_cast<int16_t>(Nearest(r * t.cos) + kCentreY)};
+// The angle as high + low: a double, and the exact rest of an extended sum
+// (0 for an angle stored as a double).
+Vertex VertexAt(float radius, double high, double low = 0) {
+  const TurnSinCos t = SinCosOfTurn(high, low);
+  // The products in double, not extended: they round the same (the test
+  // shows the margin), without the FPU's loads and stores.
+  const double r = radius;
+  return {static_cast<int16_t>(std::lrint(r * t.sin) + kCentreX),
+          static_cast<int16_t>(std::lrint(r * t.cos) + kCentreY)};
 }
 
 // DrawLine may change its coordinates, so every line sets all four.
@@ -62,11 +66,7 @@ void DrawSide(Vertex from, Vertex to) {
 
 }  // namespace
 
-TurnSinCos SinCosOfTurn(FpuReal angle) {
-  // The angle as a double and the (exact) rest of the extended value; a
-  // stored angle is a double already and has none.
-  const double high = static_cast<double>(angle);
-  const double low = static_cast<double>(angle - high);
+TurnSinCos SinCosOfTurn(double high, double low) {
   // pi/2 as three parts, the first two of 32 significant bits, so that k
   // times either is exact for any k below 2^21 (these angles need 2^17), and
   // so is the first difference. The rest rounds: the reduced angle is good
@@ -115,7 +115,9 @@ int DrawTunnelTriangles(float end_radius) {
     DrawSide(p2, p3);
     // The closing vertex's angle is not stored; the next triangle's first
     // step reaches it again.
-    DrawSide(p3, VertexAt(radius, angle + step));
+    const FpuReal closing = angle + step;
+    const double closing_high = static_cast<double>(closing);
+    DrawSide(p3, VertexAt(radius, closing_high, static_cast<double>(closing - closing_high)));
     radius = static_cast<float>(radius + radius_step);
   }
   return passes;

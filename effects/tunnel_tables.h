@@ -36,6 +36,14 @@ int DrawTunnelTriangles(float end_radius);
 struct TurnSinCos {
   double sin, cos;
 };
-TurnSinCos SinCosOfTurn(FpuReal angle);
+// The angle as high + low: a double, and the rest of an extended value
+// (exact in a double: the two types' precisions differ by 11 bits), 0 for
+// an angle stored as a double. Both in double registers: an extended value
+// handed through memory costs more than the reduction.
+TurnSinCos SinCosOfTurn(double high, double low);
+inline TurnSinCos SinCosOfTurn(FpuReal angle) {
+  const double high = static_cast<double>(angle);
+  return SinCosOfTurn(high, static_cast<double>(angle - high));
+}
 
 }  // namespace show

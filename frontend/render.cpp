@@ -95,11 +95,17 @@ void RenderArgb(const Picture& p, uint32_t* out, int pitch) {
     colours[i] = 0xFF000000u | (uint32_t{DacTo8(p.dac[i * 3])} << 16) |
                  (uint32_t{DacTo8(p.dac[i * 3 + 1])} << 8) | DacTo8(p.dac[i * 3 + 2]);
   if (p.mode == VideoMode::kGraphics320x200) {
-    // A row at a time: one lookup a pixel, nothing else.
+    // One lookup a pixel, the indices read eight at a time (which the
+    // compiler keeps scalar: its vector form of the lookups is slower).
+    static_assert(kScreenWidth % 8 == 0);
     for (int y = 0; y < kScreenHeight; ++y) {
       const uint8_t* from = p.pixels + y * kScreenWidth;
       uint32_t* to = out + static_cast<ptrdiff_t>(y) * pitch;
-      for (int x = 0; x < kScreenWidth; ++x) to[x] = colours[from[x]];
+      for (int x = 0; x < kScreenWidth; x += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, from + x, 8);
+        for (int i = 0; i < 8; ++i) to[x + i] = colours[(eight >> (8 * i)) & 0xFF];
+      }
     }
     return;
   }

@@ -54,6 +54,7 @@ void Keyboard::Schedule(const KeyEvent& event) {
   auto at = std::upper_bound(script_.begin() + static_cast<std::ptrdiff_t>(next_), script_.end(),
                              event.time, [](Nanos t, const KeyEvent& e) { return t < e.time; });
   script_.insert(at, event);
+  next_event_ = script_[next_].time;
 }
 
 uint8_t Keyboard::In8(uint16_t port) {

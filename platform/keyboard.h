@@ -37,8 +37,13 @@ class Keyboard final : public PortDevice {
  public:
   // Events are kept in time order; equal times keep the order given.
   void Schedule(const KeyEvent& event);
-  Nanos NextEvent() const { return next_ < script_.size() ? script_[next_].time : kNever; }
-  KeyEvent Fire() { return script_[next_++]; }
+  // Asked at every bus access, so kept from one change to the next.
+  Nanos NextEvent() const { return next_event_; }
+  KeyEvent Fire() {
+    const KeyEvent e = script_[next_++];
+    next_event_ = next_ < script_.size() ? script_[next_].time : kNever;
+    return e;
+  }
 
   // A key event now: the port latches its code.
   void Latch(uint8_t scan_code, bool down) {
@@ -53,6 +58,7 @@ class Keyboard final : public PortDevice {
  private:
   std::vector<KeyEvent> script_;
   size_t next_ = 0;
+  Nanos next_event_ = kNever;  // the time of script_[next_], if any
   uint8_t data_ = 0;
   bool full_ = false;
 };

@@ -96,7 +96,8 @@ TEST(TunnelTriangleVertices, RoundAsTheLibrarysSinAndCosWithAWideMargin) {
     const show::TurnSinCos fast = show::SinCosOfTurn(a);
     for (const auto& [library, ours] :
          {std::pair{std::sin(a), fast.sin}, {std::cos(a), fast.cos}}) {
-      const long double want = radius * library, got = radius * static_cast<long double>(ours);
+      // The library's in the extended type; ours in double, as the build forms it.
+      const long double want = radius * library, got = static_cast<double>(radius) * ours;
       differ += std::lrint(want) != std::lrint(got);
       margin.Add(want, got);
     }
@@ -110,7 +111,7 @@ TEST(TunnelTriangleVertices, RoundAsTheLibrarysSinAndCosWithAWideMargin) {
   EXPECT_EQ(vertices, 4 * 19999);  // every triangle the build draws
   EXPECT_EQ(differ, 0);
   // Measured: the products come no nearer than 6e-6 to a boundary; the two
-  // forms differ by 5.2e-14 at most.
+  // forms differ by 6.8e-14 at most.
   margin.ExpectWide("vertex products");
 }
 

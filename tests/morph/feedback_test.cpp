@@ -77,6 +77,24 @@ TEST_F(Feedback, SteepWarpReachesPastThePicture) {
   EXPECT_NEAR(wrapped, 570, 40);
 }
 
+// Every pixel's source at angles across the whole rocking, both ways and
+// about zero, against the formula.
+TEST_F(Feedback, WarpTableFollowsTheFormulaAtEveryAngle) {
+  for (const int16_t angle : {int16_t{-2052}, int16_t{-1337}, int16_t{-1}, int16_t{0}, int16_t{1},
+                              int16_t{512}, int16_t{2047}}) {
+    MorphData.WarpAngle = angle;
+    show::BuildWarpTable();
+    const show::WarpCoefficients w = show::WarpCoefficientsFor(angle);
+    int wrong = 0;
+    for (int y = 0; y < show::kFrameHeight; ++y)
+      for (int x = 0; x < show::kFrameWidth; ++x) {
+        const int32_t u = w.u0 + x * w.a + y * w.b, v = w.v0 - x * w.b + y * w.a;
+        wrong += Source(x, y) != static_cast<uint16_t>(320 * (v >> 8) + (u >> 8));
+      }
+    EXPECT_EQ(wrong, 0) << "angle " << angle;
+  }
+}
+
 // The screen gets the frame as drawn; only the next background is blended,
 // and a lone bright pixel over black halves every frame.
 TEST_F(Feedback, BlendHalvesAndTheScreenShowsTheSnapshot) {

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <vector>
 
+#include "morph/transform.h"
 #include "tests/morph/morph_fixture.h"
 
 namespace {
@@ -131,6 +132,53 @@ TEST_F(Fill, DegenerateTriangleReusesTheLastHorizontalSteps) {
   for (int y = 0; y < 5; ++y) EXPECT_EQ(Lit(50 + y), widths[y]) << "row " << 50 + y;
   EXPECT_EQ(WorkBuffer0[52 * 320 + 101], 5);  // the second pixel, one step on
   EXPECT_EQ(MorphData.TexStepU, 5 * 256);     // kept
+}
+
+// DrawFaces places every face before it fills the ones kept; it must draw
+// exactly what DrawTriangle draws face by face, from the farthest, with the
+// horizontal steps carried from one drawn triangle to the next. Real poses
+// of the object, all faces and part of them.
+TEST_F(Fill, FacesDrawAsTheirTrianglesOneByOne) {
+  const uint16_t ticks[] = {0xE890, 0x0123, 0x2F00, 0x5555, 0xA0A0};
+  const uint16_t counts[] = {704, 409, 1};
+  for (const uint16_t t : ticks) {
+    show::PositionObject(t);
+    show::MorphShapes();
+    show::BuildRotation();
+    show::RotateRecords();
+    show::ProjectVertices();
+    for (const uint16_t count : counts) {
+      MorphData.FaceCount = count;
+      show::SortFaces();
+      WorkBuffer0.fill(kMarker);
+      MorphData.TexStepU = 3 * 256;
+      MorphData.TexStepV = -2 * 256;
+      show::DrawFaces();
+      const show::WorkBuffer faces = WorkBuffer0;
+      const int32_t step_u = MorphData.TexStepU, step_v = MorphData.TexStepV;
+
+      WorkBuffer0.fill(kMarker);
+      MorphData.TexStepU = 3 * 256;
+      MorphData.TexStepV = -2 * 256;
+      for (int i = count - 1; i >= 0; --i) {
+        const show::Face& face = MorphData.FaceList[MorphData.FaceOrder[i]];
+        Corner corners[3];
+        for (int k = 0; k < 3; ++k) {
+          const show::Vec3& screen = MorphData.ViewBuffer[face.corner[k]];
+          const show::Vec3& normal = MorphData.ViewBuffer[show::kGridVertices + face.corner[k]];
+          corners[k] = {screen.x, screen.y, show::TextureCoordinate(normal.x),
+                        show::TextureCoordinate(normal.y)};
+        }
+        show::DrawTriangle(corners);
+      }
+      ASSERT_EQ(WorkBuffer0, faces) << "ticks " << t << ", " << count << " faces";
+      EXPECT_EQ(MorphData.TexStepU, step_u) << t << " " << count;
+      EXPECT_EQ(MorphData.TexStepV, step_v) << t << " " << count;
+      if (count == 704) {
+        EXPECT_GT(LitTotal(), 2000) << t;
+      }
+    }
+  }
 }
 
 struct WrapCase {
