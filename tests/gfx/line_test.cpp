@@ -88,12 +88,15 @@ TEST_F(DrawLineTest, NeverWritesOutsideTheFrame) {
     size_t lit;
   };
   // Lines wholly off the frame, lines whose offsets would land in the slack
-  // or wrap to the buffer's start, and differences that overflow 16 bits.
+  // or wrap to the buffer's start, and differences that overflow 16 bits:
+  // from -32768 down to 0 the walk goes the long way round, through 32767,
+  // and comes back onto the frame for its last 200 steps.
   for (const Case c :
        {Case{-50, -50, -5, -40, 0}, Case{330, 0, 600, 199, 0}, Case{0, 200, 319, 210, 0},
         Case{-300, 100, 100, 300, 0}, Case{-1000, 203, 1000, 203, 0}, Case{319, 199, 330, 204, 1},
         Case{0, 0, 0, -32768, 1}, Case{-32768, -32768, 32767, 32767, 0},
-        Case{32767, -32768, -32768, 32767, 0}, Case{-2, 195, 8, 205, 3}}) {
+        Case{32767, -32768, -32768, 32767, 0}, Case{-2, 195, 8, 205, 3},
+        Case{0, -32768, 0, 0, 200}}) {
     SetUp();
     EXPECT_EQ(Draw(c.x0, c.y0, c.x1, c.y1).size(), c.lit)
         << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1;
