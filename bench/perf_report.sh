@@ -39,14 +39,23 @@ for _ in 1 2 3 4 5; do  # interleaved, so that the machine's load falls on all t
   rm -rf "$work/frames"
   seconds show --frames "$work/frames" >>"$work/frames.s"
 done
+# The trace's cost: each run with --trace against the run without it just
+# before, one pair at a time (the machine's speed drifts between pairs more
+# than the trace costs), 11 pairs besides the five above.
+for _ in 1 2 3 4 5 6 7 8 9 10 11; do
+  without=$(seconds show)
+  with=$(seconds show --trace "$work/t.tsv")
+  echo "100 * ($with - $without) / $without" | bc -l >>"$work/trace_pairs"
+done
+paste -d ' ' "$work/none" "$work/trace" | awk '{ print 100 * ($2 - $1) / $1 }' >>"$work/trace_pairs"
 none=$(median <"$work/none")
 trace=$(median <"$work/trace")
 frames=$(median <"$work/frames.s")
 png_bytes=$(du -sb "$work/frames" | cut -f 1)
 printf 'no outputs: %.3f s for %.2f s of show, %s times faster than real time\n' \
   "$none" "$virtual" "$(ratio "$virtual" "$none")"
-printf 'with --trace: %.3f s, %s times real time, %+.0f %% against no outputs\n' \
-  "$trace" "$(ratio "$virtual" "$trace")" "$(echo "100 * ($trace - $none) / $none" | bc -l)"
+printf 'with --trace: %.3f s, %s times real time; each run %+.1f %% against the run without it just before (median of 16 pairs)\n' \
+  "$trace" "$(ratio "$virtual" "$trace")" "$(median <"$work/trace_pairs")"
 printf 'with --frames (%d indexed PNGs, %.0f KB each on average, on a tmpfs): %.3f s, %s times real time, %.3f ms a picture\n' \
   "$pictures" "$(echo "$png_bytes / $pictures / 1024" | bc -l)" "$frames" \
   "$(ratio "$virtual" "$frames")" "$(echo "1000 * $frames / $pictures" | bc -l)"
