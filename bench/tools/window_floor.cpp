@@ -22,7 +22,9 @@
 
 namespace {
 
-double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+double Seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
 
 double CpuSeconds(int who) {
   rusage u{};
@@ -98,10 +100,13 @@ int main(int argc, char** argv) {
     SDL_RenderPresent(renderer);
     ++shown;
   }
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%s, %d a second: %ld pictures in %.1f s; main thread %.1f%% of a core, whole process %.1f%%\n",
-              mode.c_str(), rate, shown, wall, 100 * (CpuSeconds(RUSAGE_THREAD) - thread0) / wall,
-              100 * (CpuSeconds(RUSAGE_SELF) - process0) / wall);
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf(
+      "%s, %d a second: %ld pictures in %.1f s; main thread %.1f%% of a core, whole process "
+      "%.1f%%\n",
+      mode.c_str(), rate, shown, wall, 100 * (CpuSeconds(RUSAGE_THREAD) - thread0) / wall,
+      100 * (CpuSeconds(RUSAGE_SELF) - process0) / wall);
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
   SDL_Quit();

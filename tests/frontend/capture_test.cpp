@@ -232,7 +232,8 @@ TEST(Capture, VideoKeepsPictureAndSoundTogether) {
         "display_aspect_ratio -of compact=p=0:nk=1 " +
         o.video_path);
     EXPECT_NE(probe.find(std::string(c.video) + "|"), std::string::npos) << probe;
-    EXPECT_NE(probe.find("|" + std::to_string(pictures + 1)), std::string::npos) << probe;
+    EXPECT_NE(probe.find(std::string("|").append(std::to_string(pictures + 1))), std::string::npos)
+        << probe;
     EXPECT_NE(probe.find("bt709"), std::string::npos) << probe;
     EXPECT_NE(probe.find(c.sound), std::string::npos) << probe;
 

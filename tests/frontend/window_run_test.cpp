@@ -29,10 +29,9 @@ namespace {
 
 using vk_test::ExpectCompleteWav;
 using vk_test::Lines;
-using vk_test::ReadAll;
 using vk_test::Output;
 using vk_test::Program;
-
+using vk_test::ReadAll;
 
 std::string Temp(const std::string& name) {
   return ::testing::TempDir() + "/vk_window_" +
@@ -50,7 +49,8 @@ class WindowRun : public ::testing::Test {
     // one, which -displayfd alone would choose, is reused all the time).
     std::string number;
     for (int attempt = 0; attempt < 20 && number.empty(); ++attempt) {
-      const std::string wanted = ":" + std::to_string(1000 + (getpid() * 7 + attempt) % 30000);
+      const std::string wanted =
+          std::string(":") + std::to_string(1000 + (getpid() * 7 + attempt) % 30000);
       int fds[2];
       if (pipe(fds) != 0) return;
       xvfb_ = fork();
@@ -117,8 +117,8 @@ class WindowRun : public ::testing::Test {
     // Under the sanitizers, the display's and the desktop bus's libraries
     // keep allocations to the end that are not the program's.
     setup.env = {{"LSAN_OPTIONS", "detect_leaks=0"}, {"DISPLAY", display_},
-                 {"SDL_VIDEODRIVER", "x11"},          {"SDL_AUDIODRIVER", audio_driver},
-                 {"SDL_DISKAUDIOFILE", disk_},        {"XDG_PICTURES_DIR", Temp("pictures")}};
+                 {"SDL_VIDEODRIVER", "x11"},         {"SDL_AUDIODRIVER", audio_driver},
+                 {"SDL_DISKAUDIOFILE", disk_},       {"XDG_PICTURES_DIR", Temp("pictures")}};
     // Screenshots land in a temporary folder.
     program_ = std::make_unique<Program>(
         "env -C " + ::testing::TempDir() + " " + std::string(VK_BINARY) + " " + args,
@@ -136,8 +136,7 @@ class WindowRun : public ::testing::Test {
             "its window appeared"))
       ADD_FAILURE() << "the virtual display " << display_ << " ("
                     << (waitpid(xvfb_, nullptr, WNOHANG) == 0 ? "still running" : "gone")
-                    << ") said: "
-                    << ReadAll(XvfbLog());
+                    << ") said: " << ReadAll(XvfbLog());
     return id.substr(0, id.find('\n'));
   }
   // Named by the test program's process, before the server's is forked.
@@ -232,7 +231,9 @@ TEST_F(WindowRun, TheDevicePlaysTheCardsOutput) {
   ASSERT_FALSE(window.empty());
   ASSERT_TRUE(WaitForLines(trace, 150));
   ASSERT_TRUE(program_->WaitUntil(
-      [&] { return std::filesystem::exists(disk_) && std::filesystem::file_size(disk_) > 44100 * 4; },
+      [&] {
+        return std::filesystem::exists(disk_) && std::filesystem::file_size(disk_) > 44100 * 4;
+      },
       "a second of sound was played"));
   ASSERT_TRUE(Close(window));
   ASSERT_EQ(program_->Wait(), 0) << program_->err();
@@ -327,9 +328,9 @@ TEST_F(WindowRun, KeysReachTheShowAndAltEnterTogglesFullscreen) {
       "the window covered the display"));
   Keys(window, "alt+Return");
   ASSERT_TRUE(WaitForError("vornalisk: in a window\n"));
-  ASSERT_TRUE(program_->WaitUntil(
-      [&] { return geometry().find("Geometry: 960x720") != std::string::npos; },
-      "the window had its size again"));
+  ASSERT_TRUE(
+      program_->WaitUntil([&] { return geometry().find("Geometry: 960x720") != std::string::npos; },
+                          "the window had its size again"));
   Keys(window, "y");
   ASSERT_TRUE(program_->WaitUntil(
       [&] { return program_->out().find("(Yes/No/Change) y") != std::string::npos; },
@@ -433,8 +434,7 @@ TEST_F(WindowRun, ClosingOrCtrlCMidShowLeavesCompleteFiles) {
     const std::string wav = Temp("w.wav"), trace = Temp("w.tsv"), video = Temp("v.mp4");
     std::remove(video.c_str());
     std::remove(trace.c_str());
-    Start("--type y --wav " + wav + " --trace " + trace +
-          (have_ffmpeg ? " --video " + video : ""));
+    Start("--type y --wav " + wav + " --trace " + trace + (have_ffmpeg ? " --video " + video : ""));
     const std::string window = Window();
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(WaitForLines(trace, 20));
