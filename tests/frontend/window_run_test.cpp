@@ -43,6 +43,7 @@ class WindowRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (vk::FindProgram("Xvfb").empty() || vk::FindProgram("xdotool").empty()) return;
+    tools_ = true;
     XvfbLog();
     // A display number of this process's own: a number just given up by
     // another test's server may still be losing its socket (the lowest free
@@ -98,7 +99,10 @@ class WindowRun : public ::testing::Test {
     }
   }
   void SetUp() override {
-    if (display_.empty()) GTEST_SKIP() << "no Xvfb or xdotool here";
+    if (!tools_) GTEST_SKIP() << "no Xvfb or xdotool here";
+    // With the tools here, a display that never came up is a fault to see.
+    ASSERT_FALSE(display_.empty())
+        << "Xvfb gave no display (or libX11 is missing); its log: " << XvfbLog();
     // A file left by an earlier run must not pass for this run's.
     const std::string prefix = std::filesystem::path(Temp("")).filename();
     std::error_code ec;
@@ -209,6 +213,7 @@ class WindowRun : public ::testing::Test {
   }
 
   static inline pid_t xvfb_ = -1;
+  static inline bool tools_ = false;
   static inline std::string display_;
   std::unique_ptr<Program> program_;
   std::string disk_;

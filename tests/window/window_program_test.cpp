@@ -1,4 +1,5 @@
 // The program without --headless becomes the window program beside it.
+// Built only where the window host is (tests/window/), so each test runs.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -50,12 +51,7 @@ struct Copy {
   }
 };
 
-bool HasWindowProgram() {
-  return fs::exists(fs::path(VK_BINARY).parent_path() / "window" / "vornalisk");
-}
-
 TEST(WindowProgram, BecomesItInTheSameProcessWithTheSameArguments) {
-  if (!HasWindowProgram()) GTEST_SKIP() << "this build has no window host (SDL2 was missing)";
   const Copy copy(true);
   EXPECT_EQ(copy.Run("--type \"y  n\" --scale=2 -- \"\""), 7) << ReadAll(copy.dir / "err");
   EXPECT_EQ(ReadAll(copy.dir / "window" / "args"), "[--type]\n[y  n]\n[--scale=2]\n[--]\n[]\n");
@@ -63,7 +59,6 @@ TEST(WindowProgram, BecomesItInTheSameProcessWithTheSameArguments) {
 }
 
 TEST(WindowProgram, HeadlessRunsAndBadOptionsNeverStartIt) {
-  if (!HasWindowProgram()) GTEST_SKIP() << "this build has no window host (SDL2 was missing)";
   const Copy copy(true);
   EXPECT_EQ(copy.Run("--headless --type n"), 0) << ReadAll(copy.dir / "err");
   EXPECT_EQ(copy.Run("--scale 0"), 2);
@@ -72,7 +67,6 @@ TEST(WindowProgram, HeadlessRunsAndBadOptionsNeverStartIt) {
 }
 
 TEST(WindowProgram, MissingSaysWhereItLookedInOneLine) {
-  if (!HasWindowProgram()) GTEST_SKIP() << "this build has no window host (SDL2 was missing)";
   const Copy copy(false);
   EXPECT_EQ(copy.Run("--type y"), 2);
   const std::string err = ReadAll(copy.dir / "err");
