@@ -7,6 +7,7 @@
 #include "music/periods.h"
 #include "music/protracker.h"
 #include "music/replay.h"
+#include "music/song_end.h"
 
 namespace show {
 
@@ -122,6 +123,7 @@ void ProcessRow() {
   }
   if (Row >= kRowsPerPattern) NextOrderPosition();
   PlayingRow = Row;
+  MarkRowRead(PlayingOrder, PlayingRow);
   // Channel after channel, decode and row handler together: when several
   // channels move the song position in one row, the highest-numbered wins.
   for (uint16_t c = 0; c < ChannelCount; ++c) DecodeCell(Channels[c], RowOffset + kCellBytes * c);
@@ -131,6 +133,7 @@ void ProcessRow() {
     // E6y (ProTracker rules): back to the loop's row of this pattern; it
     // wins over a break in the same row.
     LoopJumpPending = 0;
+    UnmarkLoopRows(PlayingOrder, LoopJumpRow, PlayingRow);
     BreakRow = 0;
     Row = LoopJumpRow;
     RowOffset = PatternDataOffset + OrderList[PlayingOrder] * PatternBytes() + Row * RowBytes();
