@@ -37,10 +37,17 @@ std::vector<uint16_t> OpenCardPorts(const vk::PortBus& bus, uint16_t base) {
 }
 
 constexpr vk::Nanos kMostTimeNs = 200'000'000;  // the dialogue and the card's set-up take far less
+// Twice what the environment block holds (the rest is dropped), and the keys.
+constexpr size_t kMostInputBytes = 8 * 1024;
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  return fuzz::SetMaxLen(argc, argv, kMostInputBytes);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > kMostInputBytes) return 0;
   const std::string input(reinterpret_cast<const char*>(data), size);
   const size_t split = input.find('\0');
   const std::string env_text = input.substr(0, split);

@@ -13,6 +13,10 @@ constexpr uint64_t kMostUploadBytes = 1024;
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  return fuzz::SetModuleMaxLen(argc, argv);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto in = fuzz::ReadModuleInput(data, size);
   if (!in || fuzz::DeclaredSampleBytes(in->module) > kMostUploadBytes) return 0;

@@ -22,6 +22,7 @@ namespace fuzz {
 inline constexpr uint16_t kModuleCardBase = 0x220;
 // Longer inputs find nothing a shorter one would not; they only cost.
 inline constexpr size_t kMostModuleBytes = 64 * 1024;
+inline constexpr size_t kMostModuleInputBytes = 1 + kMostModuleBytes;  // the settings byte first
 
 struct ModuleInput {
   std::vector<uint8_t> module;
@@ -52,12 +53,16 @@ inline void ClampSamples(std::vector<uint8_t>& m, uint16_t words) {
 }
 
 inline std::optional<ModuleInput> ReadModuleInput(const uint8_t* data, size_t size) {
-  if (size < 1 || size > kMostModuleBytes + 1) return std::nullopt;
+  if (size < 1 || size > kMostModuleInputBytes) return std::nullopt;
   ModuleInput in;
   in.plain = data[0] & 1;
   in.protracker = data[0] & 2;
   in.module.assign(data + 1, data + size);
   return in;
+}
+
+inline int SetModuleMaxLen(int* argc, char*** argv) {
+  return SetMaxLen(argc, argv, kMostModuleInputBytes);
 }
 
 // A fresh machine and card, the card found and reset, the module loaded.
