@@ -1,6 +1,6 @@
 // The settings file: read under the command line, refused line by line,
 // written back keeping what the person wrote.
-#include "frontend/config.h"
+#include "frontend/cli/config.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

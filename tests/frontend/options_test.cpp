@@ -1,5 +1,5 @@
 // The window's and the capture's options.
-#include "frontend/options.h"
+#include "frontend/cli/options.h"
 
 #include <gtest/gtest.h>
 
