@@ -10,8 +10,8 @@
 #include <iterator>
 #include <vector>
 
-#include "frontend/output_file.h"
-#include "frontend/wav_writer.h"
+#include "frontend/outputs/output_file.h"
+#include "frontend/outputs/wav_writer.h"
 #include "music/clocks.h"
 #include "music/gus.h"
 #include "music/replay.h"

@@ -1,5 +1,5 @@
 // --module: a module file reaches the card as it is, or is refused with one line.
-#include "frontend/module_file.h"
+#include "frontend/module/module_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "frontend/session.h"
+#include "frontend/hosts/session.h"
 #include "music/module_layout.h"
 #include "music_fixture.h"
 
