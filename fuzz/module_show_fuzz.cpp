@@ -18,11 +18,11 @@
 #include <optional>
 #include <string>
 
-#include "frontend/host_error.h"
-#include "frontend/loudness.h"
-#include "frontend/module_gain.h"
-#include "frontend/options.h"
-#include "frontend/session.h"
+#include "frontend/cli/options.h"
+#include "frontend/hosts/host_error.h"
+#include "frontend/hosts/session.h"
+#include "frontend/module/loudness.h"
+#include "frontend/module/module_gain.h"
 #include "fuzz/rig.h"
 #include "platform/machine.h"
 
