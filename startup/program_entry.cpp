@@ -1,9 +1,14 @@
 #include "startup/program_entry.h"
 
+#include <memory>
+
 #include "effects/track.h"
 #include "effects/track_curve.h"
 #include "effects/tunnel.h"
 #include "effects/tunnel_tables.h"
+#include "gfx/line.h"
+#include "gfx/noise.h"
+#include "gfx/screen.h"
 #include "gfx/shade.h"
 #include "gfx/text.h"
 #include "music/clocks.h"
@@ -130,6 +135,15 @@ uint32_t ProgramParagraphsFor(uint32_t resident_module_bytes) {
 }
 
 void ProgramEntry(const ProgramInputs& inputs) {
+  // ---- the graphics rooms' run state, as at the program's first start
+  // (to fold into the reset of every room's record)
+  line = {};
+  noise = {};
+  text = {};
+  // In place: assigning {} would build these values on the stack first.
+  std::construct_at(&screen);
+  std::construct_at(&shade);
+  // ----
   RegisterWatches();
   ModuleSamples = inputs.plain_samples ? SamplesPlain : SamplesPacked;
   ReplayRules = inputs.protracker_rules ? RulesProTracker : RulesShow;
