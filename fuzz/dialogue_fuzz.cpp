@@ -58,15 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rig.host.most_time_ns = kMostTimeNs;
   vk::Machine& machine = rig.machine;
   machine.TypeKeys(keys);
-  show::GusBase = 0x220;
-  show::SoundFlags = 0;
+  show::gus.GusBase = 0x220;
+  show::clocks.SoundFlags = 0;
   show::FoundMessage[42] = '2';
   CardPortTrap trap;
   std::vector<uint16_t> trapped;
   try {
     const bool found = show::FindGusPort();
     // Where the environment put the card, and the sixteen the port prompt offers.
-    trapped = OpenCardPorts(machine.bus(), show::GusBase);
+    trapped = OpenCardPorts(machine.bus(), show::gus.GusBase);
     for (uint16_t base = 0x200; base < 0x300; base += 0x10)
       for (uint16_t port : OpenCardPorts(machine.bus(), base)) trapped.push_back(port);
     for (uint16_t port : trapped) machine.bus().Map(port, 1, &trap);

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "frontend/host_error.h"
-#include "frontend/module_file.h"
+#include "frontend/hosts/host_error.h"
+#include "frontend/module/module_file.h"
 #include "fuzz/module_rig.h"
 
 namespace {

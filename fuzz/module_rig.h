@@ -63,10 +63,10 @@ inline std::optional<ModuleInput> ReadModuleInput(const uint8_t* data, size_t si
 // A fresh machine and card, the card found and reset, the module loaded.
 inline void LoadOnFreshMachine(Rig& rig, const ModuleInput& in) {
   rig.PowerOn();
-  show::GusBase = kModuleCardBase;
-  show::SoundFlags = 0;
-  show::ModuleSamples = in.plain ? show::SamplesPlain : show::SamplesPacked;
-  show::ReplayRules = in.protracker ? show::RulesProTracker : show::RulesShow;
+  show::gus.GusBase = kModuleCardBase;
+  show::clocks.SoundFlags = 0;
+  show::replay.ModuleSamples = in.plain ? show::SamplesPlain : show::SamplesPacked;
+  show::replay.ReplayRules = in.protracker ? show::RulesProTracker : show::RulesShow;
   show::GusInit();
   show::ResetReplay();
   show::LoadModule(in.module);
@@ -75,9 +75,9 @@ inline void LoadOnFreshMachine(Rig& rig, const ModuleInput& in) {
 // One module tick as the timer interrupt makes it: the row or the effects
 // (the replay itself, which touches no port)...
 inline void ReplayTick() {
-  if (--show::TickCountdown == 0) {
+  if (--show::replay.TickCountdown == 0) {
     show::ProcessRow();
-    ++show::PartClock;
+    ++show::clocks.PartClock;
   } else {
     show::ProcessEffectTick();
   }

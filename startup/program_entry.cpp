@@ -38,10 +38,10 @@ const char PortPrompt[] =
 
 void RegisterWatches() {
   pc::Watch("entry", RunningEntry);
-  pc::Watch("PartClock", PartClock);
-  pc::Watch("TickCounter", TickCounter);
-  pc::Watch("FreeTicks", FreeTicks);
-  pc::Watch("MasterVolume", MasterVolume);
+  pc::Watch("PartClock", clocks.PartClock);
+  pc::Watch("TickCounter", clocks.TickCounter);
+  pc::Watch("FreeTicks", clocks.FreeTicks);
+  pc::Watch("MasterVolume", clocks.MasterVolume);
 }
 
 // For people who study the show: the constant tables, once start-up is done.
@@ -69,10 +69,10 @@ void PortPromptDialogue() {
   pc::DosPrint(PortPrompt);
   const uint8_t key = pc::DosReadKeyWithEcho();
   if (static_cast<int8_t>(key) <= static_cast<int8_t>('0')) {
-    SoundFlags |= kSoundMute;
+    clocks.SoundFlags |= kSoundMute;
     return;
   }
-  GusBase = static_cast<uint16_t>(0x200 + 16 * ((key - 0x30) % 16));
+  gus.GusBase = static_cast<uint16_t>(0x200 + 16 * ((key - 0x30) % 16));
   GusInit();
 }
 
@@ -100,7 +100,7 @@ bool FindGusPort() {
       const uint8_t d1 = static_cast<uint8_t>(c1 - 0x30);
       const uint8_t d2 = static_cast<uint8_t>(c2 - 0x30);
       const uint8_t d3 = static_cast<uint8_t>(c3 - 0x30);
-      GusBase = static_cast<uint16_t>(d1 * 256 + (static_cast<uint8_t>(d2 * 16) ^ d3));
+      gus.GusBase = static_cast<uint16_t>(d1 * 256 + (static_cast<uint8_t>(d2 * 16) ^ d3));
       FoundMessage[kFoundMessagePortDigit] = static_cast<char>(c2);
       return true;
     }
@@ -119,7 +119,7 @@ void AskSoundCard(bool found) {
         return;
       }
       if (key == 'n') {
-        SoundFlags |= kSoundMute;
+        clocks.SoundFlags |= kSoundMute;
         return;
       }
       if (key == 'c') break;
@@ -145,9 +145,9 @@ void ProgramEntry(const ProgramInputs& inputs) {
   std::construct_at(&shade);
   // ----
   RegisterWatches();
-  ModuleSamples = inputs.plain_samples ? SamplesPlain : SamplesPacked;
-  ReplayRules = inputs.protracker_rules ? RulesProTracker : RulesShow;
-  const uint32_t paragraphs = ModuleSamples == SamplesPlain
+  replay.ModuleSamples = inputs.plain_samples ? SamplesPlain : SamplesPacked;
+  replay.ReplayRules = inputs.protracker_rules ? RulesProTracker : RulesShow;
+  const uint32_t paragraphs = replay.ModuleSamples == SamplesPlain
                                   ? ProgramParagraphsFor(ModuleResidentBytes(inputs.module))
                                   : kProgramParagraphs;
   if (paragraphs > 0xFFFF || !pc::DosResizeBlock(static_cast<uint16_t>(paragraphs))) {
@@ -179,10 +179,10 @@ void Shutdown() {
   pc::BiosSetMode(kModeText);
   pc::DosPrint(ClosingText);
   // The fade: 64 steps of 10 timer ticks while the music plays on.
-  while (MasterVolume != 0) {
-    TickCounter &= 0xFFFF0000u;  // one 16-bit store to the low word
-    pc::WaitUntil([] { return static_cast<uint16_t>(TickCounter) >= 10; });
-    --MasterVolume;
+  while (clocks.MasterVolume != 0) {
+    clocks.TickCounter &= 0xFFFF0000u;  // one 16-bit store to the low word
+    pc::WaitUntil([] { return static_cast<uint16_t>(clocks.TickCounter) >= 10; });
+    --clocks.MasterVolume;
   }
   RemoveTimer();
   pc::DosExit(0);

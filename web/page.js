@@ -5,7 +5,7 @@
 'use strict';
 (function () {
   const kRateHz = 44100;
-  const kAheadFrames = kRateHz * 50 / 1000;  // what the show keeps queued (frontend/pacing.h)
+  const kAheadFrames = kRateHz * 50 / 1000;  // what the show keeps queued (frontend/hosts/pacing.h)
   const $ = (id) => document.getElementById(id);
   const stage = $('stage'), canvas = $('screen'), ctx = canvas.getContext('2d');
 

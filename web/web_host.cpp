@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "frontend/capture.h"
-#include "frontend/live_host.h"
-#include "frontend/options.h"
-#include "frontend/pacing.h"
-#include "frontend/render.h"
-#include "frontend/session.h"
+#include "frontend/outputs/capture.h"
+#include "frontend/hosts/live_host.h"
+#include "frontend/cli/options.h"
+#include "frontend/hosts/pacing.h"
+#include "frontend/outputs/render.h"
+#include "frontend/hosts/session.h"
 #include "platform/machine.h"
 
 // ---- the page's side (Module.vkHost in web/page.js)

@@ -1,5 +1,5 @@
 // What the capture writes, from a machine with a stand-in sound card.
-#include "frontend/capture.h"
+#include "frontend/outputs/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/pacing.h"
-#include "frontend/render.h"
+#include "frontend/hosts/pacing.h"
+#include "frontend/outputs/render.h"
 #include "platform/machine.h"
 #include "tests/support/run_files.h"
 

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/options.h"
-#include "frontend/pacing.h"
-#include "frontend/render.h"
-#include "frontend/window_host.h"
+#include "frontend/cli/options.h"
+#include "frontend/hosts/pacing.h"
+#include "frontend/outputs/render.h"
+#include "frontend/hosts/window/window_host.h"
 #include "tests/support/run_files.h"
 
 namespace {
