@@ -16,6 +16,7 @@
 #include "music/module_layout.h"
 #include "music/replay.h"
 #include "music/voices.h"
+#include "startup/run_state.h"
 
 namespace fuzz {
 
@@ -63,8 +64,8 @@ inline std::optional<ModuleInput> ReadModuleInput(const uint8_t* data, size_t si
 // A fresh machine and card, the card found and reset, the module loaded.
 inline void LoadOnFreshMachine(Rig& rig, const ModuleInput& in) {
   rig.PowerOn();
+  show::ResetRunState();
   show::gus.GusBase = kModuleCardBase;
-  show::clocks.SoundFlags = 0;
   show::replay.ModuleSamples = in.plain ? show::SamplesPlain : show::SamplesPacked;
   show::replay.ReplayRules = in.protracker ? show::RulesProTracker : show::RulesShow;
   show::GusInit();

@@ -75,7 +75,9 @@ inline constexpr uint8_t RulesProTracker = 1;
 
 // Everything the replay holds in a run; a run starts from `replay = {}`.
 struct ReplayState {
-  ChannelState Channels[kMaxChannels] = {};  // channel c plays on card voice c
+  // Channel c plays on card voice c. Each element initialises itself; with
+  // an `= {}` here GCC 12 would refuse `replay = {}`.
+  ChannelState Channels[kMaxChannels];
 
   // Song position.
   uint16_t Speed = 0;          // module ticks per row

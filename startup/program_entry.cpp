@@ -1,14 +1,9 @@
 #include "startup/program_entry.h"
 
-#include <memory>
-
 #include "effects/track.h"
 #include "effects/track_curve.h"
 #include "effects/tunnel.h"
 #include "effects/tunnel_tables.h"
-#include "gfx/line.h"
-#include "gfx/noise.h"
-#include "gfx/screen.h"
 #include "gfx/shade.h"
 #include "gfx/text.h"
 #include "music/clocks.h"
@@ -17,6 +12,7 @@
 #include "music/replay.h"
 #include "music/timer.h"
 #include "platform/pc.h"
+#include "startup/run_state.h"
 #include "startup/running_order.h"
 
 namespace show {
@@ -28,6 +24,9 @@ constexpr uint8_t kModeText = 0x03;
 constexpr uint16_t kEnvironmentPointer = 0x2C;  // in the PSP
 constexpr char kUltrasnd[] = "ULTRASND";
 constexpr int kFoundMessagePortDigit = 42;  // the middle digit of "220h"
+static_assert(DialogueState{}.FoundMessage[kFoundMessagePortDigit] == '2');
+// The text fills its array: its '$' stands right before the terminating zero.
+static_assert(DialogueState{}.FoundMessage[sizeof DialogueState::FoundMessage - 2] == '$');
 
 const char Banner[] = "Startup-sequence initiated..\r\n$";
 const char Question[] = "Should I use it? (Yes/No/Change) $";
@@ -37,7 +36,7 @@ const char PortPrompt[] =
     "\r\n\nPlease enter the middle digit of your GUS-port or \"0\" for mute: $";
 
 void RegisterWatches() {
-  pc::Watch("entry", RunningEntry);
+  pc::Watch("entry", runningOrder.RunningEntry);
   pc::Watch("PartClock", clocks.PartClock);
   pc::Watch("TickCounter", clocks.TickCounter);
   pc::Watch("FreeTicks", clocks.FreeTicks);
@@ -78,7 +77,7 @@ void PortPromptDialogue() {
 
 }  // namespace
 
-char FoundMessage[] = "\nWOW! I have found an Ultrasound at port 220h.\r\n$";
+DialogueState dialogue;
 const char ClosingText[] =
     "\r\nVornalisk is over. The Quiet Lattice thank you for watching.\r\n\n$";
 
@@ -101,7 +100,7 @@ bool FindGusPort() {
       const uint8_t d2 = static_cast<uint8_t>(c2 - 0x30);
       const uint8_t d3 = static_cast<uint8_t>(c3 - 0x30);
       gus.GusBase = static_cast<uint16_t>(d1 * 256 + (static_cast<uint8_t>(d2 * 16) ^ d3));
-      FoundMessage[kFoundMessagePortDigit] = static_cast<char>(c2);
+      dialogue.FoundMessage[kFoundMessagePortDigit] = static_cast<char>(c2);
       return true;
     }
     while (pc::PeekByte(segment, at) != 0) ++at;
@@ -135,15 +134,7 @@ uint32_t ProgramParagraphsFor(uint32_t resident_module_bytes) {
 }
 
 void ProgramEntry(const ProgramInputs& inputs) {
-  // ---- the graphics rooms' run state, as at the program's first start
-  // (to fold into the reset of every room's record)
-  line = {};
-  noise = {};
-  text = {};
-  // In place: assigning {} would build these values on the stack first.
-  std::construct_at(&screen);
-  std::construct_at(&shade);
-  // ----
+  ResetRunState();
   RegisterWatches();
   replay.ModuleSamples = inputs.plain_samples ? SamplesPlain : SamplesPacked;
   replay.ReplayRules = inputs.protracker_rules ? RulesProTracker : RulesShow;
@@ -158,7 +149,7 @@ void ProgramEntry(const ProgramInputs& inputs) {
   }
   pc::DosPrint(Banner);
   const bool found = FindGusPort();
-  if (found) pc::DosPrint(FoundMessage);
+  if (found) pc::DosPrint(dialogue.FoundMessage);
   AskSoundCard(found);
 
   ResetReplay();

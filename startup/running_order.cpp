@@ -9,7 +9,7 @@
 
 namespace show {
 
-uint16_t RunningEntry = 0;
+RunningOrderState runningOrder;
 
 const PartEntry RunningOrder[8] = {
     {124, nullptr, &OpeningScript, &TextPalette, &TextScreenFrame},              // opening text
@@ -31,9 +31,9 @@ void RunOrder(const PartEntry* order) {
     if (order->PartFrame) {
       clocks.TickCounter = 0;  // one 32-bit store
       clocks.PartClock = 0;
-      RunningEntry = index;
+      runningOrder.RunningEntry = index;
       order->PartFrame();
-      RunningEntry = 0;
+      runningOrder.RunningEntry = 0;
     }
   }
 }

@@ -22,8 +22,7 @@ struct PartMachine {
   PartMachine() {
     vk::BindMachine(&machine);
     machine.BiosSetMode(0x13);
-    show::clocks.PartClock = 0;
-    show::clocks.TickCounter = 0;
+    show::clocks = {};
   }
   void MoveClocks() { machine.SetVector(8, machine.AddressOf(&RowPerTimerTick)); }
   // Runs a frame routine for a part ending at `end_row`; returns the number

@@ -28,8 +28,8 @@ struct Seen {
 struct Recorder : vk::Host {
   std::vector<Seen> seen;
   void OnPicture(const vk::Picture& p) override {
-    if (p.mode != vk::VideoMode::kGraphics320x200 || show::RunningEntry == 0) return;
-    Seen s{show::RunningEntry, show::clocks.PartClock, {}, false, true};
+    if (p.mode != vk::VideoMode::kGraphics320x200 || show::runningOrder.RunningEntry == 0) return;
+    Seen s{show::runningOrder.RunningEntry, show::clocks.PartClock, {}, false, true};
     for (int i = 0; i < 64000; ++i) {
       const uint8_t v = p.pixels[i];
       if (v >= 16) s.letters[i / 320] = true;

@@ -86,7 +86,7 @@ class MorphFrameTest : public morph_test::MorphSetUp {
                           [this](vk::Nanos, uint16_t, bool write, int, uint16_t) {
                             if (!write) ++frames_;  // the Esc test, once a frame
                           });
-    show::clocks.PartClock = 0;
+    show::clocks = {};
     show::clocks.PartEnd = 256;
     MorphData.FaceCount = 704;
     std::fill(show::screen.WorkBuffer0.begin(), show::screen.WorkBuffer0.begin() + 65532,

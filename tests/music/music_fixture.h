@@ -198,20 +198,20 @@ class MusicTest : public ::testing::Test {
     machine_ = std::make_unique<vk::Machine>();
     vk::BindMachine(machine_.get());
     machine_->bus().Map(CardRecorder::kBase, 0x110, &card_);
+    ResetMusic();
     show::gus.GusBase = CardRecorder::kBase;
-    show::clocks.SoundFlags = 0;
-    show::clocks.TickCounter = 0;
-    show::clocks.TickFraction = 0;
-    show::clocks.FreeTicks = 0;
-    show::clocks.PartClock = 0;
-    std::fill(std::begin(show::gus.FrequencyTable), std::end(show::gus.FrequencyTable),
-              uint16_t{0});
   }
   void TearDown() override {
-    show::replay.ModuleSamples = show::SamplesPacked;
-    show::replay.ReplayRules = show::RulesShow;
-    show::clocks.SoundFlags = 0;
+    ResetMusic();
     vk::BindMachine(nullptr);
+  }
+  // The music room's records as the program is loaded.
+  static void ResetMusic() {
+    show::clocks = {};
+    show::gus = {};
+    show::replay = {};
+    show::timer = {};
+    show::musicTrace = {};
   }
 
   // The start-up's order: card, replay defaults, module. The card's log starts after GusInit.

@@ -8,6 +8,7 @@
 #include "music/gus.h"
 #include "platform/machine.h"
 #include "startup/program_entry.h"
+#include "startup/run_state.h"
 
 namespace {
 
@@ -28,14 +29,12 @@ class Dialogue : public ::testing::Test {
     machine_->ObservePorts(0x200, 0x200,
                            [this](vk::Nanos, uint16_t, bool, int, uint16_t) { ++card_accesses_; });
     machine_->TypeKeys(keys);
-    show::gus.GusBase = 0x220;
-    show::clocks.SoundFlags = 0;
-    show::FoundMessage[42] = '2';
+    show::ResetRunState();
   }
   // Runs the dialogue as the start-up does; returns whether the variable was found.
   bool Run() {
     const bool found = show::FindGusPort();
-    if (found) pc::DosPrint(show::FoundMessage);
+    if (found) pc::DosPrint(show::dialogue.FoundMessage);
     show::AskSoundCard(found);
     return found;
   }

@@ -66,7 +66,7 @@ TEST_F(RunningOrder, EveryEntryShowsAFrameAndEndsAtItsRow) {
   EXPECT_EQ(g_parts[1].frames, 5);
   EXPECT_EQ(g_parts[0].script, nullptr);
   EXPECT_EQ(g_parts[1].script, kSomeScript);
-  EXPECT_EQ(show::RunningEntry, 0);
+  EXPECT_EQ(show::runningOrder.RunningEntry, 0);
 }
 
 TEST_F(RunningOrder, HeldEscEndsOnlyTheEntriesThatTestIt) {
