@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "startup/running_order.h"
+#include "startup/published.h"
 
 namespace vk {
 
@@ -14,7 +14,7 @@ const char* NameOfEntry(int entry) {
 }
 
 int RowsOfEntry(int entry) {
-  return entry >= 1 && entry <= kPartCount ? show::RunningOrder[entry - 1].EndRow : 0;
+  return show::EntryRows(entry);
 }
 
 namespace {

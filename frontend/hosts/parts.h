@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "startup/published.h"
+
 namespace vk {
 
 struct PartName {
@@ -19,7 +21,7 @@ inline constexpr PartName kPartNames[] = {
     {5, "morph", "the morphing object"},        {6, "flight", "the flight along the track"},
     {7, "greetings", "the closing greetings"},
 };
-inline constexpr int kPartCount = 7;
+inline constexpr int kPartCount = show::kRunningEntries;
 
 // "start" before the first entry (the dialogue and the start-up), else the entry's name.
 const char* NameOfEntry(int entry);
