@@ -21,7 +21,7 @@ void TextFrames(benchmark::State& state, const show::TextScript& script) {
   show::FrameBuffer = &show::WorkBuffer1;
   uint16_t row = 0;
   for (auto _ : state) {
-    show::PartClock = row;
+    show::clocks.PartClock = row;
     row = static_cast<uint16_t>((row + 1) % 256);  // every line of the script comes and goes
     std::memset(show::WorkBuffer1.data(), 0, show::kFrameBytes);
     show::RunTextScript();

@@ -29,7 +29,8 @@ void BM_FlightFrame(benchmark::State& state) {
   for (auto _ : state) {
     show::TrackPosition = static_cast<uint16_t>((show::TrackPosition + 1) % 256);
     show::DrawTrack();
-    show::PartClock = static_cast<uint16_t>(show::TrackPosition * 4);  // the credits come and go
+    show::clocks.PartClock =
+        static_cast<uint16_t>(show::TrackPosition * 4);  // the credits come and go
     show::RunTextScript();
     show::AddNoise();
     show::BlurTrail();

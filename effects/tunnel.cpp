@@ -60,7 +60,7 @@ void DrawTunnel(uint16_t t) {
 void TunnelFrame() {
   for (;;) {
     pc::SharedLoad();  // one 16-bit load of the counter's low word per frame
-    DrawTunnel(static_cast<uint16_t>(static_cast<uint16_t>(TickCounter) >> 3));
+    DrawTunnel(static_cast<uint16_t>(static_cast<uint16_t>(clocks.TickCounter) >> 3));
     RunTextScript();
     WaitRetrace();
     ShowFrame(WorkBuffer2);

@@ -24,7 +24,7 @@ constexpr size_t kClearBytes = 2 * 32766;
 
 uint16_t LoadFreeTicks() {
   pc::SharedLoad();
-  return FreeTicks;
+  return clocks.FreeTicks;
 }
 
 // The finished tables, for the host's table dump.
@@ -85,7 +85,7 @@ void MorphInit() {
 
 void MorphFrame() {
   MorphDataBlock& d = MorphData;
-  FreeTicks = kFreeTicksStart;  // one store; the interrupt counts on from here
+  clocks.FreeTicks = kFreeTicksStart;  // one store; the interrupt counts on from here
   for (;;) {
     // Each quantity takes its own reading of the clock.
     d.FaceCount = FaceCountAt(LoadFreeTicks(), d.FaceCount);

@@ -95,7 +95,7 @@ TEST_F(TrackTest, TheFirstFrameLeavesOneSupportPixelAtTheTopLeft) {
 
 TEST_F(TrackTest, RowsZeroAnd199StayBlackWhileTheTrackIsDrawn) {
   m_.MoveClocks();
-  show::PartClock = 0;
+  show::clocks.PartClock = 0;
   const uint64_t frames = m_.Run(&show::TrackFrame, 4);
   EXPECT_GT(frames, 10u);
   int lit = 0;
@@ -122,7 +122,7 @@ TEST_F(TrackTest, ALapOf256FramesBringsTheCameraBack) {
 
 TEST_F(TrackTest, EscEndsThePartAfterTheFrameIsShown) {
   m_.MoveClocks();
-  show::PartClock = 0;
+  show::clocks.PartClock = 0;
   m_.machine.ScheduleKey({0, vk::kScanEsc, true});
   EXPECT_EQ(m_.Run(&show::TrackFrame, 100), 1u);
   EXPECT_EQ(show::TrackPosition, 1);

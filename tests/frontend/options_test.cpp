@@ -160,4 +160,45 @@ TEST(Options, StartTimeTakesSecondsOrMinutesAndSeconds) {
   EXPECT_FALSE(vk::ParseOptions({"--start-time", "3", "--start-entry", "2"}, error));
 }
 
+// The card sits where the dialogue's one digit can put it: 210h to 290h.
+TEST(Options, GusPortsAreThoseTheDialogueOffers) {
+  std::string error;
+  for (const char* port : {"210", "220", "0x240", "290"})
+    EXPECT_TRUE(Parse({"--gus-port", port}, error)) << port << ": " << error;
+  EXPECT_EQ(*Parse({"--gus-port", "0x240"}, error)->gus_port, 0x240);
+  EXPECT_FALSE(Parse({"--gus-port", "none"}, error)->gus_port);
+  for (const char* port : {"999", "200", "2a0", "225", "300", "0", "ffff"}) {
+    EXPECT_FALSE(Parse({"--gus-port", port}, error)) << port;
+    EXPECT_NE(error.find("210 to 290"), std::string::npos) << error;
+  }
+}
+
+// An option that does nothing in the mode chosen is named, in one line.
+TEST(Options, IdleOptionsAreNamedInOneWarning) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;  // empty: nothing to say
+  };
+  for (const Case& c : {
+           Case{{"--frames-4x3"}, "warning: --frames-4x3 does nothing without --frames"},
+           Case{{"--frames", "d", "--frames-4x3"}, ""},
+           Case{{"--headless", "--scale", "2", "--fullscreen", "--wav", "a.wav"},
+                "warning: --scale, --fullscreen do nothing with --headless"},
+           Case{{"--list-parts", "--video", "x.mp4"},
+                "warning: --video does nothing with --list-parts (it writes no files)"},
+           Case{{"--video-size", "320x200", "--headless", "--wav", "a.wav", "--volume", "50"},
+                "warning: --video-size does nothing without --video; --volume does nothing "
+                "with --headless"},
+           Case{{"--replay", "show"}, "warning: --replay does nothing without a module"},
+           Case{{"--headless", "--quiet"}, "warning: --quiet does nothing without a headless render"},
+           Case{{"--headless", "--quiet", "--video", "x.webm"}, ""},
+           Case{{"--scale", "2", "--volume", "50"}, ""},
+       }) {
+    std::string error;
+    const auto o = Parse(c.args, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(vk::IdleOptionsWarning(*o), c.says) << c.args[0];
+  }
+}
+
 }  // namespace

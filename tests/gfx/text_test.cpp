@@ -232,7 +232,7 @@ TEST_F(Text, AnEventShowsFromTheRowAfterItsStartToItsEndInclusive) {
   for (const Case c : {Case{0, false}, Case{59, false}, Case{60, false}, Case{61, true},
                        Case{180, true}, Case{181, false}, Case{40000, false}}) {
     frame_->fill(0);
-    show::PartClock = c.clock;
+    show::clocks.PartClock = c.clock;
     show::RunTextScript();
     EXPECT_EQ(InkCount() != 0, c.shown) << c.clock;
     // Only the first event: the terminator stops the script.
@@ -248,7 +248,7 @@ TEST_F(Text, AWobblingEventStartsAtEntryOneAndSettlesAfter75Rows) {
   };
   for (const Case c :
        {Case{11, 1}, Case{15, 5}, Case{24, 14}, Case{84, 74}, Case{85, 75}, Case{200, 75}}) {
-    show::PartClock = c.clock;
+    show::clocks.PartClock = c.clock;
     show::RunTextScript();
     EXPECT_EQ(show::TextStepX, show::WobbleStepX[c.entry]) << c.clock;
     EXPECT_EQ(show::TextStepY, show::WobbleStepY[c.entry]) << c.clock;
