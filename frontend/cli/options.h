@@ -59,19 +59,12 @@ struct Options {
 // Parses argv (without the program's name); on a bad option returns nothing
 // and sets `error` to one line. Never ends the process, never prints.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
-<<<<<<< HEAD
 // A time of the show as --start-time takes it: SECONDS or M:SS (with a
 // fraction); nothing when it is not one.
 std::optional<Nanos> ParseShowTime(const std::string& text);
-=======
-// The command line `args` with --start-entry `entry` and --type `keys` in
-// place of its own: how the program starts itself again at an earlier part.
-std::vector<std::string> ArgsToRunAgain(const std::vector<std::string>& args, int entry,
-                                        const std::string& keys);
 // One line naming the options given that do nothing in the mode chosen
 // (--frames-4x3 without --frames, the window's with --headless, ...), or empty.
 std::string IdleOptionsWarning(const Options& options);
->>>>>>> main
 // Every option the parser knows, as "--name" (for the help and manual checks).
 std::vector<std::string> OptionNames();
 // Parses one --input list: KEY:down@SECONDS,KEY:up@SECONDS,...
