@@ -71,9 +71,10 @@ void MorphInit() {
   d.VertexCount = kGridVertices;
   d.FaceCount = kFaceTotal;
   BuildTexture();
-  for (WorkBuffer* buffer : {&WorkBuffer1, &WorkBuffer2, &WorkBuffer3, &WorkBuffer0})
+  for (WorkBuffer* buffer :
+       {&screen.WorkBuffer1, &screen.WorkBuffer2, &screen.WorkBuffer3, &screen.WorkBuffer0})
     std::memset(buffer->data(), 0, kClearBytes);
-  FrameBuffer = &MorphFrameBuffer;
+  screen.FrameBuffer = &MorphFrameBuffer;
   BuildCosTable();
   BuildSqrtTable();
   AddHighlight();

@@ -1,5 +1,12 @@
 #include "startup/run_state.h"
 
+#include <memory>
+
+#include "gfx/line.h"
+#include "gfx/noise.h"
+#include "gfx/screen.h"
+#include "gfx/shade.h"
+#include "gfx/text.h"
 #include "music/clocks.h"
 #include "music/gus.h"
 #include "music/replay.h"
@@ -15,6 +22,12 @@ void ResetRunState() {
   replay = {};
   timer = {};
   musicTrace = {};
+  line = {};
+  noise = {};
+  text = {};
+  // In place: assigning {} would build these values on the stack first.
+  std::construct_at(&screen);
+  std::construct_at(&shade);
   dialogue = {};
   runningOrder = {};
 }
