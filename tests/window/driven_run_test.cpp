@@ -344,8 +344,8 @@ TEST(DrivenWindow, MovesInTimeShowWhatAFullRunShows) {
     t.At(2000 * kMs, [] { PushKey(SDLK_PAGEDOWN); });
     t.At(3000 * kMs, [] { PushKey(SDLK_PAGEUP); });
     t.At(4500 * kMs, [] { PushKey(SDLK_HOME); });
-    t.At(7000 * kMs, [] { PushKey(SDLK_LEFT); });
-    t.At(8000 * kMs, PushQuit);
+    t.At(11000 * kMs, [] { PushKey(SDLK_LEFT); });
+    t.At(12000 * kMs, PushQuit);
   });
   ASSERT_EQ(run.code, 0);
   int wrong = 0, restarts = 0;
@@ -361,7 +361,7 @@ TEST(DrivenWindow, MovesInTimeShowWhatAFullRunShows) {
   EXPECT_EQ(wrong, 0) << "pictures unlike the full run's";
   EXPECT_EQ(restarts, 3);
   // The opening; the swirl from its start; the opening again (Page Up), and
-  // again (Home); five seconds back from its fourth second: its start.
+  // again (Home), then five seconds back from its seventh second.
   EXPECT_EQ(entries, (std::vector<int>{0, 1, 2, 1}));
   EXPECT_EQ(run.played.underruns, 0);
 }
