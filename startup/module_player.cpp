@@ -1,4 +1,4 @@
-#include "startup/module_player.h"
+#include "startup/program_entry.h"
 
 #include "music/clocks.h"
 #include "music/gus.h"

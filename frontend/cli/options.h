@@ -41,6 +41,7 @@ struct Options {
   VideoQuality video_quality = VideoQuality::kGood;  // --video-quality
   bool list_parts = false;                   // --list-parts
   int start_entry = 0;                       // --start-entry (0: from the beginning)
+  std::optional<Nanos> start_time;           // --start-time: a time of the show
   // The window host only.
   int scale = 3;                   // --scale
   Aspect aspect = Aspect::k4x3;    // --aspect
@@ -61,10 +62,9 @@ struct Options {
 // Parses argv (without the program's name); on a bad option returns nothing
 // and sets `error` to one line. Never ends the process, never prints.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
-// The command line `args` with --start-entry `entry` and --type `keys` in
-// place of its own: how the program starts itself again at an earlier part.
-std::vector<std::string> ArgsToRunAgain(const std::vector<std::string>& args, int entry,
-                                        const std::string& keys);
+// A time of the show as --start-time takes it: SECONDS or M:SS (with a
+// fraction); nothing when it is not one.
+std::optional<Nanos> ParseShowTime(const std::string& text);
 // One line naming the options given that do nothing in the mode chosen
 // (--frames-4x3 without --frames, the window's with --headless, ...), or empty.
 std::string IdleOptionsWarning(const Options& options);

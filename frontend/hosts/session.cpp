@@ -9,7 +9,7 @@
 
 #include "frontend/module/module_file.h"
 #include "frontend/module/module_gain.h"
-#include "startup/module_player.h"
+#include "startup/program_entry.h"
 #include "startup/program_entry.h"
 
 namespace vk {
@@ -24,14 +24,17 @@ MachineConfig ConfigFor(const Options& options) {
   return config;
 }
 
-Session::Session(const Options& options, bool measured)
+Session::Session(const Options& options, bool measured, std::optional<double> gain_db)
     : options_(options), machine_(std::make_unique<Machine>(ConfigFor(options))) {
   if (!options_.module_path.empty()) {
     std::string warning;
     module_ = LoadModuleFile(options_.module_path, options_.memory_kb, &warning);
-    if (!warning.empty() && measured)
+    // Said once: a session made again with the gain already known is quiet.
+    if (!warning.empty() && measured && !gain_db)
       std::fprintf(stderr, "vornalisk: %s: %s\n", options_.module_path.c_str(), warning.c_str());
-    if (measured) {
+    if (gain_db) {
+      gain_db_ = *gain_db;
+    } else if (measured) {
       if (const std::optional<ModuleLoudness> m = MeasureModule(module_, options_)) {
         gain_db_ = GainDbFor(*m);
         if (options_.verbose)

@@ -5,8 +5,8 @@
 
 #include "frontend/cli/options.h"
 #include "frontend/module/module_pass.h"
-#include "music/module_data.h"
 #include "music/module_layout.h"
+#include "startup/published.h"
 
 namespace vk {
 
@@ -50,7 +50,7 @@ constexpr uint32_t kLongestInfoTicks = 3'600'000;
 
 std::string ModuleInfo(std::span<const uint8_t> module, const std::string& name,
                        const Options& options) {
-  const std::span<const uint8_t> m = module.empty() ? show::CarriedModule() : module;
+  const std::span<const uint8_t> m = module.empty() ? show::CarriedSong() : module;
   const modlayout::Form form = modlayout::ReadForm(m);
   std::string out = name + "\n";
   out += "  title     " + Printable(m, 0, modlayout::kTitleBytes) + "\n";

@@ -6,7 +6,7 @@
 #include "frontend/hosts/session.h"
 #include "platform/gus/gf1.h"
 #include "platform/machine.h"
-#include "startup/module_player.h"
+#include "startup/program_entry.h"
 
 namespace vk {
 
