@@ -139,6 +139,7 @@ void ProgramEntry(const ProgramInputs& inputs) {
   RegisterWatches();
   replay.ModuleSamples = inputs.plain_samples ? SamplesPlain : SamplesPacked;
   replay.ReplayRules = inputs.protracker_rules ? RulesProTracker : RulesShow;
+  replay.StereoPercent = inputs.stereo_percent;
   const uint32_t paragraphs = replay.ModuleSamples == SamplesPlain
                                   ? ProgramParagraphsFor(ModuleResidentBytes(inputs.module))
                                   : kProgramParagraphs;

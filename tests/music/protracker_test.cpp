@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "music/amiga.h"
 #include "music/effects.h"
 #include "music/periods.h"
 #include "music/voices.h"
@@ -47,7 +48,8 @@ class ProTracker : public MusicTest {
     for (size_t i = 0; i < t.size(); i += replay.Speed) rows.push_back(t[i].row);
     return rows;
   }
-  static uint16_t F(uint16_t period) { return gus.FrequencyTable[period]; }
+  static uint16_t F(uint16_t period) { return gus.FrequencyTable[period]; }  // the show's
+  static uint16_t A(uint16_t period) { return AmigaFrequency(period); }       // ProTracker's
 };
 
 TEST_F(ProTracker, PatternDelayHoldsTheRowAndItsSlidesGoOn) {
@@ -55,8 +57,8 @@ TEST_F(ProTracker, PatternDelayHoldsTheRowAndItsSlidesGoOn) {
   const std::vector<Cell> slide = {{1, 428, 0xA, 0x10}};
   const auto pt = Run(RulesProTracker, rows, 24, slide);
   EXPECT_EQ(RowsRead(pt), (std::vector<uint16_t>{0, 0, 0, 1}));  // three times six ticks
-  EXPECT_EQ(pt[17].frequency, F(428));
-  EXPECT_EQ(pt[18].frequency, F(404));
+  EXPECT_EQ(pt[17].frequency, A(428));
+  EXPECT_EQ(pt[18].frequency, A(404));
   EXPECT_EQ(replay.Channels[1].Volume, 32 + 17);  // every tick of the held row but its first
   const auto show = Run(RulesShow, rows, 12, slide);
   EXPECT_EQ(RowsRead(show), (std::vector<uint16_t>{0, 1}));
@@ -77,25 +79,25 @@ TEST_F(ProTracker, TremoloMovesTheHeardVolumeNotTheChannels) {
   // What the card was given last for voice 0 is the heard volume.
   const std::vector<uint16_t> ends = card_.Writes(GusRegRampEnd, 0);
   ASSERT_FALSE(ends.empty());
-  EXPECT_EQ(ends.back(), GusVolumeTable[32 + 6]);
+  EXPECT_EQ(ends.back(), AmigaVolumeTable[32 + 6]);
   const auto show = Run(RulesShow, {{1, 428, 0x7, 0x44}}, 3);
   EXPECT_EQ(show[2].heard, 32);
 }
 
 TEST_F(ProTracker, WavesGlissandoAndFinetune) {
-  // E42: a square vibrato, the full depth at once.
+  // E42: a square vibrato, the full depth at once, down in pitch first.
   auto t = Run(RulesProTracker, {{0, 0, 0xE, 0x42}, {1, 428, 0x4, 0x18}}, 8);
-  EXPECT_EQ(t[7].frequency, F(428 - ((255 * 8) >> 7)));
+  EXPECT_EQ(t[7].frequency, A(428 + ((255 * 8) >> 7)));
   t = Run(RulesShow, {{0, 0, 0xE, 0x42}, {1, 428, 0x4, 0x18}}, 8);
   EXPECT_EQ(t[7].frequency, F(428 - ((VibratoTable[1] * 8) >> 7)));
   // E31: the portamento from 428 toward 360 sounds in semitones.
   t = Run(RulesProTracker, {{1, 428, 0xE, 0x31}, {0, 360, 0x3, 0x08}}, 9);
-  EXPECT_EQ(t[7].frequency, F(404));  // period 420: the semitone at or above it
+  EXPECT_EQ(t[7].frequency, A(404));  // period 420: the semitone at or above it
   t = Run(RulesShow, {{1, 428, 0xE, 0x31}, {0, 360, 0x3, 0x08}}, 9);
   EXPECT_EQ(t[7].frequency, F(420));
   // E51 with a note: the note is read at finetune 1.
   t = Run(RulesProTracker, {{1, 428, 0xE, 0x51}}, 1);
-  EXPECT_EQ(t[0].frequency, F(PeriodTable[1][12]));
+  EXPECT_EQ(t[0].frequency, A(PeriodTable[1][12]));
   t = Run(RulesShow, {{1, 428, 0xE, 0x51}}, 1);
   EXPECT_EQ(t[0].frequency, F(428));
 }
