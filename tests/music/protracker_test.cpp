@@ -49,7 +49,7 @@ class ProTracker : public MusicTest {
     return rows;
   }
   static uint16_t F(uint16_t period) { return gus.FrequencyTable[period]; }  // the show's
-  static uint16_t A(uint16_t period) { return AmigaFrequency(period); }       // ProTracker's
+  static uint16_t A(uint16_t period) { return AmigaFrequency(period); }      // ProTracker's
 };
 
 TEST_F(ProTracker, PatternDelayHoldsTheRowAndItsSlidesGoOn) {
@@ -100,6 +100,70 @@ TEST_F(ProTracker, WavesGlissandoAndFinetune) {
   EXPECT_EQ(t[0].frequency, A(PeriodTable[1][12]));
   t = Run(RulesShow, {{1, 428, 0xE, 0x51}}, 1);
   EXPECT_EQ(t[0].frequency, F(428));
+}
+
+// What ProTracker does where the show's own rules differ, each against the
+// show's for the same rows (channel 0, sample 1 at volume 32, speed 6).
+TEST_F(ProTracker, WhereTheShowsRulesDifferProTrackersArePlayed) {
+  // C40: 64 is kept as 64, so a slide down ends where ProTracker's does.
+  auto t = Run(RulesProTracker, {{1, 428, 0xC, 0x40}, {0, 0, 0xA, 0x01}}, 12);
+  EXPECT_EQ(t[0].volume, 64);
+  EXPECT_EQ(t[11].volume, 64 - 5);
+  t = Run(RulesShow, {{1, 428, 0xC, 0x40}, {0, 0, 0xA, 0x01}}, 12);
+  EXPECT_EQ(t[11].volume, 63 - 5);
+  // EB4 under EE2: the fine slide again on each repeat of the row.
+  t = Run(RulesProTracker, {{1, 428, 0, 0}, {0, 0, 0xE, 0xB4}}, 6 * 4,
+          {{0, 0, 0, 0}, {0, 0, 0xE, 0xE2}});
+  EXPECT_EQ(t[6 * 4 - 1].volume, 32 - 3 * 4);
+  // After an arpeggio, a row without a note plays the channel's period on its row tick.
+  t = Run(RulesProTracker, {{1, 428, 0x0, 0x37}, {0, 0, 0, 0}}, 7);
+  EXPECT_EQ(t[5].frequency, A(PeriodTable[0][12 + 7]));  // tick 5: the third step
+  EXPECT_EQ(t[6].frequency, A(428));
+  t = Run(RulesShow, {{1, 428, 0x0, 0x37}, {0, 0, 0, 0}}, 7);
+  EXPECT_EQ(t[6].frequency, F(PeriodTable[0][12 + 7]));  // the show keeps the last tick's
+  // After a vibrato, C20 keeps the last tick's pitch on its row tick and
+  // plays the period on its next.
+  t = Run(RulesProTracker, {{1, 428, 0x4, 0x68}, {0, 0, 0xC, 0x20}}, 8);
+  EXPECT_NE(t[6].frequency, A(428));
+  EXPECT_EQ(t[6].frequency, t[5].frequency);
+  EXPECT_EQ(t[7].frequency, A(428));
+  // EC2 silences the note on tick 2; the show stops its voice where it stands.
+  t = Run(RulesProTracker, {{1, 428, 0xE, 0xC2}}, 3);
+  EXPECT_EQ(t[2].volume, 0);
+  EXPECT_EQ(t[2].frequency, A(428));
+  t = Run(RulesShow, {{1, 428, 0xE, 0xC2}}, 3);
+  EXPECT_EQ(t[2].volume, 32);
+  EXPECT_EQ(t[2].frequency, 0);
+  // Portamento up stops at 113 whatever the finetune (the show: at its row's end, 108 for +7).
+  t = Run(RulesProTracker, {{1, 428, 0xE, 0x57}, {0, 0, 0x1, 0xFF}}, 12);
+  EXPECT_EQ(replay.Channels[0].Period, 113);
+}
+
+// The Amiga's sides, at the stereo asked for: left, right, right, left, and
+// again for channels 4 to 7; the show's pans under its own rules.
+TEST_F(ProTracker, TheChannelsAreOnTheAmigasSides) {
+  struct Case {
+    uint8_t rules;
+    int channels;
+    uint8_t percent;
+    std::vector<uint16_t> pans;
+  };
+  for (const Case& c :
+       {Case{RulesProTracker, 4, 100, {0, 15, 15, 0}},
+        Case{RulesProTracker, 8, 100, {0, 15, 15, 0, 0, 15, 15, 0}},
+        Case{RulesProTracker, 6, 0, {7, 7, 7, 7, 7, 7}},
+        Case{RulesProTracker, 4, 50, {2, 13, 13, 2}}, Case{RulesShow, 4, 100, {6, 9, 9, 6}},
+        Case{RulesShow, 8, 0, {6, 6, 9, 9, 9, 9, 6, 6}}}) {
+    ModuleBuilder b;
+    b.tag = c.channels == 4 ? "M.K." : c.channels == 6 ? "6CHN" : "8CHN";
+    b.channels = c.channels;
+    replay.ReplayRules = c.rules;
+    replay.StereoPercent = c.percent;
+    Load(b);
+    std::vector<uint16_t> pans;
+    for (int k = 0; k < c.channels; ++k) pans.push_back(card_.Writes(GusRegPan, k).at(0));
+    EXPECT_EQ(pans, c.pans) << c.channels << " channels at " << int{c.percent} << " %";
+  }
 }
 
 TEST_F(ProTracker, PanningCommandsMoveTheVoice) {
