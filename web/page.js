@@ -153,6 +153,42 @@
                                  width: aw + 'px', height: ah + 'px'});
     const dpr = window.devicePixelRatio || 1;
     worker.postMessage({area: [Math.round(aw * dpr), Math.round(ah * dpr)]});
+    // The pause mark goes beside the picture, above it or to its left, where
+    // there is room; over its corner only where there is none.
+    const mark = $('paused').style, above = (h - ah) >> 1, beside = (w - aw) >> 1;
+    if (above >= 32) Object.assign(mark, {top: ((above - 22) >> 1) + 'px', left: beside + 12 + 'px'});
+    else if (beside >= 200) Object.assign(mark, {top: above + 12 + 'px', left: '12px'});
+    else Object.assign(mark, {top: '', left: ''});
+  }
+
+  // ---- the dialogue's answers as buttons, for screens without a keyboard
+
+  const kAnswers = [
+    {asks: '(Yes/No/Change) ', keys: [['Yes', 'y'], ['No', 'n'], ['Change', 'c']]},
+    {asks: 'for mute: ', keys: [['0 (mute)', '0'], ...[1, 2, 3, 4, 5, 6].map(
+                                    (d) => [`${d} (2${d}0h)`, String(d)])]},
+  ];
+  let asking = null;
+
+  // Shows the buttons for the question the console ends with, if any.
+  function offerAnswers() {
+    const question = page.state === 'running' || page.state === 'starting'
+                     ? kAnswers.find((a) => page.console.endsWith(a.asks)) : null;
+    if (question === asking) return;
+    asking = question;
+    const answers = $('answers');
+    answers.replaceChildren(...(question?.keys ?? []).map(([label, key]) => {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = label;
+      button.addEventListener('click', () => {
+        const c = key.charCodeAt(0);
+        worker.postMessage({key: (1 << 16) | c});
+        worker.postMessage({key: c});
+      });
+      return button;
+    }));
+    answers.hidden = !question;
   }
 
   // ---- keys
@@ -228,6 +264,7 @@
     }
     if (m.message) showMessage(m.message[m.message.length - 1]);
     if (m.ended) ended(m.ended[0]);
+    if (m.console || m.ended || m.message) offerAnswers();
   }
 
   function showNotice(text) {
@@ -302,12 +339,18 @@
   $('pause-button').addEventListener('click', () => setPaused(!page.paused));
   $('fullscreen-button').addEventListener('click', toggleFullscreen);
   canvas.addEventListener('dblclick', toggleFullscreen);
-  let restTimer = 0;
+  let restTimer = 0, touchTimer = 0;
   stage.addEventListener('mousemove', () => {
     stage.classList.remove('resting');
     clearTimeout(restTimer);
     restTimer = setTimeout(() => stage.classList.add('resting'), 2000);
   });
+  // A touch shows the controls for a while.
+  stage.addEventListener('touchstart', () => {
+    stage.classList.add('touched');
+    clearTimeout(touchTimer);
+    touchTimer = setTimeout(() => stage.classList.remove('touched'), 4000);
+  }, {passive: true});
   document.addEventListener('visibilitychange', () => {
     if (page.state === 'running' || page.state === 'starting') tellPaused();
   });

@@ -109,9 +109,12 @@ let screen = null, screenCtx = null;
 let area = [640, 480];  // the canvas's area on the page, in device pixels
 let shown = -1;          // the number of the picture on the canvas
 let picture = null, pictureCtx = null;  // the picture as it came, 320 x 200 or 640 x 400
+let latest = -1;         // the number of the picture in `picture`
+let painting = 0;        // an animation frame is asked for
 
 // Draws the picture in `picture` onto the canvas, enlarged for its area.
 function paint() {
+  painting = 0;
   if (!screen || !picture) return;
   const fx = Math.max(1, Math.floor(area[0] / picture.width));
   const fy = Math.max(1, Math.floor(area[1] / picture.height));
@@ -122,6 +125,16 @@ function paint() {
   }
   screenCtx.imageSmoothingEnabled = false;
   screenCtx.drawImage(picture, 0, 0, screen.width, screen.height);
+  if (shown !== latest) tell('drawn', [latest, picture.width]);
+  shown = latest;
+}
+
+// The canvas is drawn once a display refresh, with the newest picture (the
+// 70 Hz show on a 60 Hz display leaves some unseen); where a worker has no
+// animation frames, at once.
+function paintSoon() {
+  if (!self.requestAnimationFrame) return paint();
+  if (!painting) painting = requestAnimationFrame(paint);
 }
 
 function show(rgba, width, height, number) {
@@ -132,9 +145,8 @@ function show(rgba, width, height, number) {
   // A view of the program's memory, put at once, before the memory can move.
   const bytes = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, width * height * 4);
   pictureCtx.putImageData(new ImageData(bytes, width, height), 0, 0);
-  paint();
-  shown = number;
-  tell('drawn', [number, width]);
+  latest = number;
+  paintSoon();
 }
 
 // ---- the program
@@ -271,8 +283,7 @@ onmessage = (e) => {
   if (m.paused !== undefined) paused = m.paused;
   if (m.area) {
     area = m.area;
-    paint();
-    flush();
+    paintSoon();
   }
   if (m.screen) {
     screen = m.screen;

@@ -302,3 +302,43 @@ test('without sound the show runs silent and says so in one line', async () => {
     assert.deepEqual(trace.slice(0, kShown + 1), reference.trace.slice(0, kShown + 1), name);
   }
 });
+
+// A phone: the plain address's dialogue answered by tapping its buttons,
+// the controls shown by a touch, the picture across the width held upright
+// and down the height turned.
+test('on a phone the dialogue is tapped and the picture fills the screen', async () => {
+  const page = await browser.newPage();
+  await page.setViewport({width: 390, height: 844, isMobile: true, hasTouch: true});
+  await page.goto(server.url);
+  await page.tap('#start');
+  await until(page, () => !document.getElementById('answers').hidden);
+  const labels = await page.$$eval('#answers button', (b) => b.map((e) => e.textContent));
+  assert.deepEqual(labels, ['Yes', 'No', 'Change']);
+  await page.tap('#answers button:first-child');
+  await until(page, () => vornalisk.trace.some((l) => l.split('\t')[2] === '13h'));
+  assert.equal(await page.$eval('#answers', (e) => e.hidden), true, 'the answers stay after the dialogue');
+  assert.match(await page.evaluate(() => vornalisk.console), /\(Yes\/No\/Change\) y/);
+  await page.touchscreen.tap(200, 700);
+  await new Promise((r) => setTimeout(r, 500));  // the controls fade in
+  assert.ok(Number(await page.$eval('#controls', (e) => getComputedStyle(e).opacity)) > 0.5,
+            'a touch does not show the controls');
+  const box = () => page.$eval('#screen', (e) => [e.clientWidth, e.clientHeight]);
+  assert.deepEqual(await box(), [390, 292]);
+  await page.setViewport({width: 844, height: 390, isMobile: true, hasTouch: true});
+  await until(page, () => document.getElementById('screen').clientHeight === 390, undefined, 5000);
+  assert.deepEqual(await box(), [520, 390]);
+  await page.close();
+});
+
+test('the port prompt offers its digits and the choice reaches the program', async () => {
+  const page = await openPage('');
+  await page.click('#start');
+  await until(page, () => !document.getElementById('answers').hidden);
+  await page.click('#answers button:nth-child(3)');  // Change
+  await until(page, () => vornalisk.console.endsWith('for mute: '));
+  await until(page, () => document.querySelectorAll('#answers button').length === 7);
+  await page.click('#answers button:first-child');  // 0: mute
+  await until(page, () => vornalisk.trace.some((l) => l.split('\t')[2] === '13h'));
+  assert.match(await page.evaluate(() => vornalisk.console), /for mute: 0/);
+  await page.close();
+});
