@@ -38,7 +38,12 @@ inline constexpr uint16_t kProgramParagraphs = 0x8800;
 // bodies need none: they go to the card as they are read.
 uint32_t ProgramParagraphsFor(uint32_t resident_module_bytes);
 
-extern char FoundMessage[];  // its port digit is filled in by FindGusPort
+// The dialogue's state in a run; a run starts from `dialogue = {}`.
+struct DialogueState {
+  // Its port digit is filled in by FindGusPort.
+  char FoundMessage[50] = "\nWOW! I have found an Ultrasound at port 220h.\r\n$";
+};
+extern DialogueState dialogue;
 extern const char ClosingText[];
 
 }  // namespace show

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontend/outputs/capture.h"
+#include "frontend/cli/config.h"
 #include "frontend/hosts/headless_host.h"
 #include "frontend/cli/options.h"
 #include "frontend/outputs/output_file.h"
@@ -68,13 +69,17 @@ int main(int argc, char** argv) {
   vk::HoldStandardStreams();
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
-  const auto options = vk::ParseOptions(args, error);
+  const auto options = vk::ParseCommandLine(args, error);
   if (!options) {
     std::fprintf(stderr, "vornalisk: %s\n", error.c_str());
     return 2;
   }
   if (options->help) return Print(vk::kUsage);
   if (options->version) return Print(vk::kVersion);
+#ifndef VK_HAVE_SDL2  // said once, before the window program takes over
+  if (const std::string idle = vk::IdleOptionsWarning(*options); !idle.empty())
+    std::fprintf(stderr, "vornalisk: %s\n", idle.c_str());
+#endif
   try {
     if (options->list_parts) return Print(vk::PartTable(vk::MeasureParts(*options)).c_str());
     if (!options->headless) {

@@ -1,6 +1,7 @@
 #include "frontend/cli/options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -22,6 +23,9 @@ const char kUsage[] =
     "  --start-entry N|NAME  run silently at full speed until running-order entry N\n"
     "                        (1..7, or its name: see --list-parts) begins, then show,\n"
     "                        play and record from there\n"
+    "  --start-time SECONDS|M:SS\n"
+    "                        the same, until that time of the show (its time leaves\n"
+    "                        out the wait at the dialogue)\n"
     "  --list-parts          the running order: entry, name, length in rows and seconds\n"
     "  --module FILE         play this ProTracker module instead of the carried song\n"
     "  --replay protracker|show\n"
@@ -46,7 +50,8 @@ const char kUsage[] =
     "  --dump-tables DIR     every table the show builds, as DIR/NAME.bin and DIR/tables.tsv\n"
     "  --music-trace FILE    one TSV row per module tick: song position and every channel\n"
     "machine:\n"
-    "  --gus-port HEX|none   the card's base port (default 220), or no card\n"
+    "  --gus-port HEX|none   the card's base port, 210 to 290 as the dialogue offers\n"
+    "                        them (default 220), or no card\n"
     "  --memory KB           conventional memory (default 640)\n"
     "  --frame-cost-us N     virtual time one frame copy into screen memory takes\n"
     "window:\n"
@@ -57,11 +62,21 @@ const char kUsage[] =
     "  --fullscreen          start fullscreen (F11 or Alt+Enter toggles)\n"
     "  --volume PERCENT      playback volume, 0 to 200 (default 100; captures unchanged)\n"
     "  --verbose             more detail at exit\n"
+    "  --quiet               no progress line while rendering headless\n"
+    "  --no-config           neither read nor write the settings file\n"
     "  -h, --help            this text\n"
     "  --version             the program's version\n"
+    "settings: $XDG_CONFIG_HOME/vornalisk/vornalisk.conf (~/.config/vornalisk/...),\n"
+    "  read before the command line, which wins; one setting a line, named as the\n"
+    "  long option: volume = 80, type = y, fullscreen = yes (# starts a comment).\n"
+    "  It holds: type, replay, gus-port, memory, frame-cost-us, video-size,\n"
+    "  video-quality, scale, aspect, filter, fullscreen, volume, verbose.\n"
+    "  A flag the file sets is unset with --NAME=no.\n"
     "keys in the window:\n"
     "  Esc                   ends the parts that test it (the show's own key)\n"
     "  Page Down, Page Up    the next, the previous part (reached at full speed)\n"
+    "  Home                  this part again from its start\n"
+    "  Left, Right           5 seconds back, on (a click on the display's bar: there)\n"
     "  O                     the on-screen display: part, song position, time\n"
     "  Pause or P            pause; again to go on\n"
     "  + and -, M            louder and softer, mute\n"
@@ -72,6 +87,8 @@ const char kUsage[] =
 const char kVersion[] = "vornalisk 1.0\n";
 
 namespace {
+
+constexpr uint64_t kLowestGusPort = 0x210, kHighestGusPort = 0x290;
 
 bool ParseUnsigned(const std::string& s, int base, uint64_t& out) {
   if (s.empty()) return false;
@@ -129,12 +146,12 @@ namespace {
 // What the command line said, as text; checked after the parse.
 struct Given {
   std::string type, trace, frames, wav, gus_trace, dump_tables, music_trace, module, replay,
-      gus_port, memory, frame_cost, video, video_size, video_quality, start_entry, scale, aspect,
+      gus_port, memory, frame_cost, video, video_size, video_quality, start_entry, start_time, scale, aspect,
       filter, volume;
   std::vector<std::string> input;
   std::string bare_module;
   bool headless = false, frames_4x3 = false, fullscreen = false, verbose = false, help = false,
-       version = false, list_parts = false;
+       version = false, list_parts = false, quiet = false, no_config = false;
 };
 
 void Describe(CLI::App& app, Given& g) {
@@ -160,6 +177,7 @@ void Describe(CLI::App& app, Given& g) {
   app.add_option("--video-size", g.video_size);
   app.add_option("--video-quality", g.video_quality);
   app.add_option("--start-entry", g.start_entry);
+  app.add_option("--start-time", g.start_time);
   app.add_flag("--list-parts", g.list_parts);
   app.add_option("--scale", g.scale);
   app.add_option("--aspect", g.aspect);
@@ -167,6 +185,8 @@ void Describe(CLI::App& app, Given& g) {
   app.add_flag("--fullscreen", g.fullscreen);
   app.add_option("--volume", g.volume);
   app.add_flag("--verbose", g.verbose);
+  app.add_flag("--quiet", g.quiet);
+  app.add_flag("--no-config", g.no_config);
   app.add_flag("-h,--help", g.help);
   app.add_flag("--version", g.version);
   app.add_option("module", g.bare_module);
@@ -206,6 +226,8 @@ void TakeAsGiven(const Given& g, Options& o) {
   o.frames_4x3 = g.frames_4x3;
   o.fullscreen = g.fullscreen;
   o.verbose = g.verbose;
+  o.quiet = g.quiet;
+  o.no_config = g.no_config;
   o.help = g.help;
   o.version = g.version;
   o.list_parts = g.list_parts;
@@ -249,6 +271,18 @@ bool CheckShow(const CLI::App& app, const Given& g, Options& o, std::string& err
     }
     o.start_entry = *entry;
   }
+  if (app.count("--start-time")) {
+    if (app.count("--start-entry")) {
+      error = "--start-time and --start-entry: one start at most";
+      return false;
+    }
+    const std::optional<Nanos> t = ParseShowTime(g.start_time);
+    if (!t) {
+      error = "--start-time: '" + g.start_time + "' is not a time (SECONDS or M:SS)";
+      return false;
+    }
+    o.start_time = *t;
+  }
   return true;
 }
 
@@ -259,10 +293,14 @@ bool CheckMachine(const CLI::App& app, const Given& g, Options& o, std::string& 
     const std::string& v = g.gus_port;
     if (v == "none") {
       o.gus_port.reset();
-    } else if (ParseUnsigned(v.rfind("0x", 0) == 0 ? v.substr(2) : v, 16, n) && n <= 0xFFF0) {
+    } else if (ParseUnsigned(v.rfind("0x", 0) == 0 ? v.substr(2) : v, 16, n) &&
+               n >= kLowestGusPort && n <= kHighestGusPort && n % 0x10 == 0) {
       o.gus_port = static_cast<uint16_t>(n);
     } else {
-      error = "--gus-port: '" + v + "' is not a hexadecimal port or none";
+      // The dialogue asks for the port's middle digit, 1 to 9: a card
+      // anywhere else could never be chosen there.
+      error = "--gus-port: '" + v + "' is not a port the dialogue offers (210 to 290, a middle "
+              "digit of 1 to 9) or none";
       return false;
     }
   }
@@ -365,27 +403,57 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   }
   Options o;
   if (!Check(app, given, o, error)) return std::nullopt;
+  for (const CLI::Option* option : app.get_options())
+    if (option->count() > 0 && !option->get_lnames().empty())
+      o.given.push_back("--" + option->get_lnames().front());
   return o;
 }
 
-std::vector<std::string> ArgsToRunAgain(const std::vector<std::string>& args, int entry,
-                                        const std::string& keys) {
-  std::vector<std::string> out = {"--start-entry", std::to_string(entry)};
-  if (!keys.empty()) out.insert(out.end(), {"--type", keys});
-  bool options_ended = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    options_ended = options_ended || a == "--";
-    if (!options_ended) {
-      if (a == "--start-entry" || a == "--type") {
-        ++i;  // and its value
-        continue;
-      }
-      if (a.rfind("--start-entry=", 0) == 0 || a.rfind("--type=", 0) == 0) continue;
-    }
-    out.push_back(a);
-  }
-  return out;
+std::optional<Nanos> ParseShowTime(const std::string& text) {
+  const size_t colon = text.find(':');
+  const std::string minutes = colon == std::string::npos ? "0" : text.substr(0, colon);
+  const std::string seconds = colon == std::string::npos ? text : text.substr(colon + 1);
+  if (minutes.empty() || seconds.empty() ||
+      minutes.find_first_not_of("0123456789") != std::string::npos ||
+      seconds.find_first_not_of("0123456789.") != std::string::npos || minutes.size() > 4)
+    return std::nullopt;
+  char* end = nullptr;
+  const double s = std::strtod(seconds.c_str(), &end);
+  if (*end != '\0' || !(s >= 0) || (colon != std::string::npos && s >= 60) || s > 1e6)
+    return std::nullopt;
+  return static_cast<Nanos>(std::llround((std::stoi(minutes) * 60 + s) * 1e9));
+}
+
+std::string IdleOptionsWarning(const Options& o) {
+  auto given = [&](const char* name) {
+    return std::find(o.given.begin(), o.given.end(), name) != o.given.end();
+  };
+  // Each idle option, and why it is idle.
+  std::vector<std::pair<std::string, std::string>> idle;
+  auto check = [&](std::initializer_list<const char*> names, bool does_nothing, const char* why) {
+    if (!does_nothing) return;
+    std::string list;
+    int count = 0;
+    for (const char* n : names)
+      if (given(n)) list.append(count++ ? ", " : "").append(n);
+    if (count) idle.emplace_back(list + (count > 1 ? " do" : " does") + " nothing", why);
+  };
+  const bool outputs = !o.trace_path.empty() || !o.frames_dir.empty() || !o.wav_path.empty() ||
+                       !o.video_path.empty() || !o.gus_trace_path.empty() ||
+                       !o.dump_tables_dir.empty() || !o.music_trace_path.empty();
+  check({"--trace", "--frames", "--wav", "--video", "--gus-trace", "--dump-tables",
+         "--music-trace"},
+        o.list_parts, "with --list-parts (it writes no files)");
+  check({"--frames-4x3"}, o.frames_dir.empty(), "without --frames");
+  check({"--video-size", "--video-quality"}, o.video_path.empty(), "without --video");
+  check({"--replay"}, o.module_path.empty(), "without a module");
+  check({"--scale", "--aspect", "--filter", "--fullscreen", "--volume"}, o.headless || o.list_parts,
+        o.headless ? "with --headless" : "with --list-parts");
+  check({"--quiet"}, !o.headless || !outputs || o.list_parts, "without a headless render");
+  std::string line;
+  for (const auto& [names, why] : idle)
+    line.append(line.empty() ? "" : "; ").append(names).append(" ").append(why);
+  return line.empty() ? line : "warning: " + line;
 }
 
 std::vector<std::string> OptionNames() {

@@ -38,6 +38,7 @@ struct Options {
   VideoQuality video_quality = VideoQuality::kGood;  // --video-quality
   bool list_parts = false;                   // --list-parts
   int start_entry = 0;                       // --start-entry (0: from the beginning)
+  std::optional<Nanos> start_time;           // --start-time: a time of the show
   // The window host only.
   int scale = 3;                   // --scale
   Aspect aspect = Aspect::k4x3;    // --aspect
@@ -45,6 +46,12 @@ struct Options {
   bool fullscreen = false;         // --fullscreen
   int volume_percent = 100;        // --volume
   bool verbose = false;
+  bool quiet = false;       // --quiet: no progress line
+  bool no_config = false;   // --no-config: the settings file is neither read nor written
+  std::string config_path;  // the settings file read (config.h); empty: none
+  // The long options the command line itself gave ("--scale"), for the
+  // warning about those that do nothing in the mode chosen.
+  std::vector<std::string> given;
   bool help = false;
   bool version = false;
 };
@@ -52,10 +59,12 @@ struct Options {
 // Parses argv (without the program's name); on a bad option returns nothing
 // and sets `error` to one line. Never ends the process, never prints.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
-// The command line `args` with --start-entry `entry` and --type `keys` in
-// place of its own: how the program starts itself again at an earlier part.
-std::vector<std::string> ArgsToRunAgain(const std::vector<std::string>& args, int entry,
-                                        const std::string& keys);
+// A time of the show as --start-time takes it: SECONDS or M:SS (with a
+// fraction); nothing when it is not one.
+std::optional<Nanos> ParseShowTime(const std::string& text);
+// One line naming the options given that do nothing in the mode chosen
+// (--frames-4x3 without --frames, the window's with --headless, ...), or empty.
+std::string IdleOptionsWarning(const Options& options);
 // Every option the parser knows, as "--name" (for the help and manual checks).
 std::vector<std::string> OptionNames();
 // Parses one --input list: KEY:down@SECONDS,KEY:up@SECONDS,...

@@ -23,11 +23,13 @@ MachineConfig ConfigFor(const Options& options) {
   return config;
 }
 
-Session::Session(const Options& options, bool measured)
+Session::Session(const Options& options, bool measured, std::optional<double> gain_db)
     : options_(options), machine_(std::make_unique<Machine>(ConfigFor(options))) {
   if (!options_.module_path.empty()) {
     module_ = LoadModuleFile(options_.module_path, options_.memory_kb);
-    if (measured) {
+    if (gain_db) {
+      gain_db_ = *gain_db;
+    } else if (measured) {
       if (const std::optional<ModuleLoudness> m = MeasureModule(options_)) {
         gain_db_ = GainDbFor(*m);
         if (options_.verbose)

@@ -9,10 +9,10 @@
 #include <span>
 
 #include "frontend/hosts/session.h"
-#include "music/module_data.h"
 #include "music/module_layout.h"
 #include "platform/machine.h"
 #include "startup/program_entry.h"
+#include "startup/published.h"
 
 namespace vk {
 
@@ -115,7 +115,7 @@ std::vector<uint8_t> CheckModule(const std::vector<uint8_t>& file, const std::st
   const uint32_t paragraphs = show::ProgramParagraphsFor(bodies);
   const uint32_t largest = Machine::LargestBlockParagraphs(memory_kb);
   if (paragraphs > largest) {
-    const uint32_t room = show::kModuleSpace + (largest - show::kProgramParagraphs) * 16;
+    const uint32_t room = show::kModuleRoom + (largest - show::kProgramParagraphs) * 16;
     throw fail("its header and patterns take " + Bytes(bodies) + "; with " +
                std::to_string(std::min<uint32_t>(memory_kb, 640)) +
                " KB of memory the program has room for " + Bytes(room));

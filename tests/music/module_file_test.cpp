@@ -43,7 +43,7 @@ std::string Refusal(const std::vector<uint8_t>& bytes) {
 class ModuleFile : public MusicTest {
  protected:
   void LoadPlain(const std::vector<uint8_t>& file) {
-    show::ModuleSamples = show::SamplesPlain;
+    show::replay.ModuleSamples = show::SamplesPlain;
     LoadBytes(vk::CheckModule(file, "song.mod", kMemoryKb));
   }
   std::vector<uint8_t> Dram(uint32_t from, size_t n) const {
@@ -69,16 +69,16 @@ TEST_F(ModuleFile, TheCardHoldsEachSampleBodyByteForByte) {
         Noise(80000, 1), {9, 9, 9, 9}, Noise(16, 2), Noise(16, 3)};
     LoadPlain(Plain(b, bodies));
     card_.accesses.clear();
-    EXPECT_EQ(show::SampleLength[0], 80000u) << tag;
-    EXPECT_EQ(show::SampleLength[1], 0u) << tag;
-    EXPECT_EQ(Dram(show::SampleStart[0], 80000), bodies[0]) << tag;
-    EXPECT_EQ(Dram(show::SampleStart[2], 16), bodies[2]) << tag;
-    EXPECT_EQ(Dram(show::SampleStart[3], 16), bodies[3]) << tag;
-    EXPECT_EQ(show::SampleStart[2], 80001u) << tag;
+    EXPECT_EQ(show::replay.SampleLength[0], 80000u) << tag;
+    EXPECT_EQ(show::replay.SampleLength[1], 0u) << tag;
+    EXPECT_EQ(Dram(show::replay.SampleStart[0], 80000), bodies[0]) << tag;
+    EXPECT_EQ(Dram(show::replay.SampleStart[2], 16), bodies[2]) << tag;
+    EXPECT_EQ(Dram(show::replay.SampleStart[3], 16), bodies[3]) << tag;
+    EXPECT_EQ(show::replay.SampleStart[2], 80001u) << tag;
     EXPECT_EQ(card_.dram.at(80001 + 16), bodies[2][8]) << tag;  // the loop start
     EXPECT_EQ(card_.dram.at(80018 + 16), bodies[3][15]) << tag;
-    EXPECT_EQ(show::SampleLoopStart[2], 8u);
-    EXPECT_EQ(show::SampleLoopLength[2], 8u);
+    EXPECT_EQ(show::replay.SampleLoopStart[2], 8u);
+    EXPECT_EQ(show::replay.SampleLoopLength[2], 8u);
   }
 }
 

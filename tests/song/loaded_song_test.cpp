@@ -100,17 +100,18 @@ class CarriedSongLoad : public music_test::MusicTest {
     SongFigures f{};
     LoadCarried(/*mute=*/true);
     f.module_bytes = ModuleDataSize;
-    f.channels = ChannelCount;
-    f.song_length = SongLength;
-    f.restart = RestartPos;
-    f.order.assign(OrderList, OrderList + SongLength);
-    f.bodies_offset = PackedOffset;
+    f.channels = replay.ChannelCount;
+    f.song_length = replay.SongLength;
+    f.restart = replay.RestartPos;
+    f.order.assign(replay.OrderList, replay.OrderList + replay.SongLength);
+    f.bodies_offset = replay.PackedOffset;
     LoadCarried(/*mute=*/false);
-    f.card_bytes = DramAddress;
+    f.card_bytes = replay.DramAddress;
     for (int i = 0; i < kMaxSamples; ++i)
-      if (SampleLength[i] != 0)
-        f.samples.push_back({i + 1, SampleStart[i], uint32_t{SampleLength[i]},
-                             uint32_t{SampleLoopStart[i]}, uint32_t{SampleLoopLength[i]}});
+      if (replay.SampleLength[i] != 0)
+        f.samples.push_back({i + 1, replay.SampleStart[i], uint32_t{replay.SampleLength[i]},
+                             uint32_t{replay.SampleLoopStart[i]},
+                             uint32_t{replay.SampleLoopLength[i]}});
     return f;
   }
 };
@@ -123,8 +124,8 @@ TEST_F(CarriedSongLoad, TheLoaderFindsTheSongsFigures) {
 TEST_F(CarriedSongLoad, WithSoundTheCardHoldsWhatThePackerPredicted) {
   LoadCarried(/*mute=*/false);
   // The packed bodies end exactly at the module's end.
-  EXPECT_EQ(PackedOffset, ModuleDataSize);
-  EXPECT_EQ(card_.dram.size(), DramAddress);
+  EXPECT_EQ(replay.PackedOffset, ModuleDataSize);
+  EXPECT_EQ(card_.dram.size(), replay.DramAddress);
 
   // Every byte the loader wrote is the one the packer's search predicted,
   // and each sample's last byte is repeated once.
@@ -137,7 +138,7 @@ TEST_F(CarriedSongLoad, WithSoundTheCardHoldsWhatThePackerPredicted) {
   modpack::PackResult packed;
   ASSERT_TRUE(modpack::PackModule(mod, packed, error)) << error;
   for (const modpack::PackedSample& s : packed.samples) {
-    const uint32_t at = SampleStart[s.number - 1];
+    const uint32_t at = replay.SampleStart[s.number - 1];
     for (size_t k = 0; k <= s.bytes; ++k) {
       const int8_t want = s.predicted[k < s.bytes ? k : s.bytes - 1];
       ASSERT_EQ(int8_t(card_.dram.at(uint32_t(at + k))), want)
@@ -149,11 +150,11 @@ TEST_F(CarriedSongLoad, WithSoundTheCardHoldsWhatThePackerPredicted) {
 TEST_F(CarriedSongLoad, MuteReadsTheSongButLeavesTheCardAndTheSampleTablesEmpty) {
   LoadCarried(/*mute=*/true);
   EXPECT_TRUE(card_.dram.empty());
-  EXPECT_EQ(SongLength, kCarriedSong.song_length);
-  EXPECT_EQ(PackedOffset, kCarriedSong.bodies_offset);
+  EXPECT_EQ(replay.SongLength, kCarriedSong.song_length);
+  EXPECT_EQ(replay.PackedOffset, kCarriedSong.bodies_offset);
   for (int i = 0; i < kMaxSamples; ++i) {
-    EXPECT_EQ(SampleLength[i], 0);
-    EXPECT_EQ(SampleStart[i], 0u);
+    EXPECT_EQ(replay.SampleLength[i], 0);
+    EXPECT_EQ(replay.SampleStart[i], 0u);
   }
 }
 
@@ -177,27 +178,27 @@ TEST_F(CarriedSongLoad, TheReplayReachesEachPartEndAtASectionChange) {
   int ticks = 0, part_start = 0, rows = 0;
   for (const auto& p : parts) {
     while (rows < p.end) {
-      const uint16_t before = PartClock;
+      const uint16_t before = clocks.PartClock;
       ModuleTick();
       ++ticks;
-      rows += PartClock - before;
-      ASSERT_EQ(Speed, 3) << "row " << rows;  // from the first row on
+      rows += clocks.PartClock - before;
+      ASSERT_EQ(replay.Speed, 3) << "row " << rows;  // from the first row on
     }
-    EXPECT_EQ(OrderPos, p.order_pos) << "rows " << p.end;
-    EXPECT_EQ(Row, p.row) << "rows " << p.end;
+    EXPECT_EQ(replay.OrderPos, p.order_pos) << "rows " << p.end;
+    EXPECT_EQ(replay.Row, p.row) << "rows " << p.end;
     EXPECT_NEAR((ticks - part_start) / 50.0, p.seconds, 0.07) << "rows " << p.end;
     part_start = ticks;
   }
   // The ending holds under the closing fade: the last row jumps back to row
   // 24 of the last pattern, not to the song's first order entry.
   while (rows == 1080) {
-    const uint16_t before = PartClock;
+    const uint16_t before = clocks.PartClock;
     ModuleTick();
-    rows += PartClock - before;
+    rows += clocks.PartClock - before;
   }
-  EXPECT_EQ(OrderPos, 25);
-  EXPECT_EQ(Row, 25);
-  EXPECT_EQ(Speed, 3);
+  EXPECT_EQ(replay.OrderPos, 25);
+  EXPECT_EQ(replay.Row, 25);
+  EXPECT_EQ(replay.Speed, 3);
 }
 
 }  // namespace

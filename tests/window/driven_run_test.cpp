@@ -113,7 +113,6 @@ struct Shown {
 
 struct DrivenRun {
   int code = -1;
-  int again_from = 0;  // the entry a jump back asked the program to start again from
   std::vector<Shown> shown;
   Played played;
   std::vector<Nanos> woke;  // host times the host woke from a sleep
@@ -162,10 +161,7 @@ DrivenRun RunDriven(const std::vector<std::string>& args,
     devices.shown = [&](const vk::Picture& p, Nanos at) {
       shown.push_back({p.number, p.time, at, vk::PictureHash(p)});
     };
-    int again_from = 0;
-    devices.jump_back = [&](int entry, const std::string&) { again_from = entry; };
     const int code = vk::RunWindow(*options, devices);
-    std::ofstream(Temp("again.txt")) << again_from;
     std::ofstream(Temp("woke.bin"), std::ios::binary)
         .write(reinterpret_cast<const char*>(time.sleeps().data()),
                static_cast<std::streamsize>(time.sleeps().size() * sizeof(Nanos)));
@@ -186,12 +182,10 @@ DrivenRun RunDriven(const std::vector<std::string>& args,
     _exit(code);
   }
   DrivenRun run;
-  std::remove(Temp("again.txt").c_str());
   std::remove(Temp("woke.bin").c_str());
   int status = 0;
   waitpid(child, &status, 0);
   run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.again_from = std::atoi(ReadAll(Temp("again.txt")).c_str());
   const std::string woke = ReadAll(Temp("woke.bin"));
   run.woke.resize(woke.size() / sizeof(Nanos));
   std::memcpy(run.woke.data(), woke.data(), run.woke.size() * sizeof(Nanos));
@@ -327,13 +321,16 @@ TEST(DrivenWindow, PauseFreezesVirtualTime) {
   EXPECT_EQ(b.played.underruns, 0);
 }
 
-// Page Down goes on to the next part: what is shown after the jump is what a
-// full run shows there, and the sound plays on without a gap. Page Up asks
-// for the program to start again at the part before.
-TEST(DrivenWindow, JumpsGoWhereAFullRunIs) {
+// Moving in time: Page Down goes on to the next part; Page Up, Home and the
+// left arrow run the show again in the same window, to the part before, this
+// part's start and five seconds back. Whatever is shown after each move is
+// what a full run shows there (each new run numbers its pictures from the
+// first again), and the sound plays on without running dry.
+TEST(DrivenWindow, MovesInTimeShowWhatAFullRunShows) {
   const std::string h_trace = Temp("h.tsv");
   ASSERT_EQ(RunHeadless("--type y --trace " + h_trace), 0);
   std::map<uint64_t, std::pair<uint64_t, int>> full;  // number: hash, entry
+  std::map<uint64_t, Nanos> full_time;
   std::istringstream rows(ReadAll(h_trace));
   std::string line;
   std::getline(rows, line);
@@ -346,22 +343,27 @@ TEST(DrivenWindow, JumpsGoWhereAFullRunIs) {
   const DrivenRun run = RunDriven({"--type", "y"}, [](DrivenTime& t) {
     t.At(2000 * kMs, [] { PushKey(SDLK_PAGEDOWN); });
     t.At(3000 * kMs, [] { PushKey(SDLK_PAGEUP); });
-    t.At(4000 * kMs, PushQuit);
+    t.At(4500 * kMs, [] { PushKey(SDLK_HOME); });
+    t.At(11000 * kMs, [] { PushKey(SDLK_LEFT); });
+    t.At(12000 * kMs, PushQuit);
   });
   ASSERT_EQ(run.code, 0);
-  int wrong = 0;
+  int wrong = 0, restarts = 0;
   std::vector<int> entries;
-  for (const Shown& s : run.shown) {
+  for (size_t i = 0; i < run.shown.size(); ++i) {
+    const Shown& s = run.shown[i];
     const auto it = full.find(s.number);
     ASSERT_NE(it, full.end()) << s.number;
     wrong += it->second.first != s.hash;
+    if (i > 0 && s.number < run.shown[i - 1].number) ++restarts;
     if (entries.empty() || entries.back() != it->second.second) entries.push_back(it->second.second);
   }
   EXPECT_EQ(wrong, 0) << "pictures unlike the full run's";
-  // The opening, then the swirl from its start.
-  EXPECT_EQ(entries, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(restarts, 3);
+  // The opening; the swirl from its start; the opening again (Page Up), and
+  // again (Home), then five seconds back from its seventh second.
+  EXPECT_EQ(entries, (std::vector<int>{0, 1, 2, 1}));
   EXPECT_EQ(run.played.underruns, 0);
-  EXPECT_EQ(run.again_from, 1);
 }
 
 }  // namespace
