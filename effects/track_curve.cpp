@@ -7,6 +7,7 @@
 
 #include "effects/fpu.h"
 #include "platform/pc.h"
+#include "platform/pc_study.h"
 
 namespace show {
 

@@ -6,6 +6,7 @@
 #include "effects/fpu.h"
 #include "gfx/line.h"
 #include "platform/pc.h"
+#include "platform/pc_study.h"
 
 namespace show {
 

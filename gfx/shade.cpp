@@ -3,6 +3,7 @@
 #include "gfx/avx2_clone.h"
 #include "gfx/screen.h"
 #include "platform/pc.h"
+#include "platform/pc_study.h"
 
 namespace show {
 

@@ -10,6 +10,7 @@
 #include "morph/morph_data.h"
 #include "morph/normals.h"
 #include "morph/shapes.h"
+#include "platform/pc_study.h"
 #include "music/clocks.h"
 
 namespace show {

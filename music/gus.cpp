@@ -1,6 +1,7 @@
 #include "music/gus.h"
 
 #include "platform/pc.h"
+#include "platform/pc_study.h"
 
 namespace show {
 

@@ -10,6 +10,7 @@
 #include "music/replay.h"
 #include "music/voices.h"
 #include "platform/pc.h"
+#include "platform/pc_study.h"
 
 namespace show {
 

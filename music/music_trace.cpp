@@ -2,6 +2,7 @@
 #include "music/replay.h"
 #include "music/timer.h"
 #include "platform/pc.h"
+#include "platform/pc_study.h"
 
 namespace show {
 

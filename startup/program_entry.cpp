@@ -12,6 +12,7 @@
 #include "music/replay.h"
 #include "music/timer.h"
 #include "platform/pc.h"
+#include "platform/pc_study.h"
 #include "startup/run_state.h"
 #include "startup/running_order.h"
 

@@ -10,7 +10,7 @@
 namespace vk {
 
 HeadlessHost::HeadlessHost(const Options& options)
-    : options_(options), capture_(options), start_(options.start_entry) {
+    : options_(options), capture_(options), start_(StartOf(options)) {
   try {
     OpenOutputs();
   } catch (const HostError&) {
@@ -113,8 +113,10 @@ void HeadlessHost::Finish() {
   if (tables_index_.is_open()) WriteTablesIndex();  // no table came: the index of none
   capture_.Finish(CurrentMachine());
   if (!start_.reached())
-    std::fprintf(stderr, "vornalisk: running-order entry %d never began; nothing was kept\n",
-                 start_.entry());
+    std::fprintf(stderr, "vornalisk: %s never came; nothing was kept\n",
+                 (start_.by_time() ? "the show's time " + start_.Describe()
+                                   : "running-order entry " + std::to_string(start_.entry()))
+                     .c_str());
 }
 
 }  // namespace vk

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frontend/outputs/capture.h"
+#include "frontend/hosts/start_point.h"
 #include "frontend/cli/options.h"
 #include "frontend/outputs/output_file.h"
 #include "platform/host.h"
