@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "effects/track.h"
+#include "effects/track_curve.h"
+#include "effects/tunnel.h"
 #include "gfx/line.h"
 #include "gfx/noise.h"
 #include "gfx/screen.h"
@@ -27,6 +30,9 @@ void ResetRunState() {
   line = {};
   noise = {};
   text = {};
+  tunnel = {};
+  track = {};
+  trackCurve = {};
   // In place: assigning {} would build these values on the stack first.
   std::construct_at(&screen);
   std::construct_at(&shade);
