@@ -7,6 +7,7 @@
 #include "music/periods.h"
 #include "music/protracker.h"
 #include "music/replay.h"
+#include "music/song_end.h"
 
 namespace show {
 
@@ -113,6 +114,7 @@ void ProcessRow() {
   }
   if (replay.Row >= kRowsPerPattern) NextOrderPosition();
   replay.PlayingRow = replay.Row;
+  MarkRowRead(replay.PlayingOrder, replay.PlayingRow);
   // Channel after channel, decode and row handler together: when several
   // channels move the song position in one row, the highest-numbered wins.
   for (uint16_t c = 0; c < replay.ChannelCount; ++c)
@@ -123,6 +125,7 @@ void ProcessRow() {
     // E6y (ProTracker rules): back to the loop's row of this pattern; it
     // wins over a break in the same row.
     replay.LoopJumpPending = 0;
+    UnmarkLoopRows(replay.PlayingOrder, replay.LoopJumpRow, replay.PlayingRow);
     replay.BreakRow = 0;
     replay.Row = replay.LoopJumpRow;
     replay.RowOffset = replay.PatternDataOffset +

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "music/module_data.h"
 
@@ -13,6 +14,12 @@ namespace show {
 inline constexpr int kRunningEntries = 7;
 // The pattern rows (PartClock) entry `entry` lasts; 0 outside 1..kRunningEntries.
 int EntryRows(int entry);
+
+// The song the program carries, as a module (its samples packed): what a
+// host describes when it is asked about the song with no module given.
+inline std::span<const uint8_t> CarriedSong() {
+  return CarriedModule();
+}
 
 // Room for a module's header and patterns in the program's memory block as
 // it is; a module that needs more grows the block (ProgramParagraphsFor).

@@ -10,6 +10,7 @@
 #include "music/clocks.h"
 #include "music/gus.h"
 #include "music/replay.h"
+#include "music/song_end.h"
 #include "music/timer.h"
 #include "startup/program_entry.h"
 #include "startup/running_order.h"
@@ -22,6 +23,7 @@ void ResetRunState() {
   replay = {};
   timer = {};
   musicTrace = {};
+  songEnd = {};
   line = {};
   noise = {};
   text = {};

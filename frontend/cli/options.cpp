@@ -29,8 +29,12 @@ const char kUsage[] =
     "  --list-parts          the running order: entry, name, length in rows and seconds\n"
     "  --module FILE         play this ProTracker module instead of the carried song\n"
     "  --replay protracker|show\n"
-    "                        how --module is played: with the ProTracker commands\n"
+    "                        how --module is played: as ProTracker plays it\n"
     "                        (default), or exactly as the show's own replay would\n"
+    "  --music-only          the song alone through the card, without the show's\n"
+    "                        pictures, from its first order entry to its end\n"
+    "  --loops N             with --music-only: play the song through N times (default 1)\n"
+    "  --info                the module's title, tag, channels, length and samples\n"
     "outputs:\n"
     "  --trace FILE          one TSV row per displayed picture\n"
     "  --frames DIR          every displayed picture as DIR/frame-NNNNNN.png (indexed, 320 x 200)\n"
@@ -145,13 +149,15 @@ namespace {
 
 // What the command line said, as text; checked after the parse.
 struct Given {
-  std::string type, trace, frames, wav, gus_trace, dump_tables, music_trace, module, replay,
-      gus_port, memory, frame_cost, video, video_size, video_quality, start_entry, start_time, scale, aspect,
+  std::string type, trace, frames, wav, gus_trace, dump_tables, music_trace, module, replay, loops,
+      gus_port, memory, frame_cost, video, video_size, video_quality, start_entry, start_time,
+      scale, aspect,
       filter, volume;
   std::vector<std::string> input;
   std::string bare_module;
   bool headless = false, frames_4x3 = false, fullscreen = false, verbose = false, help = false,
-       version = false, list_parts = false, quiet = false, no_config = false;
+       version = false, list_parts = false, quiet = false, no_config = false, music_only = false,
+       info = false;
 };
 
 void Describe(CLI::App& app, Given& g) {
@@ -170,6 +176,9 @@ void Describe(CLI::App& app, Given& g) {
   app.add_option("--music-trace", g.music_trace);
   app.add_option("--module", g.module);
   app.add_option("--replay", g.replay);
+  app.add_flag("--music-only", g.music_only);
+  app.add_option("--loops", g.loops);
+  app.add_flag("--info", g.info);
   app.add_option("--gus-port", g.gus_port);
   app.add_option("--memory", g.memory);
   app.add_option("--frame-cost-us", g.frame_cost);
@@ -213,8 +222,8 @@ bool Choose(const std::string& option, const std::string& v,
   return false;
 }
 
-bool Number(const std::string& option, const std::string& v, int base, uint64_t low,
-            uint64_t high, const char* expected, uint64_t& out, std::string& error) {
+bool Number(const std::string& option, const std::string& v, int base, uint64_t low, uint64_t high,
+            const char* expected, uint64_t& out, std::string& error) {
   if (ParseUnsigned(v, base, out) && out >= low && out <= high) return true;
   error = option + ": '" + v + "' is not " + expected;
   return false;
@@ -231,6 +240,8 @@ void TakeAsGiven(const Given& g, Options& o) {
   o.help = g.help;
   o.version = g.version;
   o.list_parts = g.list_parts;
+  o.music_only = g.music_only;
+  o.info = g.info;
   o.type_keys = g.type;
   o.trace_path = g.trace;
   o.frames_dir = g.frames;
@@ -259,6 +270,12 @@ bool CheckShow(const CLI::App& app, const Given& g, Options& o, std::string& err
                 choice, error))
       return false;
     o.show_replay = choice == 1;
+  }
+  if (app.count("--loops")) {
+    uint64_t n = 0;
+    if (!Number("--loops", g.loops, 10, 1, 1000, "a whole number from 1 to 1000", n, error))
+      return false;
+    o.loops = static_cast<int>(n);
   }
   if (app.count("--start-entry")) {
     const auto entry = EntryNamed(g.start_entry);

@@ -30,6 +30,9 @@ struct Options {
   std::string music_trace_path;              // --music-trace
   std::string module_path;                   // --module
   bool show_replay = false;                  // --replay show: a module as the show's replay plays it
+  bool music_only = false;                   // --music-only: the song alone, without the show
+  int loops = 1;                             // --loops: passes of the song with --music-only
+  bool info = false;                         // --info: describe the module and end
   std::optional<uint16_t> gus_port = 0x220;  // --gus-port HEX|none
   uint32_t memory_kb = 640;                  // --memory
   int64_t frame_copy_us = 14'000;            // --frame-cost-us

@@ -366,4 +366,93 @@ TEST(DrivenWindow, MovesInTimeShowWhatAFullRunShows) {
   EXPECT_EQ(run.played.underruns, 0);
 }
 
+// Every picture of a headless run's trace: number -> hash.
+std::map<uint64_t, uint64_t> TraceHashes(const std::string& rows_text) {
+  std::map<uint64_t, uint64_t> hashes;
+  std::istringstream rows(rows_text);
+  std::string line;
+  std::getline(rows, line);
+  while (std::getline(rows, line)) {
+    std::vector<std::string> f;
+    std::istringstream cells(line);
+    for (std::string c; std::getline(cells, c, '\t');) f.push_back(c);
+    hashes[std::stoull(f[0])] = std::stoull(f[3], nullptr, 16);
+  }
+  return hashes;
+}
+
+// A 4-channel module of one pattern at speed 6, half the carried song's
+// pace, so that the show's parts (timed by the song's rows) come out unlike
+// the carried song's pictures: a square wave on channel 1 every 4 rows.
+void WriteSlowModule(const std::string& path) {
+  std::string m(20, '\0');
+  m.replace(0, 4, "slow");
+  for (int i = 0; i < 31; ++i) {
+    std::string sample(30, '\0');
+    if (i == 0) {
+      sample[22] = 0, sample[23] = 16;  // 32 bytes, in words
+      sample[25] = 64;                  // volume
+      sample[27] = 0, sample[29] = 16;  // loops whole
+    } else {
+      sample[29] = 1;
+    }
+    m += sample;
+  }
+  m += '\x01';
+  m += '\x7F';
+  m += std::string(128, '\0');
+  m += "M.K.";
+  std::string pattern(64 * 4 * 4, '\0');
+  pattern[2] = 0x0F, pattern[3] = 6;  // row 0: speed 6
+  for (int row = 0; row < 64; row += 4) {
+    char* cell = &pattern[static_cast<size_t>(row) * 16];
+    cell[0] = 0x11, cell[1] = static_cast<char>(0xAC);  // sample 1, period 428
+  }
+  m += pattern;
+  for (int i = 0; i < 32; ++i) m += static_cast<char>(i < 16 ? 100 : -100);
+  std::ofstream(path, std::ios::binary) << m;
+}
+
+void PushDrop(const std::string& path) {
+  SDL_Event e{};
+  e.type = SDL_DROPFILE;
+  e.drop.file = SDL_strdup(path.c_str());
+  SDL_PushEvent(&e);
+}
+
+// A module dropped on the window plays from the start with the show, in the
+// same window, as --module plays it; a file that is no module changes nothing.
+TEST(DrivenWindow, DroppedModulePlaysFromTheStart) {
+  static const std::string module = Temp("slow.mod");
+  static const std::string not_module = std::string(VK_SOURCE_DIR) + "/README.md";
+  WriteSlowModule(module);
+  const std::string carried = Temp("c.tsv"), with_module = Temp("m.tsv");
+  ASSERT_EQ(RunHeadless("--type y --trace " + carried), 0);
+  ASSERT_EQ(RunHeadless("--type y --module " + module + " --trace " + with_module), 0);
+  const auto carried_hashes = TraceHashes(ReadAll(carried));
+  const auto module_hashes = TraceHashes(ReadAll(with_module));
+  const DrivenRun run = RunDriven({"--type", "y"}, [](DrivenTime& t) {
+    t.At(1000 * kMs, [] { PushDrop(not_module); });
+    t.At(2000 * kMs, [] { PushDrop(module); });
+    t.At(4000 * kMs, PushQuit);
+  });
+  ASSERT_EQ(run.code, 0);
+  int restarts = 0, wrong = 0, after = 0;
+  for (size_t i = 0; i < run.shown.size(); ++i) {
+    const Shown& s = run.shown[i];
+    if (i > 0 && s.number < run.shown[i - 1].number) ++restarts;
+    const auto& hashes = restarts ? module_hashes : carried_hashes;
+    const auto it = hashes.find(s.number);
+    ASSERT_NE(it, hashes.end()) << s.number;
+    wrong += it->second != s.hash;
+    after += restarts > 0;
+  }
+  int alike = 0;  // the module's run is not the carried song's
+  for (const auto& [number, hash] : module_hashes) alike += carried_hashes.count(number) && carried_hashes.at(number) == hash;
+  EXPECT_LT(alike, static_cast<int>(module_hashes.size()) * 9 / 10);
+  EXPECT_EQ(restarts, 1);
+  EXPECT_GT(after, 60);  // the second run was shown, from its first picture on
+  EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace

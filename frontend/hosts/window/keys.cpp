@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "frontend/hosts/parts.h"
+#include "frontend/hosts/host_error.h"
+#include "frontend/module/module_file.h"
 #include "frontend/hosts/window/window_manager.h"
 #include "platform/keyboard.h"
 
@@ -63,6 +65,10 @@ void WindowHost::Pump(Machine& machine) {
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         Key(machine, e.key);
+        break;
+      case SDL_DROPFILE:
+        Dropped(e.drop.file);
+        SDL_free(e.drop.file);
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT) Click(e.button.x, e.button.y);
@@ -166,7 +172,7 @@ void WindowHost::MoveTo(const StartPoint& to, bool behind) {
     Say("no moving in time while files are written");
     return;
   }
-  if (behind) throw MoveBack{to};
+  if (behind) throw MoveBack{to, {}};
   start_ = to;
   started_ = false;
   for (KeptPicture& k : kept_) k.valid = false;
@@ -238,6 +244,25 @@ void WindowHost::TogglePause() {
     fine_.Resume(now);
   }
   UpdateTitle();
+}
+
+}  // namespace vk
+
+namespace vk {
+
+void WindowHost::Dropped(const char* path) {
+  if (!path) return;
+  if (capture_->writing() || AsksForFiles(options_)) {
+    Say("no new module while files are written");
+    return;
+  }
+  try {
+    LoadModuleFile(path, options_.memory_kb);  // refused here with its one line
+  } catch (const HostError& e) {
+    Say(e.message);
+    return;
+  }
+  throw MoveBack{StartPoint(), path};
 }
 
 }  // namespace vk

@@ -29,6 +29,7 @@ struct WindowClosed {};
 // start, in this window, going there at full speed.
 struct MoveBack {
   StartPoint to;
+  std::string module;  // a module dropped on the window, to play from here on
 };
 
 inline constexpr char kTitle[] = "Vornalisk";
@@ -101,6 +102,10 @@ class WindowHost final : public Host {
 
   bool mid_line() const { return mid_line_; }
 
+  // osd.cpp
+  // A line on the on-screen display for a few seconds, and on stderr.
+  void Say(const std::string& text);
+
  private:
   // window_host.cpp
   int Entry(const Machine& machine);
@@ -144,12 +149,13 @@ class WindowHost final : public Host {
   Nanos ShownShowTime() const;
   // A click: on the display's bar, the show goes to that point.
   void Click(int x, int y);
+  // A file dropped on the window: a module plays from the start with the
+  // show, as --module; anything else is refused with one line.
+  void Dropped(const char* path);
   void ToggleFullscreen();
   void TogglePause();
 
   // osd.cpp
-  // A line on the on-screen display for a few seconds, and on stderr.
-  void Say(const std::string& text);
   void UpdateTitle();
   // The on-screen display, drawn over the picture's lower edge (never into
   // the picture itself, so no capture has it): the part, the song's

@@ -233,10 +233,15 @@ int RunWindow(const Options& options, const WindowDevices& devices) {
         // window, with the same answers at the dialogue, going at full
         // speed to where the person asked.
         run.type_keys += host->TakeTyped();
-        const double gain_db = session->gain_db();
+        std::optional<double> gain_db = session->gain_db();
+        if (!back.module.empty()) {
+          run.module_path = back.module;
+          gain_db.reset();  // a new module is measured anew
+        }
         session.reset();
         host->BeginRun(back.to);
         session = std::make_unique<Session>(run, true, gain_db);
+        if (!back.module.empty()) host->Say("playing " + back.module);
       }
     }
   } catch (const WindowClosed&) {
