@@ -117,7 +117,7 @@ void LoadModule(std::span<const uint8_t> module) {
   replay.PatternDataOffset = static_cast<uint16_t>(form.patterns);
   replay.SongLength = modlayout::SongLength(Module(), form);
   replay.RestartPos = modlayout::RestartByte(Module(), form);
-  for (int i = 0; i < kOrderListLength; ++i)
+  for (int i = 0; i < kOrderEntries; ++i)
     replay.OrderList[i] = modlayout::OrderEntry(Module(), form, i);
   // 32 bits here: a module with more than 64 KB of patterns still finds its samples.
   replay.PackedOffset = modlayout::BodiesOffset(Module(), form);

@@ -7,13 +7,16 @@
 #include <cstdint>
 #include <span>
 
+#include "music/module_layout.h"
+
 namespace show {
 
 inline constexpr int kMaxChannels = 8;
 inline constexpr int kMaxSamples = 31;
-inline constexpr int kOrderListLength = 128;
-inline constexpr int kRowsPerPattern = 64;
-inline constexpr int kCellBytes = 4;
+// The module's shape, as its layout gives it.
+using modlayout::kCellBytes;
+using modlayout::kOrderEntries;
+using modlayout::kRowsPerPattern;
 
 // Voice work pending for the next voice stages.
 inline constexpr uint16_t ActionNone = 0;
@@ -101,7 +104,7 @@ struct ReplayState {
   uint16_t PatternDataOffset = 0;
   uint8_t SongLength = 0;
   uint8_t RestartPos = 0;  // 120 and above count as 0
-  uint8_t OrderList[kOrderListLength] = {};
+  uint8_t OrderList[kOrderEntries] = {};
   uint32_t PackedOffset = 0;  // the next packed sample byte
   uint32_t DramAddress = 0;   // card address of the next sample byte
 

@@ -32,7 +32,7 @@ T SampleEntry(const T (&table)[kMaxSamples], uint8_t sample) {
 
 void NextOrderPosition() {
   // An order position past the 128 entries (a jump there) counts as the song's end too.
-  if (replay.OrderPos >= replay.SongLength || replay.OrderPos >= kOrderListLength)
+  if (replay.OrderPos >= replay.SongLength || replay.OrderPos >= kOrderEntries)
     replay.OrderPos = replay.RestartPos <= kLastSafeRestart ? replay.RestartPos : 0;
   replay.RowOffset = replay.PatternDataOffset + replay.OrderList[replay.OrderPos] * PatternBytes();
   replay.Row = replay.BreakRow;
