@@ -1,5 +1,6 @@
 #include "frontend/hosts/parts.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "startup/running_order.h"
@@ -14,6 +15,20 @@ const char* NameOfEntry(int entry) {
 
 int RowsOfEntry(int entry) {
   return entry >= 1 && entry <= kPartCount ? show::RunningOrder[entry - 1].EndRow : 0;
+}
+
+int RowsOfShow() {
+  int total = 0;
+  for (int e = 1; e <= kPartCount; ++e) total += RowsOfEntry(e);
+  return total;
+}
+
+int RowsPlayed(int entry, int64_t part_row) {
+  if (entry > kPartCount) return RowsOfShow();
+  int done = 0;
+  for (int e = 1; e < entry; ++e) done += RowsOfEntry(e);
+  if (entry >= 1) done += static_cast<int>(std::clamp<int64_t>(part_row, 0, RowsOfEntry(entry)));
+  return done;
 }
 
 std::optional<int> EntryNamed(std::string_view text) {

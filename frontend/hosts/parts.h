@@ -1,6 +1,7 @@
 // The show's running order as a viewer meets it: each entry's short name.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ inline constexpr int kPartCount = 7;
 const char* NameOfEntry(int entry);
 // The pattern rows entry 1..7 lasts, as the running order has it.
 int RowsOfEntry(int entry);
+// The rows of the whole running order, and those played by row `part_row`
+// of entry `entry` (0 before the first): how far through the show it is.
+int RowsOfShow();
+int RowsPlayed(int entry, int64_t part_row);
 // An entry from its number (1..7) or its name (any case); none otherwise.
 std::optional<int> EntryNamed(std::string_view text);
 

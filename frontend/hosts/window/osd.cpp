@@ -61,13 +61,7 @@ void WindowHost::DrawOsd(const KeptPicture& kept, const Area& area) {
   }
   DrawConsoleText(line, kText, out, p, kWidth, kHeight, 4, 4);
   // The bar: how far through the running order, by rows.
-  int total = 0, done = 0;
-  for (int e = 1; e <= kPartCount; ++e) {
-    if (e < entry_) done += RowsOfEntry(e);
-    total += RowsOfEntry(e);
-  }
-  if (entry_ >= 1) done += std::min<int>(static_cast<int>(part_row_), RowsOfEntry(entry_));
-  const int filled = total ? (kWidth - 8) * done / total : 0;
+  const int filled = (kWidth - 8) * RowsPlayed(entry_, part_row_) / RowsOfShow();
   for (int y = 28; y < 34; ++y)
     for (int x = 4; x < kWidth - 4; ++x) out[y * p + x] = x - 4 < filled ? kBar : kTrack;
   SDL_UnlockTexture(osd_texture_);
