@@ -15,8 +15,8 @@
 #include <map>
 #include <thread>
 
-#include "frontend/options.h"
-#include "frontend/session.h"
+#include "frontend/cli/options.h"
+#include "frontend/hosts/session.h"
 #include "platform/machine.h"
 
 namespace vk::bench {

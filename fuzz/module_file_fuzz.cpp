@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "frontend/host_error.h"
-#include "frontend/module_file.h"
+#include "frontend/hosts/host_error.h"
+#include "frontend/module/module_file.h"
 #include "fuzz/module_rig.h"
 
 namespace {
@@ -19,6 +19,10 @@ constexpr int kTicks = 1000;
 constexpr int kTicksPerVoiceStages = 32;
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  return fuzz::SetMaxLen(argc, argv, kMostFileBytes);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMostFileBytes) return 0;

@@ -83,10 +83,10 @@ struct MorphDataBlock {
 extern MorphDataBlock MorphData;
 
 // The part's views of the work buffers.
-inline WorkBuffer& EnvTexture = WorkBuffer4;        // 256 x 256, texel (u, v) at v*256 + u
-inline WorkBuffer& WarpHigh = WorkBuffer1;          // high bytes of WarpTable
-inline WorkBuffer& WarpLow = WorkBuffer2;           // low bytes of WarpTable
-inline WorkBuffer& MorphFrameBuffer = WorkBuffer0;  // the frame and the trail
-inline WorkBuffer& Snapshot = WorkBuffer3;          // the copy shown and warped
+inline WorkBuffer& EnvTexture = screen.WorkBuffer4;        // 256 x 256, texel (u, v) at v*256 + u
+inline WorkBuffer& WarpHigh = screen.WorkBuffer1;          // high bytes of WarpTable
+inline WorkBuffer& WarpLow = screen.WorkBuffer2;           // low bytes of WarpTable
+inline WorkBuffer& MorphFrameBuffer = screen.WorkBuffer0;  // the frame and the trail
+inline WorkBuffer& Snapshot = screen.WorkBuffer3;          // the copy shown and warped
 
 }  // namespace show

@@ -10,6 +10,7 @@
 #include "morph/morph_data.h"
 #include "morph/normals.h"
 #include "morph/shapes.h"
+#include "platform/pc_study.h"
 #include "music/clocks.h"
 
 namespace show {
@@ -23,7 +24,7 @@ constexpr size_t kClearBytes = 2 * 32766;
 
 uint16_t LoadFreeTicks() {
   pc::SharedLoad();
-  return FreeTicks;
+  return clocks.FreeTicks;
 }
 
 // The finished tables, for the host's table dump.
@@ -70,9 +71,10 @@ void MorphInit() {
   d.VertexCount = kGridVertices;
   d.FaceCount = kFaceTotal;
   BuildTexture();
-  for (WorkBuffer* buffer : {&WorkBuffer1, &WorkBuffer2, &WorkBuffer3, &WorkBuffer0})
+  for (WorkBuffer* buffer :
+       {&screen.WorkBuffer1, &screen.WorkBuffer2, &screen.WorkBuffer3, &screen.WorkBuffer0})
     std::memset(buffer->data(), 0, kClearBytes);
-  FrameBuffer = &MorphFrameBuffer;
+  screen.FrameBuffer = &MorphFrameBuffer;
   BuildCosTable();
   BuildSqrtTable();
   AddHighlight();
@@ -84,7 +86,7 @@ void MorphInit() {
 
 void MorphFrame() {
   MorphDataBlock& d = MorphData;
-  FreeTicks = kFreeTicksStart;  // one store; the interrupt counts on from here
+  clocks.FreeTicks = kFreeTicksStart;  // one store; the interrupt counts on from here
   for (;;) {
     // Each quantity takes its own reading of the clock.
     d.FaceCount = FaceCountAt(LoadFreeTicks(), d.FaceCount);

@@ -1,11 +1,11 @@
 #include "music/gus.h"
 
 #include "platform/pc.h"
+#include "platform/pc_study.h"
 
 namespace show {
 
-uint16_t GusBase = 0x220;
-uint16_t FrequencyTable[kFrequencyTableSize];
+GusState gus;
 
 namespace {
 
@@ -13,7 +13,7 @@ constexpr int kLowestPeriod = 108;
 constexpr uint32_t kPeriodClock = 3'579'264;  // period p plays at 3 579 264 / p Hz
 
 uint16_t Port(uint16_t offset) {
-  return static_cast<uint16_t>(GusBase + offset);
+  return static_cast<uint16_t>(gus.GusBase + offset);
 }
 
 }  // namespace
@@ -50,9 +50,9 @@ void GusInit() {
   // q / 43 rounded half up: close to the step q * 1024 / 44 100 of a card running 14 voices.
   for (int p = kLowestPeriod; p < kFrequencyTableSize; ++p) {
     const uint32_t q = kPeriodClock / static_cast<uint32_t>(p);
-    FrequencyTable[p] = static_cast<uint16_t>((100 * q + 2150) / 4300);
+    gus.FrequencyTable[p] = static_cast<uint16_t>((100 * q + 2150) / 4300);
   }
-  pc::PublishTable("FrequencyTable", FrequencyTable,
+  pc::PublishTable("FrequencyTable", gus.FrequencyTable,
                    "card frequency control for each period 0..907");
   GusWrite8(GusRegReset, 0);
   GusDelay();

@@ -7,8 +7,6 @@
 
 namespace show {
 
-extern uint16_t GusBase;  // 0x2X0; 0x220 until the dialogue changes it
-
 // Ports, relative to GusBase.
 inline constexpr uint16_t GusMixControl = 0x000;
 inline constexpr uint16_t GusIrqStatus = 0x006;
@@ -47,10 +45,16 @@ inline constexpr uint8_t GusRegReset = 0x4C;  // 0 reset, 1 run, 7 run + DAC + i
 inline constexpr uint16_t GusSilence = 0x4E20;  // GusVolumeTable entry 0
 inline constexpr int GusActiveVoices = 14;
 
-// The card's frequency control for each ProTracker period 0..907; entries
-// 0..107 stay 0. Built only by GusInit, so never filled when mute.
 inline constexpr int kFrequencyTableSize = 908;
-extern uint16_t FrequencyTable[kFrequencyTableSize];
+
+// The card interface's state in a run.
+struct GusState {
+  uint16_t GusBase = 0x220;  // 0x2X0; 0x220 until the dialogue changes it
+  // The card's frequency control for each ProTracker period 0..907; entries
+  // 0..107 stay 0. Built only by GusInit, so never filled when mute.
+  uint16_t FrequencyTable[kFrequencyTableSize] = {};
+};
+extern GusState gus;
 
 // Register access: select, then one data access.
 void GusSelectVoice(uint8_t voice);

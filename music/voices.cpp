@@ -45,7 +45,7 @@ bool NeedsDeclick(const ChannelState& ch) {
 }
 
 uint32_t SampleStartOf(uint8_t sample) {
-  return sample >= 1 && sample <= kMaxSamples ? SampleStart[sample - 1] : 0;
+  return sample >= 1 && sample <= kMaxSamples ? replay.SampleStart[sample - 1] : 0;
 }
 
 void SetVoiceAddresses(ChannelState& ch) {
@@ -86,12 +86,12 @@ void SetVoiceAddresses(ChannelState& ch) {
 }  // namespace
 
 uint16_t ScaledVolume(uint16_t volume) {
-  return static_cast<uint16_t>((uint32_t{volume} * MasterVolume + 32) / 64);
+  return static_cast<uint16_t>((uint32_t{volume} * clocks.MasterVolume + 32) / 64);
 }
 
 void DeclickVoices() {
-  for (uint16_t c = 0; c < ChannelCount; ++c) {
-    ChannelState& ch = Channels[c];
+  for (uint16_t c = 0; c < replay.ChannelCount; ++c) {
+    ChannelState& ch = replay.Channels[c];
     GusSelectVoice(static_cast<uint8_t>(c));
     if (!NeedsDeclick(ch)) continue;
     const uint16_t from = CardVolume(ch.PrevVolume);
@@ -101,8 +101,8 @@ void DeclickVoices() {
 }
 
 void UpdateVoices() {
-  for (uint16_t c = 0; c < ChannelCount; ++c) {
-    ChannelState& ch = Channels[c];
+  for (uint16_t c = 0; c < replay.ChannelCount; ++c) {
+    ChannelState& ch = replay.Channels[c];
     GusSelectVoice(static_cast<uint8_t>(c));
     SetVoiceAddresses(ch);
     if (ch.PanPending != 0) {  // 8xx, E8y (ProTracker rules only)
@@ -119,8 +119,8 @@ void UpdateVoices() {
     GusWrite16(GusRegFrequency, ch.Frequency);  // every channel, every module tick
   }
   // Started voices begin only now, once every channel is set up.
-  for (uint16_t c = 0; c < ChannelCount; ++c) {
-    ChannelState& ch = Channels[c];
+  for (uint16_t c = 0; c < replay.ChannelCount; ++c) {
+    ChannelState& ch = replay.Channels[c];
     GusSelectVoice(static_cast<uint8_t>(c));
     if (ch.Action == ActionStart) {
       GusWrite8(GusRegVoiceControl, static_cast<uint8_t>(ch.LoopMode));

@@ -23,7 +23,7 @@ for c in "${cases[@]}"; do
   extra=(--trace "$work/$name.trace.tsv" --wav "$work/$name.wav")
   [ -n "$music_trace" ] && extra+=(--music-trace "$work/$name.music.tsv")
   # shellcheck disable=SC2086
-  env -u ULTRASND "$bin" --headless $args "${extra[@]}" >"$work/$name.console" </dev/null
+  env -u ULTRASND XDG_CONFIG_HOME="$work/config" "$bin" --headless $args "${extra[@]}" >"$work/$name.console" </dev/null
   # The samples only: the header is checked by the capture tests.
   tail -c +45 "$work/$name.wav" | sha256sum | cut -d' ' -f1 >"$work/$name.wav.sha256"
   rm "$work/$name.wav"

@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-out=$root/build-web        # the page: index.html, page.js, worklet.js, vornalisk.js/.wasm
+out=$root/build-web        # the page: index.html, page.js, worker.js, worklet.js, vornalisk.js/.wasm
 cmake_dir=$out/cmake       # the build tree, and the same program for node (node/)
 jobs=${VK_JOBS:-$(nproc)}
 # Debian's emscripten runs its tools under node and finds acorn here.
@@ -26,7 +26,7 @@ cmake --build "$cmake_dir" -j "$jobs"
 
 case "${1:-build}" in
   build)
-    echo "The page is in $out (index.html, page.js, worklet.js, vornalisk.js, vornalisk.wasm,"
+    echo "The page is in $out (index.html, page.js, worker.js, worklet.js, vornalisk.js, vornalisk.wasm,"
     echo "vornalisk.svg): copy those files to any web server, or run: bash scripts/web.sh serve"
     ;;
   serve)

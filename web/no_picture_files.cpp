@@ -2,9 +2,9 @@
 // encoder (libpng), runs on one thread and starts no other program (ffmpeg).
 // The page shows its pictures; a person who wants them as files runs the
 // native program, which writes the same ones.
-#include "frontend/frame_files.h"
-#include "frontend/host_error.h"
-#include "frontend/video_writer.h"
+#include "frontend/outputs/frame_files.h"
+#include "frontend/hosts/host_error.h"
+#include "frontend/outputs/video_writer.h"
 
 namespace vk {
 

@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "frontend/capture.h"
-#include "frontend/live_host.h"
-#include "frontend/options.h"
-#include "frontend/pacing.h"
-#include "frontend/render.h"
-#include "frontend/session.h"
+#include "frontend/outputs/capture.h"
+#include "frontend/hosts/start_point.h"
+#include "frontend/hosts/live_host.h"
+#include "frontend/cli/options.h"
+#include "frontend/hosts/pacing.h"
+#include "frontend/outputs/render.h"
+#include "frontend/hosts/session.h"
 #include "platform/machine.h"
 
 // ---- the page's side (Module.vkHost in web/page.js)
@@ -62,7 +63,7 @@ constexpr char kTraceDevice[] = "/dev/vornalisk-trace";
 class WebHost final : public Host {
  public:
   explicit WebHost(const Options& options)
-      : options_(options), start_(options.start_entry), capture_(options, /*live=*/true) {}
+      : options_(options), start_(StartOf(options)), capture_(options, /*live=*/true) {}
 
   void OnPicture(const Picture& picture) override {
     const double entered_ms = emscripten_get_now();
@@ -83,7 +84,7 @@ class WebHost final : public Host {
       return;  // on at full speed, unseen and unheard
     }
     vk_page_cost(show_ms, host_ms_);
-    if (!started_) Start(options_.start_entry == 0 ? 0 : picture.time);
+    if (!started_) Start(start_.from_power_on() ? 0 : picture.time);
     capture_.OnPicture(picture, machine);
     capture_.FlushTrace();  // the trace's row reaches the page with its picture
     kept_[next_kept_].Keep(picture);

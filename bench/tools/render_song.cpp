@@ -10,8 +10,8 @@
 #include <iterator>
 #include <vector>
 
-#include "frontend/output_file.h"
-#include "frontend/wav_writer.h"
+#include "frontend/outputs/output_file.h"
+#include "frontend/outputs/wav_writer.h"
 #include "music/clocks.h"
 #include "music/gus.h"
 #include "music/replay.h"
@@ -58,9 +58,9 @@ int main(int argc, char** argv) {
     machine.set_host(&host);
     vk::BindMachine(&machine);
     // As the program sets up a module given to it, with the show's replay.
-    show::ModuleSamples = show::SamplesPlain;
-    show::ReplayRules = show::RulesShow;
-    show::GusBase = 0x220;
+    show::replay.ModuleSamples = show::SamplesPlain;
+    show::replay.ReplayRules = show::RulesShow;
+    show::gus.GusBase = 0x220;
     show::GusInit();
     show::ResetReplay();
     show::LoadModule(module);

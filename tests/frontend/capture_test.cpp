@@ -1,5 +1,6 @@
 // What the capture writes, from a machine with a stand-in sound card.
-#include "frontend/capture.h"
+#include "frontend/outputs/capture.h"
+#include "frontend/hosts/start_point.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/pacing.h"
-#include "frontend/render.h"
+#include "frontend/hosts/pacing.h"
+#include "frontend/outputs/render.h"
 #include "platform/machine.h"
 #include "tests/support/run_files.h"
 

@@ -1,6 +1,6 @@
 // The --frames pictures: indexed PNGs of the exact picture, written in order
 // by the worker threads, and what happens when one cannot be written.
-#include "frontend/frame_files.h"
+#include "frontend/outputs/frame_files.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/png_writer.h"
-#include "frontend/render.h"
-#include "frontend/session.h"
+#include "frontend/outputs/png_file.h"
+#include "frontend/outputs/render.h"
+#include "frontend/hosts/session.h"
 
 namespace {
 

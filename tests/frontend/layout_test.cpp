@@ -1,12 +1,12 @@
 // Where the picture goes in the window: letterboxing and sharp scaling.
-#include "frontend/layout.h"
+#include "frontend/hosts/layout.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
-#include "frontend/render.h"
+#include "frontend/outputs/render.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Integrated loudness as BS.1770 measures it, and the gain a module gets from it.
-#include "frontend/loudness.h"
+#include "frontend/module/loudness.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "frontend/module_gain.h"
+#include "frontend/module/module_gain.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The window's and the capture's options.
-#include "frontend/options.h"
+#include "frontend/cli/options.h"
 
 #include <gtest/gtest.h>
 
@@ -134,19 +134,71 @@ TEST(Options, HelpAndManualListEveryOption) {
   }
 }
 
-// Starting again at an earlier part: the entry and the keys replace the
-// command line's own, wherever they were, and a module after -- stays one.
-TEST(Options, RunAgainReplacesTheStartAndTheKeys) {
-  const std::vector<std::string> again = vk::ArgsToRunAgain(
-      {"--type", "c", "--start-entry=6", "--scale", "2", "--type=4", "--", "--type.mod"}, 3, "c4");
-  EXPECT_EQ(again, (std::vector<std::string>{"--start-entry", "3", "--type", "c4", "--scale", "2",
-                                             "--", "--type.mod"}));
+// The show's time as --start-time takes it, and what it refuses.
+TEST(Options, StartTimeTakesSecondsOrMinutesAndSeconds) {
+  const struct {
+    const char* text;
+    vk::Nanos want;  // -1: refused
+  } cases[] = {
+      {"0", 0},           {"42", 42'000'000'000},   {"12.5", 12'500'000'000},
+      {"1:05", 65'000'000'000}, {"0:59.9", 59'900'000'000}, {"1:60", -1},
+      {"", -1},           {":5", -1},               {"1:", -1},
+      {"-3", -1},         {"1e3", -1},              {"abc", -1},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const auto o = vk::ParseOptions({"--start-time", c.text}, error);
+    if (c.want < 0) {
+      EXPECT_FALSE(o) << c.text;
+      EXPECT_NE(error.find("--start-time"), std::string::npos) << error;
+    } else {
+      ASSERT_TRUE(o) << c.text << ": " << error;
+      EXPECT_EQ(o->start_time, c.want) << c.text;
+    }
+  }
   std::string error;
-  const auto o = vk::ParseOptions(again, error);
-  ASSERT_TRUE(o) << error;
-  EXPECT_EQ(o->start_entry, 3);
-  EXPECT_EQ(o->type_keys, "c4");
-  EXPECT_EQ(o->module_path, "--type.mod");
+  EXPECT_FALSE(vk::ParseOptions({"--start-time", "3", "--start-entry", "2"}, error));
+}
+
+// The card sits where the dialogue's one digit can put it: 210h to 290h.
+TEST(Options, GusPortsAreThoseTheDialogueOffers) {
+  std::string error;
+  for (const char* port : {"210", "220", "0x240", "290"})
+    EXPECT_TRUE(Parse({"--gus-port", port}, error)) << port << ": " << error;
+  EXPECT_EQ(*Parse({"--gus-port", "0x240"}, error)->gus_port, 0x240);
+  EXPECT_FALSE(Parse({"--gus-port", "none"}, error)->gus_port);
+  for (const char* port : {"999", "200", "2a0", "225", "300", "0", "ffff"}) {
+    EXPECT_FALSE(Parse({"--gus-port", port}, error)) << port;
+    EXPECT_NE(error.find("210 to 290"), std::string::npos) << error;
+  }
+}
+
+// An option that does nothing in the mode chosen is named, in one line.
+TEST(Options, IdleOptionsAreNamedInOneWarning) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;  // empty: nothing to say
+  };
+  for (const Case& c : {
+           Case{{"--frames-4x3"}, "warning: --frames-4x3 does nothing without --frames"},
+           Case{{"--frames", "d", "--frames-4x3"}, ""},
+           Case{{"--headless", "--scale", "2", "--fullscreen", "--wav", "a.wav"},
+                "warning: --scale, --fullscreen do nothing with --headless"},
+           Case{{"--list-parts", "--video", "x.mp4"},
+                "warning: --video does nothing with --list-parts (it writes no files)"},
+           Case{{"--video-size", "320x200", "--headless", "--wav", "a.wav", "--volume", "50"},
+                "warning: --video-size does nothing without --video; --volume does nothing "
+                "with --headless"},
+           Case{{"--replay", "show"}, "warning: --replay does nothing without a module"},
+           Case{{"--headless", "--quiet"}, "warning: --quiet does nothing without a headless render"},
+           Case{{"--headless", "--quiet", "--video", "x.webm"}, ""},
+           Case{{"--scale", "2", "--volume", "50"}, ""},
+       }) {
+    std::string error;
+    const auto o = Parse(c.args, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(vk::IdleOptionsWarning(*o), c.says) << c.args[0];
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Keeping virtual time in step with what is heard.
-#include "frontend/pacing.h"
+#include "frontend/hosts/pacing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Where F12 puts its screenshots, and their names.
-#include "frontend/screenshot.h"
+#include "frontend/outputs/screenshot.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/capture.h"
+#include "frontend/outputs/capture.h"
 
 namespace {
 

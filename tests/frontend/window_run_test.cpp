@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/capture.h"
-#include "frontend/render.h"
-#include "frontend/video_writer.h"
+#include "frontend/outputs/capture.h"
+#include "frontend/outputs/render.h"
+#include "frontend/outputs/video_writer.h"
 #include "tests/support/program.h"
 #include "tests/support/run_files.h"
 

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "frontend/options.h"
-#include "frontend/session.h"
+#include "frontend/cli/options.h"
+#include "frontend/hosts/session.h"
 #include "tests/gus/card_fixture.h"
 #include "tests/support/run_files.h"
 

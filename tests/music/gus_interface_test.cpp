@@ -15,7 +15,7 @@ class GusInterface : public ::testing::Test {
  protected:
   GusInterface() : card_(machine_, 0x240) {
     vk::BindMachine(&machine_);
-    show::GusBase = 0x240;
+    show::gus.GusBase = 0x240;
   }
   ~GusInterface() override { vk::BindMachine(nullptr); }
 
@@ -26,7 +26,7 @@ class GusInterface : public ::testing::Test {
   uint8_t Peek(uint32_t address) {
     show::GusWrite16(show::GusRegDramAddressLow, static_cast<uint16_t>(address));
     show::GusWrite8(show::GusRegDramAddressHigh, static_cast<uint8_t>(address >> 16));
-    return pc::In8(static_cast<uint16_t>(show::GusBase + show::GusDramData));
+    return pc::In8(static_cast<uint16_t>(show::gus.GusBase + show::GusDramData));
   }
 
   vk::Machine machine_;
@@ -53,14 +53,14 @@ TEST_F(GusInterface, GusPokeCarriesOutOfTheLow16BitsIntoTheHighByte) {
 
 TEST_F(GusInterface, GusInitBuildsFrequencyTable) {
   show::GusInit();
-  for (int p = 0; p < 108; ++p) ASSERT_EQ(show::FrequencyTable[p], 0) << p;
+  for (int p = 0; p < 108; ++p) ASSERT_EQ(show::gus.FrequencyTable[p], 0) << p;
   struct Case {
     int period;
     uint16_t value;
   };
   for (const Case c :
        {Case{108, 771}, Case{113, 737}, Case{428, 194}, Case{856, 97}, Case{907, 92}})
-    EXPECT_EQ(show::FrequencyTable[c.period], c.value) << c.period;
+    EXPECT_EQ(show::gus.FrequencyTable[c.period], c.value) << c.period;
 }
 
 TEST_F(GusInterface, GusInitLeavesFourteenVoicesStoppedAtTheFloorWithTheFastRamp) {

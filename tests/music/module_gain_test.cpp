@@ -1,5 +1,5 @@
 // The gain after the card: a user's module heard at the carried song's loudness.
-#include "frontend/module_gain.h"
+#include "frontend/module/module_gain.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <numbers>
 #include <string>
 
-#include "frontend/loudness.h"
+#include "frontend/module/loudness.h"
 #include "music_fixture.h"
 #include "tests/support/run_files.h"
 

@@ -16,7 +16,7 @@ TEST(VoiceVolume, MasterVolumeScalesRoundingHalfUp) {
   };
   for (const Case& c : {Case{63, 64, 63}, Case{63, 32, 32}, Case{40, 48, 30}, Case{32, 33, 17},
                         Case{1, 32, 1}, Case{1, 31, 0}, Case{63, 0, 0}, Case{0, 64, 0}}) {
-    MasterVolume = c.master;
+    clocks.MasterVolume = c.master;
     EXPECT_EQ(ScaledVolume(c.volume), c.entry) << c.volume << " at " << c.master;
   }
   EXPECT_EQ(GusVolumeTable[63], 0xDF80);
@@ -88,11 +88,11 @@ TEST_F(Voices, NoteStartRampsDownThenSetsUpEveryVoiceBeforeStartingAny) {
   ASSERT_NE(start3, SIZE_MAX);
   EXPECT_EQ(card_.accesses[start0].value, LoopModeOnce);
   EXPECT_EQ(card_.accesses[start3].value, LoopModeLoop);
-  EXPECT_EQ(card_.LastWrite(GusRegFrequency, 3), FrequencyTable[214]);
+  EXPECT_EQ(card_.LastWrite(GusRegFrequency, 3), gus.FrequencyTable[214]);
   // The volume rises from the floor as a ramp.
   EXPECT_EQ(card_.LastWrite(GusRegRampEnd, 3), GusVolumeTable[20]);
   EXPECT_EQ(card_.LastWrite(GusRegRampControl, 3), 0x00);
-  EXPECT_EQ(Channels[0].Action, ActionNone);
+  EXPECT_EQ(replay.Channels[0].Action, ActionNone);
 }
 
 TEST_F(Voices, VolumeJumpsWhenTheHighBytesMatchAndRampsOtherwise) {
@@ -103,8 +103,8 @@ TEST_F(Voices, VolumeJumpsWhenTheHighBytesMatchAndRampsOtherwise) {
   for (const Case& c :
        {Case{48, 49, true}, Case{48, 51, false}, Case{10, 10, true}, Case{63, 0, false}}) {
     Load(b_);
-    Channels[0].PrevVolume = c.from;
-    Channels[0].Volume = c.to;
+    replay.Channels[0].PrevVolume = c.from;
+    replay.Channels[0].Volume = c.to;
     card_.accesses.clear();
     UpdateVoices();
     const std::optional<uint16_t> direct = card_.LastWrite(GusRegVolume, 0);
@@ -122,8 +122,8 @@ TEST_F(Voices, MasterVolumeReachesTheCard) {
   };
   for (const Case& c : {Case{64, 0xDF80}, Case{32, 0xD1A0}, Case{0, 0x4E20}}) {
     Load(b_);
-    MasterVolume = c.master;
-    Channels[0].PrevVolume = Channels[0].Volume = 63;
+    clocks.MasterVolume = c.master;
+    replay.Channels[0].PrevVolume = replay.Channels[0].Volume = 63;
     UpdateVoices();
     EXPECT_EQ(card_.LastWrite(GusRegVolume, 0), c.value) << c.master;
   }
@@ -135,7 +135,7 @@ TEST_F(Voices, SampleNumberAloneNamingTheSameSampleOnlyMovesTheVolume) {
   Load(b_);
   Row();
   for (int t = 0; t < 5; ++t) ModuleTick();
-  Channels[0].Volume = 10;  // as if a slide had lowered it
+  replay.Channels[0].Volume = 10;  // as if a slide had lowered it
   Row();
   EXPECT_EQ(stage1_, 0u);  // no declick
   EXPECT_TRUE(card_.Writes(GusRegPositionHigh, 0).empty());
@@ -190,7 +190,7 @@ TEST_F(Voices, SampleOffsetPlacesTheVoice) {
     ASSERT_EQ(low.size(), 1u);
     EXPECT_EQ(AddressFrom(high[0], low[0]), c.position) << int{c.cell.param};
     EXPECT_EQ(!card_.Writes(GusRegVoiceControl, 0).empty(), c.restarted || c.cell.sample != 0);
-    EXPECT_EQ(Channels[0].StartOffset, 0);
+    EXPECT_EQ(replay.Channels[0].StartOffset, 0);
   }
 }
 

@@ -50,33 +50,33 @@ class CarriedSongLoad : public music_test::MusicTest {
 TEST_F(CarriedSongLoad, TheHeaderHasTheDescribedFigures) {
   LoadCarried(/*mute=*/true);  // the loader stops at the sample bodies
   EXPECT_EQ(ModuleDataSize, kModuleBytes);
-  EXPECT_EQ(ChannelCount, kChannels);
-  EXPECT_EQ(SongLength, kSongLength);
-  EXPECT_EQ(RestartPos, kRestart);
-  EXPECT_EQ(std::vector<int>(OrderList, OrderList + SongLength),
+  EXPECT_EQ(replay.ChannelCount, kChannels);
+  EXPECT_EQ(replay.SongLength, kSongLength);
+  EXPECT_EQ(replay.RestartPos, kRestart);
+  EXPECT_EQ(std::vector<int>(replay.OrderList, replay.OrderList + replay.SongLength),
             std::vector<int>(std::begin(kOrder), std::end(kOrder)));
-  for (int i = kSongLength; i < 128; ++i) EXPECT_EQ(OrderList[i], 0) << "order entry " << i;
-  EXPECT_EQ(PackedOffset, kBodiesOffset);
+  for (int i = kSongLength; i < 128; ++i) EXPECT_EQ(replay.OrderList[i], 0) << "order entry " << i;
+  EXPECT_EQ(replay.PackedOffset, kBodiesOffset);
 }
 
 TEST_F(CarriedSongLoad, TheCardHoldsTheDescribedSamples) {
   LoadCarried(/*mute=*/false);
-  EXPECT_EQ(DramAddress, kCardBytes);
+  EXPECT_EQ(replay.DramAddress, kCardBytes);
   std::vector<int> loaded;
   for (int i = 0; i < kMaxSamples; ++i)
-    if (SampleLength[i] != 0) loaded.push_back(i + 1);
+    if (replay.SampleLength[i] != 0) loaded.push_back(i + 1);
   EXPECT_EQ(loaded, std::vector<int>(std::begin(kLoaded), std::end(kLoaded)));
-  EXPECT_EQ(SampleStart[0], 0u);
-  EXPECT_EQ(SampleStart[2], kSample3Address);
+  EXPECT_EQ(replay.SampleStart[0], 0u);
+  EXPECT_EQ(replay.SampleStart[2], kSample3Address);
   for (const DescribedSample& want : {kSample1, kSample15}) {
     const int i = want.number - 1;
-    EXPECT_EQ(SampleLength[i], want.length) << "sample " << want.number;
-    EXPECT_EQ(SampleLoopStart[i], want.loop_start) << "sample " << want.number;
-    EXPECT_EQ(SampleLoopLength[i], want.loop_length) << "sample " << want.number;
+    EXPECT_EQ(replay.SampleLength[i], want.length) << "sample " << want.number;
+    EXPECT_EQ(replay.SampleLoopStart[i], want.loop_start) << "sample " << want.number;
+    EXPECT_EQ(replay.SampleLoopLength[i], want.loop_length) << "sample " << want.number;
   }
   for (int n : loaded) {
     if (n != kSample15.number) {
-      EXPECT_EQ(SampleLoopLength[n - 1], 2u) << "sample " << n << " loops";
+      EXPECT_EQ(replay.SampleLoopLength[n - 1], 2u) << "sample " << n << " loops";
     }
   }
 }
@@ -84,8 +84,8 @@ TEST_F(CarriedSongLoad, TheCardHoldsTheDescribedSamples) {
 TEST_F(CarriedSongLoad, WithSoundTheCardHoldsWhatThePackerPredicted) {
   LoadCarried(/*mute=*/false);
   // The packed bodies end exactly at the module's end.
-  EXPECT_EQ(PackedOffset, ModuleDataSize);
-  EXPECT_EQ(card_.dram.size(), DramAddress);
+  EXPECT_EQ(replay.PackedOffset, ModuleDataSize);
+  EXPECT_EQ(card_.dram.size(), replay.DramAddress);
 
   // Every byte the loader wrote is the one the packer's search predicted,
   // and each sample's last byte is repeated once.
@@ -98,7 +98,7 @@ TEST_F(CarriedSongLoad, WithSoundTheCardHoldsWhatThePackerPredicted) {
   modpack::PackResult packed;
   ASSERT_TRUE(modpack::PackModule(mod, packed, error)) << error;
   for (const modpack::PackedSample& s : packed.samples) {
-    const uint32_t at = SampleStart[s.number - 1];
+    const uint32_t at = replay.SampleStart[s.number - 1];
     for (size_t k = 0; k <= s.bytes; ++k) {
       const int8_t want = s.predicted[k < s.bytes ? k : s.bytes - 1];
       ASSERT_EQ(int8_t(card_.dram.at(uint32_t(at + k))), want)
@@ -110,11 +110,11 @@ TEST_F(CarriedSongLoad, WithSoundTheCardHoldsWhatThePackerPredicted) {
 TEST_F(CarriedSongLoad, MuteReadsTheSongButLeavesTheCardAndTheSampleTablesEmpty) {
   LoadCarried(/*mute=*/true);
   EXPECT_TRUE(card_.dram.empty());
-  EXPECT_EQ(SongLength, kSongLength);
-  EXPECT_EQ(PackedOffset, kBodiesOffset);
+  EXPECT_EQ(replay.SongLength, kSongLength);
+  EXPECT_EQ(replay.PackedOffset, kBodiesOffset);
   for (int i = 0; i < kMaxSamples; ++i) {
-    EXPECT_EQ(SampleLength[i], 0);
-    EXPECT_EQ(SampleStart[i], 0u);
+    EXPECT_EQ(replay.SampleLength[i], 0);
+    EXPECT_EQ(replay.SampleStart[i], 0u);
   }
 }
 
@@ -138,27 +138,27 @@ TEST_F(CarriedSongLoad, TheReplayReachesEachPartEndAtASectionChange) {
   int ticks = 0, part_start = 0, rows = 0;
   for (const auto& p : parts) {
     while (rows < p.end) {
-      const uint16_t before = PartClock;
+      const uint16_t before = clocks.PartClock;
       ModuleTick();
       ++ticks;
-      rows += PartClock - before;
-      ASSERT_EQ(Speed, 3) << "row " << rows;  // from the first row on
+      rows += clocks.PartClock - before;
+      ASSERT_EQ(replay.Speed, 3) << "row " << rows;  // from the first row on
     }
-    EXPECT_EQ(OrderPos, p.order_pos) << "rows " << p.end;
-    EXPECT_EQ(Row, p.row) << "rows " << p.end;
+    EXPECT_EQ(replay.OrderPos, p.order_pos) << "rows " << p.end;
+    EXPECT_EQ(replay.Row, p.row) << "rows " << p.end;
     EXPECT_NEAR((ticks - part_start) / 50.0, p.seconds, 0.07) << "rows " << p.end;
     part_start = ticks;
   }
   // The ending holds under the closing fade: the last row jumps back to row
   // 24 of the last pattern, not to the song's first order entry.
   while (rows == 1080) {
-    const uint16_t before = PartClock;
+    const uint16_t before = clocks.PartClock;
     ModuleTick();
-    rows += PartClock - before;
+    rows += clocks.PartClock - before;
   }
-  EXPECT_EQ(OrderPos, 25);
-  EXPECT_EQ(Row, 25);
-  EXPECT_EQ(Speed, 3);
+  EXPECT_EQ(replay.OrderPos, 25);
+  EXPECT_EQ(replay.Row, 25);
+  EXPECT_EQ(replay.Speed, 3);
 }
 
 }  // namespace

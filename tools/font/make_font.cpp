@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/png_writer.h"
+#include "image/png.h"
 #include "gfx/text.h"
 
 namespace {

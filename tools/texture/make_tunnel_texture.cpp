@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/png_writer.h"
-#include "frontend/render.h"
+#include "image/png.h"
+#include "image/colour.h"
 #include "gfx/screen.h"
 #include "tools/texture/tunnel_texture_maker.h"
 

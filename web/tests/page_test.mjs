@@ -19,8 +19,13 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vk-page-test-'));
 let server, browser;
 
 // The native program's run with these options, stopped (SIGTERM) once it
-// has written `pictures` frames.
-async function nativeReference(name, options, pictures) {
+// has written `pictures` frames; made once for each name.
+const references = new Map();
+function nativeReference(name, options, pictures) {
+  if (!references.has(name)) references.set(name, runNative(name, options, pictures));
+  return references.get(name);
+}
+async function runNative(name, options, pictures) {
   const dir = path.join(work, name), frames = path.join(dir, 'frames');
   fs.mkdirSync(dir);
   const env = {...process.env};
@@ -79,9 +84,11 @@ function decodePng(file) {
   return {width, height, rgb};
 }
 
-async function openPage(query, {recordSeconds = 0} = {}) {
+// `prepare` runs in the page before its own scripts.
+async function openPage(query, {recordSeconds = 0, prepare = null} = {}) {
   const page = await browser.newPage();
   await page.setViewport({width: 1024, height: 768});
+  if (prepare) await page.evaluateOnNewDocument(prepare);
   if (recordSeconds)
     await page.evaluateOnNewDocument((s) => { window.vornaliskRecordSeconds = s; }, recordSeconds);
   await page.goto(server.url + query);
@@ -90,11 +97,12 @@ async function openPage(query, {recordSeconds = 0} = {}) {
 
 // The picture on the canvas, taken back to 320 x 200 RGB, with how many
 // canvas pixels differ from the one their block was enlarged from.
-function grabCanvas() {
-  const page = window.vornalisk, canvas = document.getElementById('screen');
-  const [fx, fy] = page.scale;
+async function grabCanvas() {
+  const grab = await window.vornalisk.grab();
+  if (!grab) return {number: -1, width: 0};
+  const {data, scale: [fx, fy]} = grab;
+  const canvas = {width: grab.width, height: grab.height};
   const w = canvas.width / fx, h = canvas.height / fy;
-  const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
   const rgb = new Uint8Array(w * h * 3);
   let strays = 0;
   for (let y = 0; y < canvas.height; ++y) {
@@ -111,7 +119,7 @@ function grabCanvas() {
   let binary = '';
   for (let i = 0; i < rgb.length; i += 8192)
     binary += String.fromCharCode.apply(null, rgb.subarray(i, i + 8192));
-  return {number: page.drawn, width: w, height: h, scale: page.scale, strays, rgb: btoa(binary)};
+  return {number: grab.number, width: w, height: h, scale: grab.scale, strays, rgb: btoa(binary)};
 }
 
 function until(page, predicate, arg, timeout = 60000) {
@@ -249,8 +257,8 @@ test('a bad option in the address shows the program\'s own message and nothing s
   child.stderr.on('data', (d) => { stderr += d; });
   await new Promise((resolve) => child.on('exit', resolve));
 
+  // The options are checked before the click: the card says what is wrong.
   const page = await openPage('?loudness=11');
-  await page.click('#start');
   await until(page, () => vornalisk.state === 'error');
   const {message, trace, drawn} = await page.evaluate(
       () => ({message: vornalisk.message, trace: vornalisk.trace.length, drawn: vornalisk.drawn}));
@@ -258,4 +266,79 @@ test('a bad option in the address shows the program\'s own message and nothing s
   assert.equal(message, stderr.trim());
   assert.equal(trace, 0);
   assert.equal(drawn, -1);
+});
+
+// However the sound fails (no device, a context that stays suspended and
+// whose resume never settles, a worklet that does not load), the show runs
+// silent, timed by the clock, with the native program's line about it, and
+// shows what the native program does.
+test('without sound the show runs silent and says so in one line', async () => {
+  const failures = {
+    'no device': () => {
+      window.AudioContext = class { constructor() { throw new Error('no device here'); } };
+    },
+    'a context that never starts': () => {
+      const Real = window.AudioContext;
+      window.AudioContext = class extends Real {
+        constructor(o) { super(o); super.suspend(); }
+        resume() { return new Promise(() => {}); }
+      };
+    },
+    'a worklet that fails': () => {
+      AudioWorklet.prototype.addModule = () => Promise.reject(new Error('no worklet'));
+    },
+  };
+  const kShown = 60;
+  const reference = await nativeReference('start', ['--type', 'y'], kPictures + 70);
+  for (const [name, prepare] of Object.entries(failures)) {
+    const page = await openPage('?type=y', {prepare});
+    await page.click('#start');
+    await until(page, (n) => vornalisk.trace.length > n, kShown);
+    const {trace, notice, state} = await page.evaluate(
+        () => ({trace: vornalisk.trace, notice: vornalisk.notice, state: vornalisk.state}));
+    await page.close();
+    assert.equal(state, 'running', name);
+    assert.match(notice, /^vornalisk: no sound device could be opened \(.+\); the show runs silent, timed by the clock$/, name);
+    assert.deepEqual(trace.slice(0, kShown + 1), reference.trace.slice(0, kShown + 1), name);
+  }
+});
+
+// A phone: the plain address's dialogue answered by tapping its buttons,
+// the controls shown by a touch, the picture across the width held upright
+// and down the height turned.
+test('on a phone the dialogue is tapped and the picture fills the screen', async () => {
+  const page = await browser.newPage();
+  await page.setViewport({width: 390, height: 844, isMobile: true, hasTouch: true});
+  await page.goto(server.url);
+  await page.tap('#start');
+  await until(page, () => !document.getElementById('answers').hidden);
+  const labels = await page.$$eval('#answers button', (b) => b.map((e) => e.textContent));
+  assert.deepEqual(labels, ['Yes', 'No', 'Change']);
+  await page.tap('#answers button:first-child');
+  await until(page, () => vornalisk.trace.some((l) => l.split('\t')[2] === '13h'));
+  assert.equal(await page.$eval('#answers', (e) => e.hidden), true, 'the answers stay after the dialogue');
+  assert.match(await page.evaluate(() => vornalisk.console), /\(Yes\/No\/Change\) y/);
+  await page.touchscreen.tap(200, 700);
+  await new Promise((r) => setTimeout(r, 500));  // the controls fade in
+  assert.ok(Number(await page.$eval('#controls', (e) => getComputedStyle(e).opacity)) > 0.5,
+            'a touch does not show the controls');
+  const box = () => page.$eval('#screen', (e) => [e.clientWidth, e.clientHeight]);
+  assert.deepEqual(await box(), [390, 292]);
+  await page.setViewport({width: 844, height: 390, isMobile: true, hasTouch: true});
+  await until(page, () => document.getElementById('screen').clientHeight === 390, undefined, 5000);
+  assert.deepEqual(await box(), [520, 390]);
+  await page.close();
+});
+
+test('the port prompt offers its digits and the choice reaches the program', async () => {
+  const page = await openPage('');
+  await page.click('#start');
+  await until(page, () => !document.getElementById('answers').hidden);
+  await page.click('#answers button:nth-child(3)');  // Change
+  await until(page, () => vornalisk.console.endsWith('for mute: '));
+  await until(page, () => document.querySelectorAll('#answers button').length === 7);
+  await page.click('#answers button:first-child');  // 0: mute
+  await until(page, () => vornalisk.trace.some((l) => l.split('\t')[2] === '13h'));
+  assert.match(await page.evaluate(() => vornalisk.console), /for mute: 0/);
+  await page.close();
 });

@@ -1,0 +1,52 @@
+// One run of the show on a fresh machine, for either host.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frontend/hosts/host_error.h"
+#include "frontend/module/module_gain.h"
+#include "frontend/cli/options.h"
+#include "frontend/outputs/output_file.h"
+#include "platform/gus/gf1.h"
+#include "platform/machine.h"
+
+namespace vk {
+
+class Session {
+ public:
+  // With --module and a card, `measured` first measures the module's
+  // loudness in a run of its own (module_gain.h) for the gain after the card;
+  // a known `gain_db` (an earlier session's, for the same module) is taken as it is.
+  explicit Session(const Options& options, bool measured = true,
+                   std::optional<double> gain_db = std::nullopt);
+  ~Session();
+  Machine& machine() { return *machine_; }
+  // The sound card, or none with --gus-port none.
+  const Gf1Card* card() const { return card_.get(); }
+
+  // Runs the program to its end on `host`. Returns the program's exit code;
+  // throws HostError for host-level failures.
+  int Run(Host& host);
+  // The host's outputs could not be made: the card's trace goes too.
+  void DiscardCardTrace();
+  // The gain after the card, in dB: 0 for the carried song.
+  double gain_db() const { return gain_db_; }
+
+ private:
+  void TraceCard(const std::string& path);
+
+  Options options_;
+  std::unique_ptr<Machine> machine_;
+  std::unique_ptr<Gf1Card> card_;  // none with --gus-port none
+  OutputFile gus_trace_;
+  std::vector<uint8_t> module_;  // --module, as checked; empty: the carried song
+  double gain_db_ = 0;
+  std::optional<GainHost> gained_;
+};
+
+MachineConfig ConfigFor(const Options& options);
+
+}  // namespace vk

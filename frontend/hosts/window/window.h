@@ -1,0 +1,253 @@
+// The window host's one class, spread over the files of this folder (each
+// member group is marked with the file that holds it): private to the
+// window host; the rest of the program sees window_host.h.
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "frontend/hosts/layout.h"
+#include "frontend/hosts/live_host.h"
+#include "frontend/hosts/pacing.h"
+#include "frontend/hosts/window/window_host.h"
+#include "frontend/outputs/capture.h"
+#include "frontend/hosts/start_point.h"
+#include "platform/machine.h"
+
+namespace vk {
+
+// The person closed the window: the run ends at once, files finished.
+struct WindowClosed {};
+// The person asked for an earlier point of the show: it runs again from its
+// start, in this window, going there at full speed.
+struct MoveBack {
+  StartPoint to;
+  std::string module;  // a module dropped on the window, to play from here on
+};
+
+inline constexpr char kTitle[] = "Vornalisk";
+// Frames of sound the device asks for at a time.
+inline constexpr Uint16 kDeviceFrames = 1024;
+
+inline std::string SdlError(const char* what) {
+  return std::string(what) + ": " + SDL_GetError();
+}
+
+// keys.cpp
+// The character a key types, as the machine's keyboard would deliver it.
+uint8_t CharacterFor(const SDL_Keysym& key);
+// Set 1 make code of a key, or 0 for keys the machine does not get.
+uint8_t ScanCodeFor(const SDL_Keysym& key);
+
+// devices.cpp
+// SDL's sound device, fed through its queue; null when none could be opened
+// (SDL_GetError says why).
+std::unique_ptr<SoundOut> OpenSdlSound();
+// SDL chose a driver that shows nothing (its offscreen or dummy display):
+// only what was asked for by name is taken.
+bool NoRealDisplay();
+
+// The machine's monotonic clock.
+class SteadyTime final : public HostTime {
+ public:
+  Nanos Now() override {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  // To the nanosecond asked (SDL_Delay's are whole milliseconds).
+  void Sleep(Nanos duration) override {
+    if (duration > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(duration));
+  }
+};
+
+class WindowHost final : public Host {
+ public:
+  WindowHost(const Options& options, const WindowDevices& devices);
+  ~WindowHost() override;
+  void OnPicture(const Picture& picture) override;
+  void OnAudio(const int16_t* samples, size_t frames, uint32_t rate_hz) override;
+  void OnTraceRow(const char*, const TraceField* fields, size_t count) override;
+  // The start-up's tables are built (in real time, no virtual time passing);
+  // only now does the sound device take over the pacing from the host's
+  // clock, so that the burst never finds it playing.
+  void OnStartupComplete() override;
+  // The console's copy on stdout goes out as it is typed: a person may be
+  // watching it beside the window.
+  void OnConsole(uint8_t character) override;
+  bool WaitForKey(Machine& machine) override;
+  // Answers piped to the program (echo y | vornalisk) are typed as they
+  // come; a terminal's keys belong to the window.
+  void TypePipedInput(Machine& machine);
+  // The last of the sound plays out; the files are finished.
+  void Finish(const Machine& machine, bool drain);
+
+  // The song's position, for the on-screen display.
+  bool WantsTrace(const char* stream) const override { return std::strcmp(stream, "music") == 0; }
+
+  // What the person typed at the dialogue since the last call, to type
+  // again in a new run.
+  std::string TakeTyped() { return std::exchange(typed_, {}); }
+  // A new run of the show begins in this window, presented from `to`: what
+  // belonged to the last run goes, the window, the sound device and the
+  // viewer's settings stay.
+  void BeginRun(const StartPoint& to);
+
+  bool mid_line() const { return mid_line_; }
+
+  // osd.cpp
+  // A line on the on-screen display for a few seconds, and on stderr.
+  void Say(const std::string& text);
+
+ private:
+  // window_host.cpp
+  int Entry(const Machine& machine);
+
+  // devices.cpp
+  // The program's icon (as dist/vornalisk.svg): a tunnel of nested frames.
+  void SetIcon();
+  void OpenSound();
+
+  // pacing.cpp
+  // The presentation begins: the sound stream starts at virtual time `origin`.
+  void Start(Nanos origin);
+  // From here on the device paces: the sound the clock has not yet played
+  // goes to it first, so that what is heard goes on without a step.
+  void HandOverToDevice();
+  // How long the host may sleep while the queue is full: until the next
+  // kept picture is heard, the device takes its next block (the queue may
+  // then be short) or the clock has played the queue down to short, a
+  // message on the display ends, or at most kLongestSleep.
+  Nanos UntilDue(int64_t queued);
+  // Frames handed over and not yet heard.
+  int64_t Queued();
+  // The virtual time being heard now, finer than the device's blocks.
+  Nanos Heard(int64_t queued);
+  void Play(const int16_t* samples, size_t frames);
+  void QueueSilence(int64_t frames);
+
+  // keys.cpp
+  void Pump(Machine& machine);
+  // Focus and the pointer coming and going change nothing on the display.
+  static bool NeedsRedraw(Uint8 window_event);
+  void Key(Machine& machine, const SDL_KeyboardEvent& e);
+  void ChangeVolume(int step);
+  // To the next part at full speed, unseen and unheard, as --start-entry
+  // goes; to an earlier one by a new run of the show.
+  void Jump(int by);
+  // To `to`: on at full speed when it lies ahead, by a new run of the show
+  // when it lies behind (`behind`).
+  void MoveTo(const StartPoint& to, bool behind);
+  // The show's time of the picture on the display.
+  Nanos ShownShowTime() const;
+  // A click: on the display's bar, the show goes to that point.
+  void Click(int x, int y);
+  // A file dropped on the window: a module plays from the start with the
+  // show, as --module; anything else is refused with one line.
+  void Dropped(const char* path);
+  void ToggleFullscreen();
+  void TogglePause();
+
+  // osd.cpp
+  void UpdateTitle();
+  // The on-screen display, drawn over the picture's lower edge (never into
+  // the picture itself, so no capture has it): the part, the song's
+  // position, the time and a bar for the whole show; or a passing message.
+  void DrawOsd(const KeptPicture& kept, const Area& area);
+
+  // screenshot.cpp
+  // F12: the picture shown, at 4:3 and exactly as it is, into the
+  // pictures folder, named by the part and the show's time.
+  void Screenshot();
+
+  // draw.cpp
+  const KeptPicture* Shown() const;
+  // Shows the newest picture whose time has been heard (the oldest kept one
+  // when none has).
+  void ShowHeard(Nanos heard);
+  // The picture goes to the GPU at its own size, once; the renderer scales
+  // it. Sharp: nearest neighbour to the largest whole multiple that fits,
+  // in a target texture, then smoothly to the window's area. A picture that
+  // looks like the one on the display (a still scene) is not drawn again.
+  void Draw(const KeptPicture& kept);
+  // The texture to copy to the window's area, with the scale mode that
+  // copy uses. The sharp pass is made again only for a new picture or size.
+  SDL_Texture* Scaled(int which, int w, int h, const Area& area);
+  // The renderer lost what its textures held: everything is made again.
+  void TexturesLost(bool all);
+
+  // How often the host looks at a device that is late with its next take.
+  static constexpr Nanos kPollNanos = 1'000'000;
+  // How often, at least, it looks at the window's events (keys) while
+  // waiting: more than a picture's time, so that pictures alone wake it.
+  static constexpr Nanos kLongestSleep = 20'000'000;
+  // A machine too slow to keep the queue full still shows a picture this often.
+  static constexpr Nanos kLongestUndrawn = 50'000'000;
+  // How long a message stays on the display.
+  static constexpr Nanos kMessageNanos = 2'500'000'000;
+  // While the dialogue waits, virtual time goes on in steps of this.
+  static constexpr Nanos kWaitStep = kNanosPerSecond / 100;
+  // How far the arrow keys move in the show.
+  static constexpr Nanos kSeekStep = 5 * kNanosPerSecond;
+
+  Options options_;
+  StartPoint start_;
+  WindowDevices devices_;
+  SteadyTime steady_;
+  HostTime* time_ = nullptr;
+  std::unique_ptr<Capture> capture_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* sources_[2] = {nullptr, nullptr};  // 320 x 200, and text mode's 640 x 400
+  SDL_Texture* sharp_ = nullptr;
+  SDL_Texture* osd_texture_ = nullptr;
+  bool osd_ = false;
+  std::string message_;
+  Nanos message_until_ = 0;
+  bool message_drawn_ = false;  // the picture on the display carries the message
+  SDL_Rect bar_{};     // where the display's bar was drawn, in the renderer's pixels
+  Nanos waited_ = 0;   // virtual time the dialogue waited for the person's keys
+  int entry_ = 0;
+  int64_t part_row_ = 0, song_order_ = 0, song_row_ = 0;
+  bool muted_ = false;
+  std::string typed_;
+  bool fullscreen_ = false;
+  bool covering_ = false;  // fullscreen as a window the display's size (no window manager)
+  SDL_Rect windowed_{};    // where the window was before
+  std::unique_ptr<SoundOut> sound_;
+  AudioStream stream_;
+  WallPlayback wall_;
+  FineClock fine_;
+  UnderrunCounter underruns_;
+  std::vector<int16_t> scaled_, silence_, early_;
+  KeyPresses presses_;
+  KeptPictures kept_;
+  size_t next_kept_ = 0;
+  uint64_t shown_number_ = 0;
+  bool has_shown_ = false;
+  KeptPicture uploaded_[2];  // what each of sources_ holds
+  int sharp_from_ = -1;      // which of sources_ sharp_ was made from (-1: none, or stale)
+  int presented_ = -1;       // which of sources_ the window shows
+  bool redraw_ = false;
+  bool started_ = false;
+  bool startup_done_ = false;
+  bool device_live_ = false;  // the sound device paces (from the end of start-up)
+  bool paused_ = false;
+  bool playing_ = false;  // the sound device has been started
+  bool rate_warned_ = false;
+  bool mid_line_ = false;
+  uint64_t pictures_shown_ = 0;
+  uint64_t pictures_made_ = 0;
+  Nanos drawn_at_ = 0;
+  Nanos trace_flushed_ = 0;
+  bool stdin_done_ = false;
+};
+
+}  // namespace vk

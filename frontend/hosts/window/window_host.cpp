@@ -1,0 +1,262 @@
+#include "frontend/hosts/window/window_host.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "frontend/hosts/session.h"
+#include "frontend/hosts/window/window.h"
+
+namespace vk {
+
+WindowHost::WindowHost(const Options& options, const WindowDevices& devices)
+    : options_(options), start_(options.start_entry), devices_(devices) {
+  time_ = devices.time ? devices.time : &steady_;
+  // Ctrl+C is ours to handle, so that the files are finished first.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 || NoRealDisplay()) {
+    const std::string why = SDL_GetError();
+    SDL_Quit();
+    throw HostError{"the window needs a display and none could be opened" +
+                    (why.empty() ? std::string() : " (" + why + ")") +
+                    "; use --headless to run without one"};
+  }
+  int width = 0, height = 0;
+  WindowSize(options.scale, options.aspect, width, height);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  fullscreen_ = options.fullscreen;
+  // Named only once the renderer is made: making it may replace the window.
+  window_ =
+      SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  if (!window_) throw HostError{SdlError("cannot open a window")};
+  SDL_SetWindowMinimumSize(window_, 320, 200);
+  SetIcon();
+  renderer_ =
+      SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) throw HostError{SdlError("cannot draw in the window")};
+  if (options.verbose) {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    std::fprintf(stderr, "vornalisk: drawing with SDL's %s renderer\n", info.name);
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderPresent(renderer_);
+  OpenSound();
+  capture_ = std::make_unique<Capture>(options, /*live=*/true);
+  CatchInterrupts();
+  UpdateTitle();
+}
+
+WindowHost::~WindowHost() {
+  sound_.reset();
+  for (SDL_Texture* t : {sources_[0], sources_[1], sharp_, osd_texture_})
+    if (t) SDL_DestroyTexture(t);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+void WindowHost::OnPicture(const Picture& picture) {
+  Machine& machine = CurrentMachine();
+  entry_ = Entry(machine);
+  Pump(machine);
+  if (!start_.Reached(machine, waited_)) return;  // on at full speed, unseen and unheard
+  if (!started_) Start(start_.from_power_on() ? 0 : picture.time);
+  ++pictures_made_;
+  capture_->OnPicture(picture, machine);
+  // The trace is written out as it goes, for one who follows it.
+  if (const Nanos now = time_->Now(); now - trace_flushed_ >= kNanosPerSecond) {
+    capture_->FlushTrace();
+    trace_flushed_ = now;
+  }
+  kept_[next_kept_].Keep(picture);
+  next_kept_ = (next_kept_ + 1) % kKeptPictures;
+  if (const int64_t silence = stream_.SilenceToReach(picture.time)) QueueSilence(silence);
+  // Let the listener catch up: show what is heard while the queue is full,
+  // sleeping until the next thing is due. A short queue is filled first
+  // (presenting may wait for the display), unless nothing has been drawn
+  // for a while.
+  for (;;) {
+    const int64_t queued = Queued();
+    const bool behind = !paused_ && !AudioStream::FarEnoughAhead(queued);
+    if (!behind || time_->Now() - drawn_at_ >= kLongestUndrawn) ShowHeard(Heard(queued));
+    if (behind) break;
+    time_->Sleep(UntilDue(queued));
+    Pump(machine);
+  }
+}
+
+void WindowHost::OnAudio(const int16_t* samples, size_t frames, uint32_t rate_hz) {
+  if (!started_) {
+    if (!start_.reached()) return;
+    Start(0);  // from power-on: the sound comes before the first picture
+  }
+  if (rate_hz != kPlaybackRateHz && !rate_warned_) {
+    std::fprintf(stderr, "vornalisk: the card plays at %u Hz; the window plays %" PRId64 " Hz\n",
+                 rate_hz, kPlaybackRateHz);
+    rate_warned_ = true;
+  }
+  capture_->OnAudio(samples, frames);
+  Play(samples, frames);
+}
+
+void WindowHost::OnTraceRow(const char*, const TraceField* fields, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (std::strcmp(fields[i].name, "order") == 0) song_order_ = fields[i].value;
+    if (std::strcmp(fields[i].name, "row") == 0) song_row_ = fields[i].value;
+  }
+}
+
+void WindowHost::OnStartupComplete() {
+  startup_done_ = true;
+  if (started_) HandOverToDevice();
+}
+
+void WindowHost::OnConsole(uint8_t character) {
+  PutConsole(static_cast<char>(character));
+  mid_line_ = character != '\n';
+  FlushConsole();
+}
+
+bool WindowHost::WaitForKey(Machine& machine) {
+  FlushConsole();
+  // Time goes on while the person thinks; pictures keep coming (and pace
+  // it, once the presentation has started).
+  while (!machine.BiosKeyWaiting()) {
+    TypePipedInput(machine);
+    if (machine.BiosKeyWaiting()) break;
+    if (!start_.reached()) {
+      Pump(machine);
+      KeptPicture now;
+      now.Keep(machine.CurrentPicture());
+      Draw(now);
+      time_->Sleep(10'000'000);
+    }
+    machine.Advance(kWaitStep);
+    waited_ += kWaitStep;
+  }
+  return true;
+}
+
+void WindowHost::TypePipedInput(Machine& machine) {
+  if (stdin_done_) return;
+  if (isatty(STDIN_FILENO)) {
+    stdin_done_ = true;
+    return;
+  }
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  if (poll(&in, 1, 0) <= 0 || !(in.revents & (POLLIN | POLLHUP))) return;
+  char buffer[64];
+  const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n <= 0) {
+    stdin_done_ = true;  // the end, or nothing to read from
+    return;
+  }
+  machine.TypeKeys(std::string(buffer, static_cast<size_t>(n)));
+}
+
+void WindowHost::Finish(const Machine& machine, bool drain) {
+  if (drain && device_live_ && !paused_) {
+    for (int i = 0; i < 100 && sound_->Queued() > 0; ++i) time_->Sleep(5'000'000);
+  }
+  FlushConsole();
+  capture_->Finish(machine);
+  if (options_.verbose) {
+    std::fprintf(stderr, "vornalisk: %" PRIu64 " of %" PRIu64 " pictures shown", pictures_shown_,
+                 pictures_made_);
+    if (sound_) std::fprintf(stderr, ", %" PRIu64 " sound underruns", underruns_.count());
+    std::fputc('\n', stderr);
+  }
+}
+
+int WindowHost::Entry(const Machine& machine) {
+  int entry = 0;
+  for (const Machine::Watch& w : machine.watches()) {
+    if (w.name == "entry") entry = static_cast<int>(Machine::ReadWatch(w));
+    if (w.name == "PartClock") part_row_ = Machine::ReadWatch(w);
+  }
+  return entry;
+}
+
+namespace {
+
+}  // namespace
+
+void WindowHost::BeginRun(const StartPoint& to) {
+  start_ = to;
+  started_ = false;
+  startup_done_ = false;
+  paused_ = false;
+  waited_ = 0;
+  entry_ = 0;
+  part_row_ = song_order_ = song_row_ = 0;
+  for (KeptPicture& k : kept_) k.valid = false;
+  next_kept_ = 0;
+  has_shown_ = false;  // the new run numbers its pictures from 0 again
+  presses_ = {};
+  early_.clear();
+  UpdateTitle();
+}
+
+int RunWindow(const Options& options, const WindowDevices& devices) {
+  std::unique_ptr<WindowHost> host;
+  Options run = options;  // what the next run of the show is given
+  auto session = std::make_unique<Session>(run);
+  int code = 0;
+  bool drain = false;
+  std::string stopped;
+  try {
+    try {
+      host = std::make_unique<WindowHost>(options, devices);
+    } catch (const HostError&) {
+      session->DiscardCardTrace();
+      throw;
+    }
+    for (;;) {
+      try {
+        code = session->Run(*host);
+        drain = true;
+        break;
+      } catch (const MoveBack& back) {
+        // The show cannot go back: it runs again from its start, in this
+        // window, with the same answers at the dialogue, going at full
+        // speed to where the person asked.
+        run.type_keys += host->TakeTyped();
+        std::optional<double> gain_db = session->gain_db();
+        if (!back.module.empty()) {
+          run.module_path = back.module;
+          gain_db.reset();  // a new module is measured anew
+        }
+        session.reset();
+        host->BeginRun(back.to);
+        session = std::make_unique<Session>(run, true, gain_db);
+        if (!back.module.empty()) host->Say("playing " + back.module);
+      }
+    }
+  } catch (const WindowClosed&) {
+    code = 0;
+  } catch (const Interrupted&) {
+    stopped = StoppedMessage(options);
+    code = 130;
+  } catch (const NoKeyAvailable&) {
+    throw HostError{"the dialogue is waiting for a key that cannot come"};
+  }
+  if (!host) return code;
+  host->Finish(session->machine(), drain);
+  if (!stopped.empty())
+    std::fprintf(stderr, "%svornalisk: %s\n", host->mid_line() ? "\n" : "", stopped.c_str());
+  return code;
+}
+
+}  // namespace vk
