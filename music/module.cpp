@@ -160,7 +160,7 @@ void LoadModule(std::span<const uint8_t> module) {
   const uint8_t* pans = PanTable[replay.ChannelCount / 2 - 2];
   for (uint16_t k = 0; k < replay.ChannelCount; ++k) {
     GusSelectVoice(static_cast<uint8_t>(k));
-    GusWrite8(GusRegPan, pans[k]);
+    GusWrite8(kRegPan, pans[k]);
   }
   PublishMusicTables();
 }

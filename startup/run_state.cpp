@@ -10,6 +10,7 @@
 #include "gfx/screen.h"
 #include "gfx/shade.h"
 #include "gfx/text.h"
+#include "morph/morph_data.h"
 #include "music/clocks.h"
 #include "music/gus.h"
 #include "music/replay.h"
@@ -36,6 +37,7 @@ void ResetRunState() {
   // In place: assigning {} would build these values on the stack first.
   std::construct_at(&screen);
   std::construct_at(&shade);
+  std::construct_at(&MorphData);
   dialogue = {};
   runningOrder = {};
 }

@@ -7,6 +7,7 @@
 (function () {
   const kRateHz = 44100;
   const kAheadFrames = kRateHz * 50 / 1000;  // what the show keeps queued (frontend/hosts/pacing.h)
+  const kEntries = 7;  // the running order's entries (startup/published.h)
   const $ = (id) => document.getElementById(id);
   const stage = $('stage'), canvas = $('screen');
 
@@ -113,7 +114,7 @@
       output.port.postMessage({show: channel.port1}, [channel.port1]);
       worker.postMessage({soundPort: channel.port2}, [channel.port2]);
       sound.output = output;
-      setVolume(volume);
+      setVolume();
     }, (e) => {
       worker.postMessage({noSound: 'its worklet failed: ' + (e.message || e)});
     });
@@ -121,9 +122,26 @@
   }
   const sound = {output: null};
 
-  function setVolume(percent) {
-    if (sound.output && Number.isFinite(percent))
-      sound.output.port.postMessage({volume: percent / 100});
+  let muted = false;
+  function setVolume() {
+    if (sound.output) sound.output.port.postMessage({volume: muted ? 0 : volume / 100});
+  }
+
+  function changeVolume(step) {
+    volume = Math.min(200, Math.max(0, volume + step));
+    muted = false;
+    setVolume();
+    say(`volume ${volume} %`);
+  }
+
+  // A short line over the page's corner, as the window's title says it.
+  let sayTimer = 0;
+  function say(text) {
+    page.said = text;
+    $('said').textContent = text;
+    $('said').hidden = false;
+    clearTimeout(sayTimer);
+    sayTimer = setTimeout(() => { $('said').hidden = true; }, 1500);
   }
 
   function setPaused(paused) {
@@ -182,9 +200,8 @@
       button.type = 'button';
       button.textContent = label;
       button.addEventListener('click', () => {
-        const c = key.charCodeAt(0);
-        worker.postMessage({key: (1 << 16) | c});
-        worker.postMessage({key: c});
+        sendKey(true, 0, key.charCodeAt(0));
+        sendKey(false, 0, key.charCodeAt(0));
       });
       return button;
     }));
@@ -202,6 +219,26 @@
     else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
   }
 
+  // The window's keys for the page's own commands (the rest go to the show).
+  function commandFor(e) {
+    if (e.ctrlKey || e.metaKey || e.altKey) return null;
+    return {p: 'pause', P: 'pause', Pause: 'pause', PageDown: 'next', PageUp: 'previous',
+            o: 'display', O: 'display', m: 'mute', M: 'mute', '+': 'louder', '=': 'louder',
+            '-': 'quieter', F12: 'screenshot'}[e.key] ?? null;
+  }
+
+  const commands = {
+    pause: () => setPaused(!page.paused),
+    next: () => jump(1),
+    previous: () => jump(-1),
+    display: () => { $('display').hidden = !$('display').hidden; showDisplay(); },
+    mute: () => { muted = !muted; setVolume(); say(muted ? 'muted' : 'sound on'); },
+    louder: () => changeVolume(10),
+    quieter: () => changeVolume(-10),
+    screenshot: () => worker.postMessage({screenshot: true}),
+    fullscreen: toggleFullscreen,
+  };
+
   function onKey(e, down) {
     if (e.key === 'F11') {
       if (down && !e.repeat) toggleFullscreen();
@@ -213,8 +250,9 @@
       return;
     }
     if (page.state !== 'running' && page.state !== 'starting') return;
-    if (e.key === 'p' || e.key === 'P' || e.key === 'Pause') {
-      if (down && !e.repeat) setPaused(!page.paused);
+    const command = commandFor(e);
+    if (command) {
+      if (down && (!e.repeat || command === 'louder' || command === 'quieter')) commands[command]();
       e.preventDefault();
       return;
     }
@@ -228,6 +266,11 @@
     // started it) is not the show's.
     if (down) held.add(e.code);
     else if (!held.delete(e.code)) return;
+    sendKey(down, scan, character);
+  }
+
+  function sendKey(down, scan, character) {
+    if (down && character && shownEntry() === 0) typed += String.fromCharCode(character);
     worker.postMessage({key: (down ? 1 << 16 : 0) | (scan << 8) | character});
   }
 
@@ -241,6 +284,11 @@
     if (m.failed) return fail(m.failed);
     if (m.grab !== undefined) return grabs.shift()(m.grab);
     for (const line of m.trace ?? []) page.trace.push(line);
+    if (m.trace) {
+      followAddress();
+      showDisplay();
+    }
+    if (m.screenshot) download(m.screenshot);
     if (m.console) page.console += m.console.join('');
     for (const [showMs, hostMs] of m.cost ?? []) {
       page.showMs.push(showMs);
@@ -265,6 +313,26 @@
     if (m.message) showMessage(m.message[m.message.length - 1]);
     if (m.ended) ended(m.ended[0]);
     if (m.console || m.ended || m.message) offerAnswers();
+  }
+
+  // The on-screen display (O): the part, the show's time, a bar for the running order.
+  function showDisplay() {
+    if ($('display').hidden) return;
+    const row = page.trace[page.trace.length - 1]?.split('\t');
+    if (!row || row[0] === 'frame') return;
+    const entry = Number(row[4]), seconds = Number(row[1]);
+    const time = `${Math.floor(seconds / 60)}:${String(Math.floor(seconds % 60)).padStart(2, '0')}`;
+    $('display-text').textContent = entry >= 1 ? `part ${entry} of ${kEntries} · ${time}` : time;
+    $('display-bar').style.width = (100 * Math.max(0, entry) / kEntries) + '%';
+  }
+
+  function download({png, number}) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(png);
+    link.download = `vornalisk-${String(number).padStart(6, '0')}.png`;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+    say('screenshot ' + link.download);
   }
 
   function showNotice(text) {
@@ -294,6 +362,54 @@
 
   function start() {
     if (page.state !== 'card' && page.state !== 'ended') return;
+    run();
+  }
+
+  // The running order's entry being shown (0 before the show begins).
+  function shownEntry() {
+    const row = page.trace[page.trace.length - 1]?.split('\t');
+    return row && row[0] !== 'frame' ? Number(row[4]) : 0;
+  }
+
+  // What the visitor typed in the dialogue: a run started again elsewhere
+  // answers it the same way.
+  let typed = '';
+
+  // Runs the show again from the running order's entry `by` parts on (or
+  // back), as the window does; the address follows.
+  function jump(by) {
+    const entry = shownEntry();
+    if (entry < 1) return;
+    const to = Math.max(1, entry + by);
+    if (to > kEntries) return say('the last part');
+    page.options = withOption(withOption(page.options, '--start-entry', String(to)), '--type',
+                              optionValue('--type') ?? typed);
+    run();
+  }
+
+  // `argv` with `name` set to `value` (or left out when `value` is empty).
+  function withOption(argv, name, value) {
+    const out = [];
+    for (let i = 0; i < argv.length; ++i) {
+      if (argv[i] === name) ++i;
+      else out.push(argv[i]);
+    }
+    return value ? [...out, name, value] : out;
+  }
+
+  // The address opens where the show is: ?start-entry= follows the part shown.
+  let addressEntry = -1;
+  function followAddress() {
+    const entry = shownEntry();
+    if (entry < 1 || entry === addressEntry) return;
+    addressEntry = entry;
+    const query = new URLSearchParams(location.search);
+    query.set('start-entry', entry);
+    if (!query.has('type') && typed) query.set('type', typed);
+    history.replaceState(null, '', '?' + query.toString().replaceAll('%3A', ':').replaceAll('%40', '@'));
+  }
+
+  function run() {
     page.clickedAt = performance.now();
     page.state = 'starting';
     $('start').hidden = true;
@@ -308,7 +424,7 @@
     // settles leaves the show silent after worker.js's deadline.
     audioContext?.resume().catch((e) => worker.postMessage({noSound: e.message}));
     worker.postMessage({paused: false});
-    worker.postMessage({start: true, recordSeconds});
+    worker.postMessage({start: true, recordSeconds, options: page.options});
   }
 
   // The two options that are the page's to follow (the program checks them
@@ -318,7 +434,8 @@
     return at >= 0 ? page.options[at + 1] : undefined;
   };
   if (optionValue('--aspect') === 'square') shape = [8, 5];
-  const volume = Number(optionValue('--volume') ?? 100);
+  let volume = Number(optionValue('--volume') ?? 100);
+  if (!Number.isFinite(volume)) volume = 100;
 
   const missing = missingFeature();
   if (missing) return fail(missing);
@@ -336,8 +453,8 @@
   window.addEventListener('resize', layout);
   $('start').addEventListener('click', start);
   $('again').addEventListener('click', start);
-  $('pause-button').addEventListener('click', () => setPaused(!page.paused));
-  $('fullscreen-button').addEventListener('click', toggleFullscreen);
+  for (const button of document.querySelectorAll('#controls button[data-command]'))
+    button.addEventListener('click', () => commands[button.dataset.command]());
   canvas.addEventListener('dblclick', toggleFullscreen);
   let restTimer = 0, touchTimer = 0;
   stage.addEventListener('mousemove', () => {

@@ -172,34 +172,45 @@ function later(ms) {
   });
 }
 
-// The functions the web host calls (web/web_host.cpp).
-const host = {
-  yield: later,
-  played,
-  audio: handAudio,
-  show,
-  key() { return keys.length ? keys.shift() : -1; },
-  paused() { return paused; },
-  console(c) { tell('console', String.fromCharCode(c)); },
-  started() { tell('state', 'running'); },
-  soundEnds() { if (sound.mode !== 'silent' && soundPort) soundPort.postMessage({end: true}); },
-  message(text) { tell('message', text); },
-  cost(showMs, hostMs) { tell('cost', [showMs, hostMs]); },
-  ended(code) {
-    playing = false;
-    tell('ended', code);
-    flush();
-    prepare();
-  },
-};
+// The functions the web host calls (web/web_host.cpp), for the instance of
+// play `id`. An instance whose play is no longer the live one (the visitor
+// moved to another part) stops at its next turn, for ever, unseen and
+// unheard, and is let go.
+let live = 0, nextId = 1;
+const forever = () => new Promise(() => {});
+function hostFor(id) {
+  const mine = () => id === live;
+  return {
+    yield: (ms) => mine() ? later(ms) : forever(),
+    played: () => mine() ? played() : 0,
+    audio: (view) => mine() && handAudio(view),
+    show: (rgba, width, height, number) => mine() && show(rgba, width, height, number),
+    key: () => mine() && keys.length ? keys.shift() : -1,
+    paused: () => !mine() || paused,
+    console: (c) => mine() && tell('console', String.fromCharCode(c)),
+    started: () => mine() && tell('state', 'running'),
+    soundEnds() { if (mine() && sound.mode !== 'silent' && soundPort) soundPort.postMessage({end: true}); },
+    message: (text) => mine() && tell('message', text),
+    cost: (showMs, hostMs) => mine() && tell('cost', [showMs, hostMs]),
+    ended(code) {
+      if (!mine()) return;
+      playing = false;
+      tell('ended', code);
+      flush();
+    },
+  };
+}
 
-const traceDecoder = new TextDecoder();
-let traceRest = '';
-function traceWrite(bytes) {
-  const text = traceRest + traceDecoder.decode(bytes, {stream: true});
-  const lines = text.split('\n');
-  traceRest = lines.pop();
-  for (const line of lines) tell('trace', line);
+// The trace's lines of play `id`, as the program writes them.
+function traceFor(id) {
+  const decoder = new TextDecoder();
+  let rest = '';
+  return (bytes) => {
+    if (id !== live) return;
+    const lines = (rest + decoder.decode(bytes, {stream: true})).split('\n');
+    rest = lines.pop();
+    for (const line of lines) tell('trace', line);
+  };
 }
 
 // An instance of the program for `programHost`, its trace going to `trace`;
@@ -233,8 +244,9 @@ function makeProgram(programHost, trace, print) {
 // the show starts at once.
 let prepared = null;
 function prepare() {
-  prepared = makeProgram(host, traceWrite, true);
-  prepared.catch(() => {});  // reported when the show is started
+  const id = nextId++;
+  prepared = {id, program: makeProgram(hostFor(id), traceFor(id), true)};
+  prepared.program.catch(() => {});  // reported when the show is started
 }
 
 // A browser compiles each of the program's functions when it first runs, and
@@ -259,20 +271,23 @@ function warmUp() {
 }
 
 async function start(message) {
+  const {id, program: made} = prepared;
+  live = id;
+  prepare();
+  if (message.options) options = message.options;
   keys = [];
   paused = false;
-  traceRest = '';
   recordSeconds = message.recordSeconds || 0;
   playing = true;
   startSound();
   let program;
   try {
-    program = await prepared;
+    program = await made;
   } catch (e) {
     postMessage({failed: 'The program could not be loaded: ' + e});
     return;
   }
-  prepared = null;
+  if (id !== live) return;  // moved on already
   program.callMain(options.slice());
   flush();
 }
@@ -301,9 +316,14 @@ onmessage = (e) => {
   if (m.options) {
     options = m.options;
     prepare();
-    prepared.then(warmUp, () => postMessage({failed: 'The program could not be loaded.'}));
+    prepared.program.then(warmUp, () => postMessage({failed: 'The program could not be loaded.'}));
   }
   if (m.start) start(m);
+  if (m.screenshot && picture) {
+    // The exact picture (320 x 200, or the text screen's 640 x 400) as a PNG.
+    const number = latest;
+    picture.convertToBlob({type: 'image/png'}).then((png) => postMessage({screenshot: {png, number}}));
+  }
   if (m.grab) {
     // The canvas as it is, for scripts (the tests take it back to the picture).
     const data = screen && picture ? screenCtx.getImageData(0, 0, screen.width, screen.height) : null;

@@ -75,7 +75,7 @@ TEST_F(ProTracker, TremoloMovesTheHeardVolumeNotTheChannels) {
   EXPECT_EQ(t[2].heard, 32 + ((98 * 4) >> 6));
   EXPECT_EQ(t[2].volume, 32);
   // What the card was given last for voice 0 is the heard volume.
-  const std::vector<uint16_t> ends = card_.Writes(GusRegRampEnd, 0);
+  const std::vector<uint16_t> ends = card_.Writes(kRegRampEnd, 0);
   ASSERT_FALSE(ends.empty());
   EXPECT_EQ(ends.back(), GusVolumeTable[32 + 6]);
   const auto show = Run(RulesShow, {{1, 428, 0x7, 0x44}}, 3);
@@ -103,7 +103,7 @@ TEST_F(ProTracker, WavesGlissandoAndFinetune) {
 TEST_F(ProTracker, PanningCommandsMoveTheVoice) {
   for (uint8_t rules : {RulesProTracker, RulesShow}) {
     Run(rules, {{1, 428, 0x8, 0xC0}, {0, 0, 0xE, 0x83}}, 7);
-    const std::vector<uint16_t> pans = card_.Writes(GusRegPan, 0);
+    const std::vector<uint16_t> pans = card_.Writes(kRegPan, 0);
     if (rules == RulesProTracker) {
       EXPECT_EQ(pans, (std::vector<uint16_t>{12, 3}));
     } else {

@@ -48,7 +48,7 @@ async function runNative(name, options, pictures) {
   };
 }
 
-// 8-bit RGB or paletted PNG, not interlaced, to RGB bytes.
+// 8-bit RGB, RGBA or paletted PNG, not interlaced, to RGB bytes.
 function decodePng(file) {
   let width = 0, height = 0, type = 0, palette = null;
   const idat = [];
@@ -63,7 +63,7 @@ function decodePng(file) {
     else if (kind === 'IDAT') idat.push(data);
     at += 12 + length;
   }
-  const bpp = type === 2 ? 3 : 1;
+  const bpp = {2: 3, 6: 4}[type] ?? 1;
   const raw = zlib.inflateSync(Buffer.concat(idat));
   const stride = width * bpp, rows = Buffer.alloc(stride * height);
   for (let y = 0; y < height; ++y) {
@@ -79,6 +79,11 @@ function decodePng(file) {
     }
   }
   if (type === 2) return {width, height, rgb: rows};
+  if (type === 6) {
+    const rgb = Buffer.alloc(width * height * 3);
+    for (let i = 0; i < width * height; ++i) rows.copy(rgb, i * 3, i * 4, i * 4 + 3);
+    return {width, height, rgb};
+  }
   const rgb = Buffer.alloc(width * height * 3);
   for (let i = 0; i < width * height; ++i) palette.copy(rgb, i * 3, rows[i] * 3, rows[i] * 3 + 3);
   return {width, height, rgb};
@@ -341,4 +346,37 @@ test('the port prompt offers its digits and the choice reaches the program', asy
   await until(page, () => vornalisk.trace.some((l) => l.split('\t')[2] === '13h'));
   assert.match(await page.evaluate(() => vornalisk.console), /for mute: 0/);
   await page.close();
+});
+
+// Page Down runs the show again from the next part, as the native program
+// started there does; the address follows; F12 saves the exact picture.
+test('Page Down goes to the next part, the address follows, F12 saves the picture', async () => {
+  const kShown = 80;
+  const reference = await nativeReference('entry2', ['--type', 'y', '--start-entry', '2'],
+                                          kShown + 70);
+  const downloads = path.join(work, 'downloads');
+  const cdp = await browser.target().createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+  const page = await openPage('');
+  await page.click('#start');
+  await until(page, () => !document.getElementById('answers').hidden);
+  await page.keyboard.press('y');
+  await until(page, () => vornalisk.trace.some((l) => l.split('\t')[4] === '1'));
+  await page.keyboard.press('PageDown');
+  await until(page, (n) => vornalisk.trace.length > n && vornalisk.trace[1].split('\t')[4] === '2',
+              kShown);
+  const trace = await page.evaluate(() => vornalisk.trace);
+  assert.deepEqual(trace.slice(0, kShown + 1), reference.trace.slice(0, kShown + 1));
+  const query = new URL(page.url()).searchParams;
+  assert.equal(query.get('start-entry'), '2');
+  assert.equal(query.get('type'), 'y');
+  await page.keyboard.press('F12');
+  const pngs = () => fs.existsSync(downloads) ? fs.readdirSync(downloads).filter((f) => f.endsWith('.png')) : [];
+  for (let i = 0; i < 100 && pngs().length === 0; ++i) await new Promise((r) => setTimeout(r, 50));
+  await page.close();
+  assert.equal(pngs().length, 1, 'no screenshot was saved');
+  const number = Number(pngs()[0].match(/(\d+)\.png$/)[1]);
+  const shot = decodePng(fs.readFileSync(path.join(downloads, pngs()[0])));
+  assert.deepEqual([shot.width, shot.height], [320, 200]);
+  assert.ok(shot.rgb.equals(reference.frame(number).rgb), `screenshot ${number} differs from the native frame`);
 });
