@@ -16,7 +16,7 @@ namespace {
 struct Replay {
   Replay() : machine(std::make_unique<vk::Machine>()) {
     vk::BindMachine(machine.get());
-    show::SoundFlags = 0;
+    show::clocks.SoundFlags = 0;
     show::GusInit();
     show::ResetReplay();
     show::LoadModule(show::CarriedModule());
@@ -29,7 +29,7 @@ void BM_RowTick(benchmark::State& state) {
   Replay replay;
   for (auto _ : state) {
     show::ProcessRow();
-    benchmark::DoNotOptimize(show::Channels);
+    benchmark::DoNotOptimize(show::replay.Channels);
   }
 }
 BENCHMARK(BM_RowTick);
@@ -39,7 +39,7 @@ void BM_EffectTick(benchmark::State& state) {
   show::ProcessRow();
   for (auto _ : state) {
     show::ProcessEffectTick();
-    benchmark::DoNotOptimize(show::Channels);
+    benchmark::DoNotOptimize(show::replay.Channels);
   }
 }
 BENCHMARK(BM_EffectTick);
@@ -48,7 +48,7 @@ void BM_UpdateVoices(benchmark::State& state) {
   Replay replay;
   show::ProcessRow();
   for (auto _ : state) {
-    for (show::ChannelState& ch : show::Channels) ch.Action = show::ActionStart;
+    for (show::ChannelState& ch : show::replay.Channels) ch.Action = show::ActionStart;
     show::UpdateVoices();
   }
 }

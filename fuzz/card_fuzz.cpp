@@ -15,10 +15,17 @@ constexpr uint16_t kDataLow = kBase + 0x104;
 // However the steps add up, an input plays at most this much virtual time
 // (rendering 32 voices is what an input's time costs).
 constexpr vk::Nanos kMostTimeNs = 200'000'000;
+// 4 096 accesses: far past the time above, so later ones come with no time between.
+constexpr size_t kMostInputBytes = 16 * 1024;
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  return fuzz::SetMaxLen(argc, argv, kMostInputBytes);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > kMostInputBytes) return 0;
   fuzz::Rig& rig = fuzz::Rig::Once(kBase);
   rig.PowerOn();
   vk::Machine& machine = rig.machine;

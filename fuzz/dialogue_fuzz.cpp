@@ -10,6 +10,7 @@
 #include "music/gus.h"
 #include "platform/gus/gf1.h"
 #include "startup/program_entry.h"
+#include "startup/run_state.h"
 
 namespace {
 
@@ -37,10 +38,17 @@ std::vector<uint16_t> OpenCardPorts(const vk::PortBus& bus, uint16_t base) {
 }
 
 constexpr vk::Nanos kMostTimeNs = 200'000'000;  // the dialogue and the card's set-up take far less
+// Twice what the environment block holds (the rest is dropped), and the keys.
+constexpr size_t kMostInputBytes = 8 * 1024;
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  return fuzz::SetMaxLen(argc, argv, kMostInputBytes);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > kMostInputBytes) return 0;
   const std::string input(reinterpret_cast<const char*>(data), size);
   const size_t split = input.find('\0');
   const std::string env_text = input.substr(0, split);
@@ -58,19 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rig.host.most_time_ns = kMostTimeNs;
   vk::Machine& machine = rig.machine;
   machine.TypeKeys(keys);
-  show::GusBase = 0x220;
-  show::SoundFlags = 0;
-  show::FoundMessage[42] = '2';
+  show::ResetRunState();
   CardPortTrap trap;
   std::vector<uint16_t> trapped;
   try {
     const bool found = show::FindGusPort();
     // Where the environment put the card, and the sixteen the port prompt offers.
-    trapped = OpenCardPorts(machine.bus(), show::GusBase);
+    trapped = OpenCardPorts(machine.bus(), show::gus.GusBase);
     for (uint16_t base = 0x200; base < 0x300; base += 0x10)
       for (uint16_t port : OpenCardPorts(machine.bus(), base)) trapped.push_back(port);
     for (uint16_t port : trapped) machine.bus().Map(port, 1, &trap);
-    if (found) pc::DosPrint(show::FoundMessage);
+    if (found) pc::DosPrint(show::dialogue.FoundMessage);
     show::AskSoundCard(found);
   } catch (const vk::NoKeyAvailable&) {
   } catch (const fuzz::OutOfTime&) {
@@ -82,8 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint16_t port : trapped) machine.bus().Unmap(port, 1);
   // The found-message keeps its terminator whatever the variable held (its
   // digit may become any byte, even '$' or NUL, which DOS prints as it is).
-  if (show::FoundMessage[sizeof "\nWOW! I have found an Ultrasound at port 220h.\r\n" - 1] != '$')
-    __builtin_trap();
+  if (show::dialogue.FoundMessage[sizeof show::dialogue.FoundMessage - 2] != '$') __builtin_trap();
   // Mute: no access to a card anywhere.
   if (show::Muted() && trap.accesses != 0) __builtin_trap();
   return 0;

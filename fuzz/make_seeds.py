@@ -2,7 +2,8 @@
 """Makes the module targets' seeds (fuzz/corpus/module_*) from the show's own
 song: whole modules, small enough that each input loads and plays quickly.
 Each seed is one settings byte (bit 0: plain samples, bit 1: ProTracker's
-rules) and then the module. Run from the tree's top: python3 fuzz/make_seeds.py"""
+rules) and then the module; module_show's are the files alone, as --module
+reads them (only the plain samples make sense there). Run from the tree's top: python3 fuzz/make_seeds.py"""
 import os
 
 song = open("data/song.mod", "rb").read()
@@ -50,6 +51,10 @@ seeds = {
     "untagged": bytes([1]) + shortened(song[:20] + song[20:20 + 30 * 15] + song[950:952]
                                        + song[952:1080] + song[1084:], False, 16, 1)[:6000],
 }
+os.makedirs("fuzz/corpus/module_show", exist_ok=True)
+for name, data in seeds.items():
+    if data[0] & 1:
+        open(f"fuzz/corpus/module_show/{name}", "wb").write(data[1:])
 for target in ("module_load", "module_replay", "module_card"):
     os.makedirs(f"fuzz/corpus/{target}", exist_ok=True)
     for name, data in seeds.items():

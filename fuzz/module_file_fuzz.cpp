@@ -20,6 +20,10 @@ constexpr int kTicksPerVoiceStages = 32;
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  return fuzz::SetMaxLen(argc, argv, kMostFileBytes);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMostFileBytes) return 0;
   fuzz::ModuleInput in;

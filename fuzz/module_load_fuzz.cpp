@@ -13,15 +13,21 @@ constexpr uint64_t kMostUploadBytes = 1024;
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  return fuzz::SetModuleMaxLen(argc, argv);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto in = fuzz::ReadModuleInput(data, size);
   if (!in || fuzz::DeclaredSampleBytes(in->module) > kMostUploadBytes) return 0;
   fuzz::LoadOnFreshMachine(fuzz::Rig::Once(fuzz::kModuleCardBase), *in);
-  if (show::ChannelCount != 4 && show::ChannelCount != 6 && show::ChannelCount != 8)
+  if (show::replay.ChannelCount != 4 && show::replay.ChannelCount != 6 &&
+      show::replay.ChannelCount != 8)
     __builtin_trap();
   for (int i = 0; i < show::kMaxSamples; ++i) {
-    if (show::SampleLoopStart[i] + show::SampleLoopLength[i] > show::SampleLength[i] &&
-        show::SampleLoopLength[i] != 0)
+    if (show::replay.SampleLoopStart[i] + show::replay.SampleLoopLength[i] >
+            show::replay.SampleLength[i] &&
+        show::replay.SampleLoopLength[i] != 0)
       __builtin_trap();
   }
   return 0;

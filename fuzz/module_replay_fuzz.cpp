@@ -12,6 +12,10 @@ constexpr int kTicks = 800;  // 16 s of song at the default tempo, four patterns
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  return fuzz::SetModuleMaxLen(argc, argv);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto in = fuzz::ReadModuleInput(data, size);
   if (!in) return 0;

@@ -16,12 +16,14 @@
 #include "music/module_layout.h"
 #include "music/replay.h"
 #include "music/voices.h"
+#include "startup/run_state.h"
 
 namespace fuzz {
 
 inline constexpr uint16_t kModuleCardBase = 0x220;
 // Longer inputs find nothing a shorter one would not; they only cost.
 inline constexpr size_t kMostModuleBytes = 64 * 1024;
+inline constexpr size_t kMostModuleInputBytes = 1 + kMostModuleBytes;  // the settings byte first
 
 struct ModuleInput {
   std::vector<uint8_t> module;
@@ -52,7 +54,7 @@ inline void ClampSamples(std::vector<uint8_t>& m, uint16_t words) {
 }
 
 inline std::optional<ModuleInput> ReadModuleInput(const uint8_t* data, size_t size) {
-  if (size < 1 || size > kMostModuleBytes + 1) return std::nullopt;
+  if (size < 1 || size > kMostModuleInputBytes) return std::nullopt;
   ModuleInput in;
   in.plain = data[0] & 1;
   in.protracker = data[0] & 2;
@@ -60,13 +62,17 @@ inline std::optional<ModuleInput> ReadModuleInput(const uint8_t* data, size_t si
   return in;
 }
 
+inline int SetModuleMaxLen(int* argc, char*** argv) {
+  return SetMaxLen(argc, argv, kMostModuleInputBytes);
+}
+
 // A fresh machine and card, the card found and reset, the module loaded.
 inline void LoadOnFreshMachine(Rig& rig, const ModuleInput& in) {
   rig.PowerOn();
-  show::GusBase = kModuleCardBase;
-  show::SoundFlags = 0;
-  show::ModuleSamples = in.plain ? show::SamplesPlain : show::SamplesPacked;
-  show::ReplayRules = in.protracker ? show::RulesProTracker : show::RulesShow;
+  show::ResetRunState();
+  show::gus.GusBase = kModuleCardBase;
+  show::replay.ModuleSamples = in.plain ? show::SamplesPlain : show::SamplesPacked;
+  show::replay.ReplayRules = in.protracker ? show::RulesProTracker : show::RulesShow;
   show::GusInit();
   show::ResetReplay();
   show::LoadModule(in.module);
@@ -75,9 +81,9 @@ inline void LoadOnFreshMachine(Rig& rig, const ModuleInput& in) {
 // One module tick as the timer interrupt makes it: the row or the effects
 // (the replay itself, which touches no port)...
 inline void ReplayTick() {
-  if (--show::TickCountdown == 0) {
+  if (--show::replay.TickCountdown == 0) {
     show::ProcessRow();
-    ++show::PartClock;
+    ++show::clocks.PartClock;
   } else {
     show::ProcessEffectTick();
   }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/gus/gf1.h"
@@ -15,6 +17,24 @@ namespace fuzz {
 // Sound rates the card can give: 617 400 Hz over 14 to 32 voices.
 inline constexpr uint32_t kLowestRateHz = 19'293;
 inline constexpr uint32_t kHighestRateHz = 44'100;
+
+// Each target refuses inputs longer than it takes (returns at once) and
+// tells libFuzzer so from its LLVMFuzzerInitialize: -max_len is then the
+// largest input the target accepts, not libFuzzer's default of 4 096 bytes.
+// A -max_len on the command line, after it, still wins.
+inline int SetMaxLen(int* argc, char*** argv, size_t bytes) {
+  for (int i = 1; i < *argc; ++i)
+    if (std::strncmp((*argv)[i], "-max_len=", 9) == 0) return 0;
+  static std::string flag = "-max_len=" + std::to_string(bytes);
+  static char** args = new char*[static_cast<size_t>(*argc) + 2];
+  args[0] = (*argv)[0];
+  args[1] = flag.data();
+  for (int i = 1; i < *argc; ++i) args[i + 1] = (*argv)[i];
+  args[*argc + 1] = nullptr;
+  ++*argc;
+  *argv = args;
+  return 0;
+}
 
 // Thrown out of an input that has run its virtual time out (see below).
 struct OutOfTime {};

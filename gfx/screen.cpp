@@ -6,8 +6,7 @@
 
 namespace show {
 
-WorkBufferBlock WorkBuffers;
-WorkBuffer* FrameBuffer = &WorkBuffers.buffers[0];
+ScreenState screen;
 
 void WaitRetrace() {
   // Out of any retrace in progress first, so a call during one waits for the next.

@@ -13,31 +13,34 @@
 
 namespace show {
 
-extern uint32_t TickCounter;   // ~1000 a second since the part began
-extern uint16_t TickFraction;  // fraction below TickCounter; never reset
-extern uint16_t FreeTicks;     // +1 every interrupt, wraps; preset by the morphing part
-extern uint16_t PartClock;     // pattern rows since the part began
-extern uint16_t MasterVolume;  // 0..64, scales every channel volume
-extern uint8_t SoundFlags;     // bit 0: mute, no card access anywhere
-
-// The PartClock row at which the running part ends, set before the part
-// begins (the main flow's own; the interrupt never reads it).
-extern uint16_t PartEnd;
+// One run's clocks; a run starts from `clocks = {}`.
+struct ClocksState {
+  uint32_t TickCounter = 0;   // ~1000 a second since the part began
+  uint16_t TickFraction = 0;  // fraction below TickCounter; no part resets it
+  uint16_t FreeTicks = 0;     // +1 every interrupt, wraps; preset by the morphing part
+  uint16_t PartClock = 0;     // pattern rows since the part began
+  uint16_t MasterVolume = 0;  // 0..64, scales every channel volume
+  uint8_t SoundFlags = 0;     // bit 0: mute, no card access anywhere
+  // The PartClock row at which the running part ends, set before the part
+  // begins (the main flow's own; the interrupt never reads it).
+  uint16_t PartEnd = 0;
+};
+extern ClocksState clocks;
 
 inline constexpr uint8_t kSoundMute = 0x01;
 inline bool Muted() {
-  return (SoundFlags & kSoundMute) != 0;
+  return (clocks.SoundFlags & kSoundMute) != 0;
 }
 
 // One load of PartClock by the main flow.
 inline uint16_t LoadPartClock() {
   pc::SharedLoad();
-  return PartClock;
+  return clocks.PartClock;
 }
 
 // The end test every frame routine makes after showing a frame.
 inline bool PartOver() {
-  return LoadPartClock() >= PartEnd;
+  return LoadPartClock() >= clocks.PartEnd;
 }
 
 }  // namespace show

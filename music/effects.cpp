@@ -112,7 +112,7 @@ void ExtendedTick(ChannelState& ch, uint8_t sub, uint8_t y) {
 }  // namespace
 
 uint16_t FrequencyOf(uint16_t period) {
-  return period < kFrequencyTableSize ? FrequencyTable[period] : 0;
+  return period < kFrequencyTableSize ? gus.FrequencyTable[period] : 0;
 }
 
 void RunRowHandler(ChannelState& ch) {
@@ -142,19 +142,19 @@ void RunRowHandler(ChannelState& ch) {
       if (ch.StartOffset >= ch.EndOffset) ch.StartOffset = ch.EndOffset == 0 ? 0 : ch.EndOffset - 1;
       break;
     case EffectPositionJump:
-      OrderPos = xx;
-      Row = kLastRow;  // the row ends the pattern
+      replay.OrderPos = xx;
+      replay.Row = kLastRow;  // the row ends the pattern
       break;
     case EffectSetVolume:
       ch.Volume = std::min<uint16_t>(xx, kHighestVolume);
       break;
     case EffectPatternBreak: {
-      Row = kLastRow;
+      replay.Row = kLastRow;
       const uint8_t p = std::min(xx, kHighestBreakParam);
-      BreakRow = static_cast<uint16_t>(10 * (p >> 4) + (p & 15));
+      replay.BreakRow = static_cast<uint16_t>(10 * (p >> 4) + (p & 15));
       // A low digit above 9 can name row 64 or 65 (D5F), outside the
       // pattern: such a break starts the next pattern at its first row.
-      if (BreakRow > kLastRow) BreakRow = 0;
+      if (replay.BreakRow > kLastRow) replay.BreakRow = 0;
       break;
     }
     case EffectExtended:
@@ -163,8 +163,8 @@ void RunRowHandler(ChannelState& ch) {
     case EffectSetSpeed:
       if (xx == 0) break;
       if (xx <= kHighestSpeed) {
-        Speed = xx;
-        TickCountdown = xx;  // the row in which it stands already lasts xx ticks
+        replay.Speed = xx;
+        replay.TickCountdown = xx;  // the row in which it stands already lasts xx ticks
       } else {
         SetTempo(xx);
       }

@@ -10,24 +10,9 @@
 #include "music/replay.h"
 #include "music/voices.h"
 #include "platform/pc.h"
+#include "platform/pc_study.h"
 
 namespace show {
-
-uint16_t ChannelCount = 0;
-uint8_t Has31Samples = 0;
-uint16_t PatternDataOffset = 0;
-uint8_t SongLength = 0;
-uint8_t RestartPos = 0;
-uint8_t OrderList[kOrderListLength];
-uint32_t PackedOffset = 0;
-uint32_t DramAddress = 0;
-
-uint32_t SampleStart[kMaxSamples];
-uint32_t SampleLength[kMaxSamples];
-uint16_t SampleVolume[kMaxSamples];
-uint16_t SampleFinetune[kMaxSamples];
-uint32_t SampleLoopStart[kMaxSamples];
-uint32_t SampleLoopLength[kMaxSamples];
 
 // 7 is the centre, lower is left.
 const uint8_t PanTable[3][16] = {
@@ -36,15 +21,10 @@ const uint8_t PanTable[3][16] = {
     {6, 6, 9, 9, 9, 9, 6, 6},
 };
 
-const uint8_t* ModuleSource = nullptr;
-uint32_t ModuleSourceSize = 0;
-uint8_t ModuleSamples = SamplesPacked;
-uint8_t ReplayRules = RulesShow;
-
 namespace {
 
 std::span<const uint8_t> Module() {
-  return {ModuleSource, ModuleSourceSize};
+  return {replay.ModuleSource, replay.ModuleSourceSize};
 }
 
 // Unpacks `words` packed bytes straight into card memory, then the last
@@ -53,14 +33,14 @@ void UploadSample(uint32_t words) {
   int value = 0;
   uint8_t last = 0;
   for (uint32_t i = 0; i < words; ++i) {
-    const uint8_t packed = ModuleByte(PackedOffset + i);
+    const uint8_t packed = ModuleByte(replay.PackedOffset + i);
     last = DecodeDelta(value, packed & 15u);
-    DramAddress = GusPoke(DramAddress, last);
+    replay.DramAddress = GusPoke(replay.DramAddress, last);
     last = DecodeDelta(value, packed >> 4);
-    DramAddress = GusPoke(DramAddress, last);
+    replay.DramAddress = GusPoke(replay.DramAddress, last);
   }
-  DramAddress = GusPoke(DramAddress, last);
-  PackedOffset += words;
+  replay.DramAddress = GusPoke(replay.DramAddress, last);
+  replay.PackedOffset += words;
 }
 
 // A user's sample goes to the card as its file holds it. This is a second
@@ -74,10 +54,11 @@ void UploadSample(uint32_t words) {
 // again, as the carried song's upload does.
 void UploadPlainSample(uint32_t bytes, uint32_t loop_start, uint32_t loop_length) {
   for (uint32_t i = 0; i < bytes; ++i)
-    DramAddress = GusPoke(DramAddress, ModuleByte(PackedOffset + i));
+    replay.DramAddress = GusPoke(replay.DramAddress, ModuleByte(replay.PackedOffset + i));
   const bool loops_to_end = loop_length > 2 && loop_start + loop_length == bytes;
-  DramAddress =
-      GusPoke(DramAddress, ModuleByte(PackedOffset + (loops_to_end ? loop_start : bytes - 1)));
+  replay.DramAddress =
+      GusPoke(replay.DramAddress,
+              ModuleByte(replay.PackedOffset + (loops_to_end ? loop_start : bytes - 1)));
 }
 
 // Every table of the replay, once the module is loaded (the sample tables
@@ -91,12 +72,12 @@ void PublishMusicTables() {
   pc::PublishTable("DeltaTable", DeltaTable, "step of each 4-bit code of the packed samples");
   pc::PublishTable("PanTable", PanTable, sizeof PanTable, "u8", 3 * 16,
                    "card pan of each channel, a row of 16 for 4, 6 and 8 channels");
-  pc::PublishTable("SampleStart", SampleStart, "card address of each sample's first byte");
-  pc::PublishTable("SampleLength", SampleLength, "bytes of each sample; 0: not loaded");
-  pc::PublishTable("SampleVolume", SampleVolume, "each sample's volume 0..64");
-  pc::PublishTable("SampleFinetune", SampleFinetune, "each sample's finetune byte");
-  pc::PublishTable("SampleLoopStart", SampleLoopStart, "loop start of each sample, bytes");
-  pc::PublishTable("SampleLoopLength", SampleLoopLength,
+  pc::PublishTable("SampleStart", replay.SampleStart, "card address of each sample's first byte");
+  pc::PublishTable("SampleLength", replay.SampleLength, "bytes of each sample; 0: not loaded");
+  pc::PublishTable("SampleVolume", replay.SampleVolume, "each sample's volume 0..64");
+  pc::PublishTable("SampleFinetune", replay.SampleFinetune, "each sample's finetune byte");
+  pc::PublishTable("SampleLoopStart", replay.SampleLoopStart, "loop start of each sample, bytes");
+  pc::PublishTable("SampleLoopLength", replay.SampleLoopLength,
                    "loop length of each sample, bytes, clipped to its end");
 }
 
@@ -108,51 +89,53 @@ uint32_t ModuleResidentBytes(std::span<const uint8_t> module) {
 }
 
 void ResetReplay() {
-  Row = kRowsPerPattern;  // past the end: the first row fetches order entry 0
-  OrderPos = 0;
-  Speed = 6;
-  TickCountdown = 1;  // the first module tick reads a row
-  BreakRow = 0;
-  PatternDelay = 0;
-  LoopJumpPending = 0;
-  std::fill(std::begin(Channels), std::end(Channels), ChannelState{});
+  replay.Row = kRowsPerPattern;  // past the end: the first row fetches order entry 0
+  replay.OrderPos = 0;
+  replay.Speed = 6;
+  replay.TickCountdown = 1;  // the first module tick reads a row
+  replay.BreakRow = 0;
+  replay.PatternDelay = 0;
+  replay.LoopJumpPending = 0;
+  std::fill(std::begin(replay.Channels), std::end(replay.Channels), ChannelState{});
 }
 
 void LoadModule(std::span<const uint8_t> module) {
-  ModuleSource = module.data();
-  ModuleSourceSize = static_cast<uint32_t>(module.size());
-  MasterVolume = 64;
+  replay.ModuleSource = module.data();
+  replay.ModuleSourceSize = static_cast<uint32_t>(module.size());
+  clocks.MasterVolume = 64;
   // The tables are zero when the program is loaded; cleared here too, so a
   // second load (another module) starts from the same place.
-  for (uint32_t* t : {SampleStart, SampleLength, SampleLoopStart, SampleLoopLength})
+  for (uint32_t* t :
+       {replay.SampleStart, replay.SampleLength, replay.SampleLoopStart, replay.SampleLoopLength})
     std::fill(t, t + kMaxSamples, 0u);
-  for (uint16_t* t : {SampleVolume, SampleFinetune}) std::fill(t, t + kMaxSamples, uint16_t{0});
+  for (uint16_t* t : {replay.SampleVolume, replay.SampleFinetune})
+    std::fill(t, t + kMaxSamples, uint16_t{0});
 
   const modlayout::Form form = modlayout::ReadForm(Module());
-  Has31Samples = form.tagged ? 1 : 0;
-  ChannelCount = static_cast<uint16_t>(form.channels);
-  PatternDataOffset = static_cast<uint16_t>(form.patterns);
-  SongLength = modlayout::SongLength(Module(), form);
-  RestartPos = modlayout::RestartByte(Module(), form);
+  replay.Has31Samples = form.tagged ? 1 : 0;
+  replay.ChannelCount = static_cast<uint16_t>(form.channels);
+  replay.PatternDataOffset = static_cast<uint16_t>(form.patterns);
+  replay.SongLength = modlayout::SongLength(Module(), form);
+  replay.RestartPos = modlayout::RestartByte(Module(), form);
   for (int i = 0; i < kOrderListLength; ++i)
-    OrderList[i] = modlayout::OrderEntry(Module(), form, i);
+    replay.OrderList[i] = modlayout::OrderEntry(Module(), form, i);
   // 32 bits here: a module with more than 64 KB of patterns still finds its samples.
-  PackedOffset = modlayout::BodiesOffset(Module(), form);
+  replay.PackedOffset = modlayout::BodiesOffset(Module(), form);
 
   if (Muted()) {  // the tables stay zero and the card is not touched
     PublishMusicTables();
     return;
   }
 
-  DramAddress = 0;
+  replay.DramAddress = 0;
   for (int i = 0; i < form.samples; ++i) {
     const modlayout::SampleHeader h = modlayout::ReadSampleHeader(Module(), i);
     const uint32_t length = h.words > 2 ? 2u * h.words : 0;
-    SampleFinetune[i] = h.finetune;
-    SampleVolume[i] = h.volume;
+    replay.SampleFinetune[i] = h.finetune;
+    replay.SampleVolume[i] = h.volume;
     uint32_t loop_start = h.loop_start;
     uint32_t loop_length = h.loop_length;
-    if (Has31Samples) {
+    if (replay.Has31Samples) {
       loop_start *= 2;
       loop_length *= 2;
     }
@@ -161,23 +144,23 @@ void LoadModule(std::span<const uint8_t> module) {
       // length; such a sample gets no loop at all.
       loop_length = loop_start < length ? length - loop_start : 0;
     }
-    SampleLength[i] = length;
-    SampleLoopLength[i] = loop_length;
-    SampleLoopStart[i] = loop_start;
-    if (length != 0) SampleStart[i] = DramAddress;
-    if (ModuleSamples == SamplesPlain) {
+    replay.SampleLength[i] = length;
+    replay.SampleLoopLength[i] = loop_length;
+    replay.SampleLoopStart[i] = loop_start;
+    if (length != 0) replay.SampleStart[i] = replay.DramAddress;
+    if (replay.ModuleSamples == SamplesPlain) {
       // A file holds every body, the short ones too; those are not loaded.
       if (length != 0) UploadPlainSample(length, loop_start, loop_length);
-      PackedOffset += 2u * h.words;
+      replay.PackedOffset += 2u * h.words;
     } else if (length != 0) {
       UploadSample(h.words);  // samples of 2 words or fewer have no packed bytes
     }
   }
 
-  const uint8_t* pans = PanTable[ChannelCount / 2 - 2];
-  for (uint16_t k = 0; k < ChannelCount; ++k) {
+  const uint8_t* pans = PanTable[replay.ChannelCount / 2 - 2];
+  for (uint16_t k = 0; k < replay.ChannelCount; ++k) {
     GusSelectVoice(static_cast<uint8_t>(k));
-    GusWrite8(GusRegPan, pans[k]);
+    GusWrite8(kRegPan, pans[k]);
   }
   PublishMusicTables();
 }

@@ -2,10 +2,11 @@
 #include "music/replay.h"
 #include "music/timer.h"
 #include "platform/pc.h"
+#include "platform/pc_study.h"
 
 namespace show {
 
-bool MusicTraceOn = false;
+MusicTraceState musicTrace;
 
 namespace {
 
@@ -15,28 +16,27 @@ constexpr const char* kChannelColumns[kMaxChannels][4] = {
     {"p3", "v3", "s3", "f3_x1024"}, {"p4", "v4", "s4", "f4_x1024"}, {"p5", "v5", "s5", "f5_x1024"},
     {"p6", "v6", "s6", "f6_x1024"}, {"p7", "v7", "s7", "f7_x1024"}};
 
-uint32_t TracedTicks = 0;
-
 }  // namespace
 
 void StartMusicTrace() {
-  MusicTraceOn = pc::HostWantsTrace("music");
-  TracedTicks = 0;
+  musicTrace.MusicTraceOn = pc::HostWantsTrace("music");
+  musicTrace.TracedTicks = 0;
 }
 
 void WriteMusicTraceRow() {
   vk::TraceField fields[7 + 4 * kMaxChannels] = {
-      {"tick", TracedTicks++},
-      {"order", PlayingOrder},
-      {"pattern", OrderList[PlayingOrder % kOrderListLength]},
-      {"row", PlayingRow},
-      {"tickinrow", Speed - TickCountdown},  // Fxx sets both, so this holds on its row too
-      {"speed", Speed},
-      {"rate_hz", TempoRate},
+      {"tick", musicTrace.TracedTicks++},
+      {"order", replay.PlayingOrder},
+      {"pattern", replay.OrderList[replay.PlayingOrder % kOrderListLength]},
+      {"row", replay.PlayingRow},
+      {"tickinrow",
+       replay.Speed - replay.TickCountdown},  // Fxx sets both, so this holds on its row too
+      {"speed", replay.Speed},
+      {"rate_hz", timer.TempoRate},
   };
   size_t n = 7;
-  for (uint16_t c = 0; c < ChannelCount; ++c) {
-    const ChannelState& ch = Channels[c];
+  for (uint16_t c = 0; c < replay.ChannelCount; ++c) {
+    const ChannelState& ch = replay.Channels[c];
     fields[n++] = {kChannelColumns[c][0], ch.Period};
     fields[n++] = {kChannelColumns[c][1], ch.Volume};
     fields[n++] = {kChannelColumns[c][2], ch.Sample};

@@ -5,10 +5,6 @@
 
 namespace show {
 
-uint16_t PatternDelay = 0;
-uint8_t LoopJumpPending = 0;
-uint8_t LoopJumpRow = 0;
-
 namespace {
 
 constexpr uint8_t EffectTremolo = 0x7;
@@ -76,7 +72,7 @@ void ProTrackerExtendedRow(ChannelState& ch, uint8_t sub, uint8_t y) {
       break;
     case ExtPatternLoop:
       if (y == 0) {
-        ch.LoopRow = static_cast<uint8_t>(PlayingRow);
+        ch.LoopRow = static_cast<uint8_t>(replay.PlayingRow);
         break;
       }
       // The first E6y sets the count, each later one uses one jump up.
@@ -85,8 +81,8 @@ void ProTrackerExtendedRow(ChannelState& ch, uint8_t sub, uint8_t y) {
       } else if (--ch.LoopCount == 0) {
         break;
       }
-      LoopJumpPending = 1;
-      LoopJumpRow = ch.LoopRow;
+      replay.LoopJumpPending = 1;
+      replay.LoopJumpRow = ch.LoopRow;
       break;
     case ExtSetPan:
       ch.Pan = y;
@@ -95,7 +91,7 @@ void ProTrackerExtendedRow(ChannelState& ch, uint8_t sub, uint8_t y) {
     case ExtPatternDelay:
       // Read only while no delay runs (ProcessRow reads no row then); of
       // several in one row the last counts.
-      if (y != 0) PatternDelay = y;
+      if (y != 0) replay.PatternDelay = y;
       break;
     default:
       break;

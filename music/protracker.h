@@ -13,7 +13,7 @@
 namespace show {
 
 inline bool ProTrackerRules() {
-  return ReplayRules == RulesProTracker;
+  return replay.ReplayRules == RulesProTracker;
 }
 
 // The volume the card is given: Volume moved by the tremolo, 0..63.

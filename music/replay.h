@@ -64,63 +64,70 @@ struct ChannelState {
   uint8_t PanPending = 0;    // the next voice stage writes Pan
 };
 
-extern ChannelState Channels[kMaxChannels];  // channel c plays on card voice c
-
-// Song position.
-extern uint16_t Speed;          // module ticks per row
-extern uint16_t TickCountdown;  // module ticks left in the row
-extern uint16_t Row;            // next row to read; 64 or more: the pattern is finished
-extern uint16_t OrderPos;       // next order-list entry
-extern uint16_t BreakRow;       // row at which the next pattern starts
-extern uint32_t RowOffset;      // module offset of row Row's first cell
-// The order entry and row the last row tick played (the music trace reports them).
-extern uint16_t PlayingOrder;
-extern uint16_t PlayingRow;
-// Under ProTracker rules only: rows the current row still repeats (EEy), and
-// a pattern loop's jump back (E6y), taken once the row is read.
-extern uint16_t PatternDelay;
-extern uint8_t LoopJumpPending;
-extern uint8_t LoopJumpRow;
-
-// The module, as LoadModule found it.
-extern uint16_t ChannelCount;  // 4, 6 or 8
-extern uint8_t Has31Samples;
-extern uint16_t PatternDataOffset;
-extern uint8_t SongLength;
-extern uint8_t RestartPos;  // 120 and above count as 0
-extern uint8_t OrderList[kOrderListLength];
-extern uint32_t PackedOffset;  // the next packed sample byte
-extern uint32_t DramAddress;   // card address of the next sample byte
-
-// Per sample, index = sample number - 1.
-extern uint32_t SampleStart[kMaxSamples];
-extern uint32_t SampleLength[kMaxSamples];  // bytes; 0: not loaded
-extern uint16_t SampleVolume[kMaxSamples];
-extern uint16_t SampleFinetune[kMaxSamples];
-extern uint32_t SampleLoopStart[kMaxSamples];
-extern uint32_t SampleLoopLength[kMaxSamples];
-
-// Card pan positions of the channels, one row per channel count (4, 6, 8).
-extern const uint8_t PanTable[3][16];
-
-// The module the replay plays, as LoadModule was given it.
-extern const uint8_t* ModuleSource;
-extern uint32_t ModuleSourceSize;
-// How its sample bodies are stored: packed to 4 bits (the carried song) or
-// as a module file holds them, 8-bit signed (a user's module).
+// How a module's sample bodies are stored: packed to 4 bits (the carried
+// song) or as a module file holds them, 8-bit signed (a user's module).
 inline constexpr uint8_t SamplesPacked = 0;
 inline constexpr uint8_t SamplesPlain = 1;
-extern uint8_t ModuleSamples;
 // Which rules the replay plays by: the show's own, or with the ProTracker
 // commands the show's replay ignores added (a user's module, unless asked).
 inline constexpr uint8_t RulesShow = 0;
 inline constexpr uint8_t RulesProTracker = 1;
-extern uint8_t ReplayRules;
+
+// Everything the replay holds in a run; a run starts from `replay = {}`.
+struct ReplayState {
+  // Channel c plays on card voice c. Each element initialises itself; with
+  // an `= {}` here GCC 12 would refuse `replay = {}`.
+  ChannelState Channels[kMaxChannels];
+
+  // Song position.
+  uint16_t Speed = 0;          // module ticks per row
+  uint16_t TickCountdown = 0;  // module ticks left in the row
+  uint16_t Row = 0;            // next row to read; 64 or more: the pattern is finished
+  uint16_t OrderPos = 0;       // next order-list entry
+  uint16_t BreakRow = 0;       // row at which the next pattern starts
+  uint32_t RowOffset = 0;      // module offset of row Row's first cell
+  // The order entry and row the last row tick played (the music trace reports them).
+  uint16_t PlayingOrder = 0;
+  uint16_t PlayingRow = 0;
+  // Under ProTracker rules only: rows the current row still repeats (EEy), and
+  // a pattern loop's jump back (E6y), taken once the row is read.
+  uint16_t PatternDelay = 0;
+  uint8_t LoopJumpPending = 0;
+  uint8_t LoopJumpRow = 0;
+
+  // The module, as LoadModule found it.
+  uint16_t ChannelCount = 0;  // 4, 6 or 8
+  uint8_t Has31Samples = 0;
+  uint16_t PatternDataOffset = 0;
+  uint8_t SongLength = 0;
+  uint8_t RestartPos = 0;  // 120 and above count as 0
+  uint8_t OrderList[kOrderListLength] = {};
+  uint32_t PackedOffset = 0;  // the next packed sample byte
+  uint32_t DramAddress = 0;   // card address of the next sample byte
+
+  // Per sample, index = sample number - 1.
+  uint32_t SampleStart[kMaxSamples] = {};
+  uint32_t SampleLength[kMaxSamples] = {};  // bytes; 0: not loaded
+  uint16_t SampleVolume[kMaxSamples] = {};
+  uint16_t SampleFinetune[kMaxSamples] = {};
+  uint32_t SampleLoopStart[kMaxSamples] = {};
+  uint32_t SampleLoopLength[kMaxSamples] = {};
+
+  // The module the replay plays, as LoadModule was given it.
+  const uint8_t* ModuleSource = nullptr;
+  uint32_t ModuleSourceSize = 0;
+  uint8_t ModuleSamples = SamplesPacked;  // how its sample bodies are stored
+  uint8_t ReplayRules = RulesShow;
+};
+extern ReplayState replay;
+
+// Card pan positions of the channels, one row per channel count (4, 6, 8).
+extern const uint8_t PanTable[3][16];
 
 // A byte of the module; 0 past its end, so whatever a module's numbers say,
 // no read leaves it.
 inline uint8_t ModuleByte(uint32_t offset) {
-  return offset < ModuleSourceSize ? ModuleSource[offset] : 0;
+  return offset < replay.ModuleSourceSize ? replay.ModuleSource[offset] : 0;
 }
 
 // The bytes of a plain module the program keeps while it plays: the header

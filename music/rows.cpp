@@ -7,29 +7,21 @@
 #include "music/periods.h"
 #include "music/protracker.h"
 #include "music/replay.h"
+#include "music/song_end.h"
 
 namespace show {
 
-ChannelState Channels[kMaxChannels];
-
-uint16_t Speed = 0;
-uint16_t TickCountdown = 0;
-uint16_t Row = 0;
-uint16_t OrderPos = 0;
-uint16_t BreakRow = 0;
-uint32_t RowOffset = 0;
-uint16_t PlayingOrder = 0;
-uint16_t PlayingRow = 0;
+ReplayState replay;
 
 namespace {
 
 constexpr uint8_t kLastSafeRestart = 119;  // restart bytes of 120 and above mean 0
 
 uint32_t PatternBytes() {
-  return uint32_t{ChannelCount} * kRowsPerPattern * kCellBytes;
+  return uint32_t{replay.ChannelCount} * kRowsPerPattern * kCellBytes;
 }
 uint32_t RowBytes() {
-  return uint32_t{ChannelCount} * kCellBytes;
+  return uint32_t{replay.ChannelCount} * kCellBytes;
 }
 
 // Sample numbers above 31 name no sample: they read as one never loaded.
@@ -40,27 +32,27 @@ T SampleEntry(const T (&table)[kMaxSamples], uint8_t sample) {
 
 void NextOrderPosition() {
   // An order position past the 128 entries (a jump there) counts as the song's end too.
-  if (OrderPos >= SongLength || OrderPos >= kOrderListLength)
-    OrderPos = RestartPos <= kLastSafeRestart ? RestartPos : 0;
-  RowOffset = PatternDataOffset + OrderList[OrderPos] * PatternBytes();
-  Row = BreakRow;
-  RowOffset += BreakRow * RowBytes();
-  BreakRow = 0;
-  PlayingOrder = OrderPos;
-  ++OrderPos;
+  if (replay.OrderPos >= replay.SongLength || replay.OrderPos >= kOrderListLength)
+    replay.OrderPos = replay.RestartPos <= kLastSafeRestart ? replay.RestartPos : 0;
+  replay.RowOffset = replay.PatternDataOffset + replay.OrderList[replay.OrderPos] * PatternBytes();
+  replay.Row = replay.BreakRow;
+  replay.RowOffset += replay.BreakRow * RowBytes();
+  replay.BreakRow = 0;
+  replay.PlayingOrder = replay.OrderPos;
+  ++replay.OrderPos;
 }
 
 void SetSample(ChannelState& ch, uint8_t s) {
   ch.PrevSample = ch.Sample;
   ch.Sample = s;
-  ch.Volume = std::min<uint16_t>(SampleEntry(SampleVolume, s), kHighestVolume);
+  ch.Volume = std::min<uint16_t>(SampleEntry(replay.SampleVolume, s), kHighestVolume);
   ch.Action = ActionSwap;
-  ch.StartAddress = SampleEntry(SampleStart, s);
-  ch.Finetune = SampleEntry(SampleFinetune, s);
+  ch.StartAddress = SampleEntry(replay.SampleStart, s);
+  ch.Finetune = SampleEntry(replay.SampleFinetune, s);
   ch.LoopMode = LoopModeOnce;
-  ch.EndOffset = SampleEntry(SampleLength, s);
-  ch.LoopStart = SampleEntry(SampleLoopStart, s);
-  ch.LoopLength = SampleEntry(SampleLoopLength, s);
+  ch.EndOffset = SampleEntry(replay.SampleLength, s);
+  ch.LoopStart = SampleEntry(replay.SampleLoopStart, s);
+  ch.LoopLength = SampleEntry(replay.SampleLoopLength, s);
   if (ch.LoopLength > 2) {  // a loop of 2 bytes or less is no loop
     ch.LoopMode = LoopModeLoop;
     if (ch.LoopStart + ch.LoopLength <= ch.EndOffset) ch.EndOffset = ch.LoopStart + ch.LoopLength;
@@ -112,34 +104,39 @@ void DecodeCell(ChannelState& ch, uint32_t at) {
 }  // namespace
 
 void ProcessRow() {
-  TickCountdown = Speed;
-  if (PatternDelay != 0) {
+  replay.TickCountdown = replay.Speed;
+  if (replay.PatternDelay != 0) {
     // EEy (ProTracker rules): the row lasts again, its effects going on and
     // no cell read; the show's clock still counts it as a row.
-    --PatternDelay;
+    --replay.PatternDelay;
     ProcessEffectTick();
     return;
   }
-  if (Row >= kRowsPerPattern) NextOrderPosition();
-  PlayingRow = Row;
+  if (replay.Row >= kRowsPerPattern) NextOrderPosition();
+  replay.PlayingRow = replay.Row;
+  MarkRowRead(replay.PlayingOrder, replay.PlayingRow);
   // Channel after channel, decode and row handler together: when several
   // channels move the song position in one row, the highest-numbered wins.
-  for (uint16_t c = 0; c < ChannelCount; ++c) DecodeCell(Channels[c], RowOffset + kCellBytes * c);
-  ++Row;
-  RowOffset += RowBytes();
-  if (LoopJumpPending != 0) {
+  for (uint16_t c = 0; c < replay.ChannelCount; ++c)
+    DecodeCell(replay.Channels[c], replay.RowOffset + kCellBytes * c);
+  ++replay.Row;
+  replay.RowOffset += RowBytes();
+  if (replay.LoopJumpPending != 0) {
     // E6y (ProTracker rules): back to the loop's row of this pattern; it
     // wins over a break in the same row.
-    LoopJumpPending = 0;
-    BreakRow = 0;
-    Row = LoopJumpRow;
-    RowOffset = PatternDataOffset + OrderList[PlayingOrder] * PatternBytes() + Row * RowBytes();
+    replay.LoopJumpPending = 0;
+    UnmarkLoopRows(replay.PlayingOrder, replay.LoopJumpRow, replay.PlayingRow);
+    replay.BreakRow = 0;
+    replay.Row = replay.LoopJumpRow;
+    replay.RowOffset = replay.PatternDataOffset +
+                       replay.OrderList[replay.PlayingOrder] * PatternBytes() +
+                       replay.Row * RowBytes();
   }
 }
 
 void ProcessEffectTick() {
-  for (uint16_t c = 0; c < ChannelCount; ++c) {
-    ChannelState& ch = Channels[c];
+  for (uint16_t c = 0; c < replay.ChannelCount; ++c) {
+    ChannelState& ch = replay.Channels[c];
     ch.PrevVolume = HeardVolume(ch);
     ch.TremoloDelta = 0;
     ++ch.TickInRow;

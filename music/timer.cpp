@@ -7,12 +7,7 @@
 
 namespace show {
 
-uint32_t TempoPhase = 0;
-uint32_t TempoStep = 0;
-uint16_t TempoRate = 0;
-uint16_t SubTick = 0;
-uint16_t ChainCount = 0;
-pc::FarPtr SavedTimerVector;
+TimerState timer;
 
 namespace {
 
@@ -23,10 +18,7 @@ constexpr uint16_t kPitControl = 0x43;
 constexpr uint8_t kPitChannel0Mode3 = 0x36;  // channel 0, low then high byte, square wave, binary
 constexpr uint16_t kPicCommand = 0x20;
 constexpr uint8_t kNonSpecificEoi = 0x20;
-constexpr uint8_t kMixLineOut = 1;     // line output on, line input off
-constexpr uint8_t kMixAllOff = 3;      // line output and input off
 constexpr uint16_t kDefaultRate = 50;  // module ticks a second
-constexpr uint8_t kStop = 3;
 constexpr uint16_t kStagedDeclick = 4;  // interrupts after the module tick
 constexpr uint16_t kStagedUpdate = 5;
 
@@ -44,8 +36,8 @@ void ProgramPit(uint16_t divisor) {
 }
 
 void SetRate(uint16_t rate) {
-  TempoRate = rate;
-  TempoStep = StepForRate(rate);
+  timer.TempoRate = rate;
+  timer.TempoStep = StepForRate(rate);
 }
 
 void WriteTimerVector(pc::FarPtr target) {
@@ -54,7 +46,7 @@ void WriteTimerVector(pc::FarPtr target) {
 }
 
 void WriteMixControl(uint8_t value) {
-  pc::Out8(static_cast<uint16_t>(GusBase + GusMixControl), value);
+  pc::Out8(static_cast<uint16_t>(gus.GusBase + GusMixControl), value);
 }
 
 }  // namespace
@@ -65,34 +57,34 @@ void SetTempo(uint8_t bpm) {
 
 void InstallTimer() {
   pc::DisableInterrupts();
-  ChainCount = kChainInterval;
-  for (uint16_t c = 0; c < ChannelCount; ++c) {
-    Channels[c].Frequency = 0;
-    Channels[c].Volume = 0;
+  timer.ChainCount = kChainInterval;
+  for (uint16_t c = 0; c < replay.ChannelCount; ++c) {
+    replay.Channels[c].Frequency = 0;
+    replay.Channels[c].Volume = 0;
   }
-  SavedTimerVector = {pc::PeekWord(kVectorSegment, kTimerVectorOffset),
-                      pc::PeekWord(kVectorSegment, kTimerVectorOffset + 2)};
+  timer.SavedTimerVector = {pc::PeekWord(kVectorSegment, kTimerVectorOffset),
+                            pc::PeekWord(kVectorSegment, kTimerVectorOffset + 2)};
   WriteTimerVector(pc::AddressOf(&TimerInterrupt));
   ProgramPit(kPitDivisor);
   SetRate(kDefaultRate);
   StartMusicTrace();
-  TempoPhase = 0;
-  SubTick = kSubTickAtInstall;
-  TickCounter = 0;
-  if (!Muted()) WriteMixControl(kMixLineOut);
+  timer.TempoPhase = 0;
+  timer.SubTick = kSubTickAtInstall;
+  clocks.TickCounter = 0;
+  if (!Muted()) WriteMixControl(kMixLineInOff);  // line output on
   pc::EnableInterrupts();
 }
 
 void RemoveTimer() {
   pc::DisableInterrupts();
   ProgramPit(0);  // divisor 65536: the standard 18.2 Hz
-  WriteTimerVector(SavedTimerVector);
+  WriteTimerVector(timer.SavedTimerVector);
   if (!Muted()) {
-    WriteMixControl(kMixAllOff);
-    for (int voice = GusActiveVoices - 1; voice >= 0; --voice) {
+    WriteMixControl(kMixLineInOff | kMixLineOutOff);
+    for (int voice = kGusActiveVoices - 1; voice >= 0; --voice) {
       GusSelectVoice(static_cast<uint8_t>(voice));
-      GusWrite8(GusRegVoiceControl, kStop);
-      GusWrite8(GusRegRampControl, kStop);
+      GusWrite8(kRegVoiceControl, kVoiceStop);
+      GusWrite8(kRegRampControl, kRampStop);
     }
   }
   pc::EnableInterrupts();
@@ -101,31 +93,31 @@ void RemoveTimer() {
 void TimerInterrupt() {
   // The interrupted code's registers and data segment are its own here: the
   // handler reaches its variables by name whatever segment the morphing part runs with.
-  const uint32_t fraction = uint32_t{TickFraction} + TickStep;
-  TickFraction = static_cast<uint16_t>(fraction);
-  TickCounter += fraction >> 16;
-  ++FreeTicks;
-  ++SubTick;
-  const uint32_t before = TempoPhase;
-  TempoPhase += TempoStep;
-  if (TempoPhase < before) {
+  const uint32_t fraction = uint32_t{clocks.TickFraction} + TickStep;
+  clocks.TickFraction = static_cast<uint16_t>(fraction);
+  clocks.TickCounter += fraction >> 16;
+  ++clocks.FreeTicks;
+  ++timer.SubTick;
+  const uint32_t before = timer.TempoPhase;
+  timer.TempoPhase += timer.TempoStep;
+  if (timer.TempoPhase < before) {
     // A module tick, with sound or without: the show's clocks never depend on the card.
-    SubTick = 0;
-    if (--TickCountdown == 0) {
+    timer.SubTick = 0;
+    if (--replay.TickCountdown == 0) {
       ProcessRow();
-      ++PartClock;
+      ++clocks.PartClock;
     } else {
       ProcessEffectTick();
     }
-    if (MusicTraceOn) WriteMusicTraceRow();
+    if (musicTrace.MusicTraceOn) WriteMusicTraceRow();
   } else if (!Muted()) {
-    if (SubTick == kStagedDeclick) DeclickVoices();
-    if (SubTick == kStagedUpdate) UpdateVoices();
+    if (timer.SubTick == kStagedDeclick) DeclickVoices();
+    if (timer.SubTick == kStagedUpdate) UpdateVoices();
   }
-  if (--ChainCount == 0) {
-    ChainCount = kChainInterval;
+  if (--timer.ChainCount == 0) {
+    timer.ChainCount = kChainInterval;
     // The saved handler acknowledges the interrupt controller itself.
-    pc::JumpTo(SavedTimerVector);
+    pc::JumpTo(timer.SavedTimerVector);
     return;
   }
   pc::Out8(kPicCommand, kNonSpecificEoi);

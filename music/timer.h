@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/pc.h"
+#include "platform/pc_study.h"
 
 namespace show {
 
@@ -14,12 +15,16 @@ inline constexpr uint16_t kChainInterval = 55;  // every 55th interrupt goes on 
 inline constexpr uint16_t kPitDivisor = 1193;   // 1 193 182 Hz / 1193: 1000.15 Hz
 inline constexpr uint16_t kSubTickAtInstall = 20;  // no voice stage before the first module tick
 
-extern uint32_t TempoPhase;  // a carry out of bit 31 is a module tick
-extern uint32_t TempoStep;   // floor(R * 2^32 / 1000), R module ticks a second
-extern uint16_t TempoRate;   // R
-extern uint16_t SubTick;     // interrupts since the last module tick
-extern uint16_t ChainCount;  // interrupts left before the next hand-over
-extern pc::FarPtr SavedTimerVector;
+// The interrupt's own state in a run; a run starts from `timer = {}`.
+struct TimerState {
+  uint32_t TempoPhase = 0;  // a carry out of bit 31 is a module tick
+  uint32_t TempoStep = 0;   // floor(R * 2^32 / 1000), R module ticks a second
+  uint16_t TempoRate = 0;   // R
+  uint16_t SubTick = 0;     // interrupts since the last module tick
+  uint16_t ChainCount = 0;  // interrupts left before the next hand-over
+  pc::FarPtr SavedTimerVector;
+};
+extern TimerState timer;
 
 void InstallTimer();
 void RemoveTimer();
@@ -31,7 +36,11 @@ void SetTempo(uint8_t bpm);
 
 // With a host that keeps the music trace: one row per module tick, written
 // after the tick's processing. Off, it costs one test per module tick.
-extern bool MusicTraceOn;
+struct MusicTraceState {
+  bool MusicTraceOn = false;
+  uint32_t TracedTicks = 0;  // rows written
+};
+extern MusicTraceState musicTrace;
 // Asks the host whether it keeps the trace; the tick count starts at 0.
 void StartMusicTrace();
 void WriteMusicTraceRow();

@@ -1,7 +1,8 @@
 // The seam between the show and the PC it runs on: what a real-mode DOS
 // program can do to its machine, and nothing else. The show includes this
 // header only; the machine behind it (platform/machine.h), the host, files
-// and the host's clock stay out of its sight. Every call acts on the machine
+// and the host's clock stay out of its sight (what the show offers the
+// people who study it goes through pc_study.h). Every call acts on the machine
 // the host has bound (vk::BindMachine) before starting the program.
 //
 // Time passes only here: every port access costs bus time, every load of a
@@ -15,13 +16,11 @@
 #include <type_traits>
 
 #include "platform/far_ptr.h"
-#include "platform/study.h"
 
 namespace pc {
 
 using vk::FarPtr;
 using vk::Handler;
-using vk::TraceField;
 
 // ---- ports; unmapped ports read FFh and ignore writes
 uint8_t In8(uint16_t port);
@@ -85,53 +84,5 @@ void WaitUntil(Done done) {
 // A loop that reads `port` until (value & mask) == want; like WaitUntil, it
 // ends exactly where reading the port every bus cycle would end.
 uint8_t WaitPort(uint16_t port, uint8_t mask, uint8_t want);
-
-// ---- for people who study the show: none of these costs the machine
-// anything or changes anything the program sees.
-
-// Offers a finished table to the host.
-void PublishTable(const char* name, const void* data, size_t bytes, const char* element_type,
-                  size_t count, const char* description);
-
-// The start-up is done: tells the host, which may look at the devices.
-void StartupComplete();
-
-template <typename T>
-constexpr const char* ElementTypeName() {
-  if constexpr (std::is_same_v<T, float>)
-    return "f32";
-  else if constexpr (std::is_same_v<T, double>)
-    return "f64";
-  else if constexpr (std::is_integral_v<T>) {
-    constexpr const char* kSigned[] = {"i8", "i16", "", "i32", "", "", "", "i64"};
-    constexpr const char* kUnsigned[] = {"u8", "u16", "", "u32", "", "", "", "u64"};
-    return std::is_signed_v<T> ? kSigned[sizeof(T) - 1] : kUnsigned[sizeof(T) - 1];
-  } else {
-    return "record";
-  }
-}
-
-// An array of numbers, its element type taken from the array.
-template <typename T, size_t N>
-void PublishTable(const char* name, const T (&table)[N], const char* description) {
-  PublishTable(name, table, sizeof table, ElementTypeName<std::remove_cv_t<T>>(), N, description);
-}
-template <typename T, size_t N>
-void PublishTable(const char* name, const std::array<T, N>& table, const char* description) {
-  PublishTable(name, table.data(), sizeof table, ElementTypeName<std::remove_cv_t<T>>(), N,
-               description);
-}
-
-// Whether the host keeps the rows of `stream`; TraceRow reports one.
-bool HostWantsTrace(const char* stream);
-void TraceRow(const char* stream, const TraceField* fields, size_t count);
-
-// Names a variable of the show for the host's trace.
-void WatchBytes(const char* name, const void* variable, int bytes, bool is_signed);
-template <typename T>
-void Watch(const char* name, const T& variable) {
-  static_assert(std::is_integral_v<T>);
-  WatchBytes(name, &variable, sizeof(T), std::is_signed_v<T>);
-}
 
 }  // namespace pc

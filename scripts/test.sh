@@ -25,7 +25,7 @@ cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
 
 echo "== fuzz smoke runs"
-FUZZ_SECONDS=${FUZZ_SECONDS:-6} bash scripts/fuzz.sh
+FUZZ_SECONDS=${FUZZ_SECONDS:-5} bash scripts/fuzz.sh  # seven targets, as short as six of 6 s were
 
 echo "== web build and tests"
 VK_JOBS="$jobs" VK_NATIVE=build/vornalisk bash scripts/web.sh test

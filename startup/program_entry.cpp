@@ -12,6 +12,8 @@
 #include "music/replay.h"
 #include "music/timer.h"
 #include "platform/pc.h"
+#include "platform/pc_study.h"
+#include "startup/run_state.h"
 #include "startup/running_order.h"
 
 namespace show {
@@ -23,6 +25,9 @@ constexpr uint8_t kModeText = 0x03;
 constexpr uint16_t kEnvironmentPointer = 0x2C;  // in the PSP
 constexpr char kUltrasnd[] = "ULTRASND";
 constexpr int kFoundMessagePortDigit = 42;  // the middle digit of "220h"
+static_assert(DialogueState{}.FoundMessage[kFoundMessagePortDigit] == '2');
+// The text fills its array: its '$' stands right before the terminating zero.
+static_assert(DialogueState{}.FoundMessage[sizeof DialogueState::FoundMessage - 2] == '$');
 
 const char Banner[] = "Startup-sequence initiated..\r\n$";
 const char Question[] = "Should I use it? (Yes/No/Change) $";
@@ -32,11 +37,11 @@ const char PortPrompt[] =
     "\r\n\nPlease enter the middle digit of your GUS-port or \"0\" for mute: $";
 
 void RegisterWatches() {
-  pc::Watch("entry", RunningEntry);
-  pc::Watch("PartClock", PartClock);
-  pc::Watch("TickCounter", TickCounter);
-  pc::Watch("FreeTicks", FreeTicks);
-  pc::Watch("MasterVolume", MasterVolume);
+  pc::Watch("entry", runningOrder.RunningEntry);
+  pc::Watch("PartClock", clocks.PartClock);
+  pc::Watch("TickCounter", clocks.TickCounter);
+  pc::Watch("FreeTicks", clocks.FreeTicks);
+  pc::Watch("MasterVolume", clocks.MasterVolume);
 }
 
 // For people who study the show: the constant tables, once start-up is done.
@@ -64,16 +69,16 @@ void PortPromptDialogue() {
   pc::DosPrint(PortPrompt);
   const uint8_t key = pc::DosReadKeyWithEcho();
   if (static_cast<int8_t>(key) <= static_cast<int8_t>('0')) {
-    SoundFlags |= kSoundMute;
+    clocks.SoundFlags |= kSoundMute;
     return;
   }
-  GusBase = static_cast<uint16_t>(0x200 + 16 * ((key - 0x30) % 16));
+  gus.GusBase = static_cast<uint16_t>(0x200 + 16 * ((key - 0x30) % 16));
   GusInit();
 }
 
 }  // namespace
 
-char FoundMessage[] = "\nWOW! I have found an Ultrasound at port 220h.\r\n$";
+DialogueState dialogue;
 const char ClosingText[] =
     "\r\nVornalisk is over. The Quiet Lattice thank you for watching.\r\n\n$";
 
@@ -95,8 +100,8 @@ bool FindGusPort() {
       const uint8_t d1 = static_cast<uint8_t>(c1 - 0x30);
       const uint8_t d2 = static_cast<uint8_t>(c2 - 0x30);
       const uint8_t d3 = static_cast<uint8_t>(c3 - 0x30);
-      GusBase = static_cast<uint16_t>(d1 * 256 + (static_cast<uint8_t>(d2 * 16) ^ d3));
-      FoundMessage[kFoundMessagePortDigit] = static_cast<char>(c2);
+      gus.GusBase = static_cast<uint16_t>(d1 * 256 + (static_cast<uint8_t>(d2 * 16) ^ d3));
+      dialogue.FoundMessage[kFoundMessagePortDigit] = static_cast<char>(c2);
       return true;
     }
     while (pc::PeekByte(segment, at) != 0) ++at;
@@ -114,7 +119,7 @@ void AskSoundCard(bool found) {
         return;
       }
       if (key == 'n') {
-        SoundFlags |= kSoundMute;
+        clocks.SoundFlags |= kSoundMute;
         return;
       }
       if (key == 'c') break;
@@ -130,10 +135,11 @@ uint32_t ProgramParagraphsFor(uint32_t resident_module_bytes) {
 }
 
 void ProgramEntry(const ProgramInputs& inputs) {
+  ResetRunState();
   RegisterWatches();
-  ModuleSamples = inputs.plain_samples ? SamplesPlain : SamplesPacked;
-  ReplayRules = inputs.protracker_rules ? RulesProTracker : RulesShow;
-  const uint32_t paragraphs = ModuleSamples == SamplesPlain
+  replay.ModuleSamples = inputs.plain_samples ? SamplesPlain : SamplesPacked;
+  replay.ReplayRules = inputs.protracker_rules ? RulesProTracker : RulesShow;
+  const uint32_t paragraphs = replay.ModuleSamples == SamplesPlain
                                   ? ProgramParagraphsFor(ModuleResidentBytes(inputs.module))
                                   : kProgramParagraphs;
   if (paragraphs > 0xFFFF || !pc::DosResizeBlock(static_cast<uint16_t>(paragraphs))) {
@@ -144,7 +150,7 @@ void ProgramEntry(const ProgramInputs& inputs) {
   }
   pc::DosPrint(Banner);
   const bool found = FindGusPort();
-  if (found) pc::DosPrint(FoundMessage);
+  if (found) pc::DosPrint(dialogue.FoundMessage);
   AskSoundCard(found);
 
   ResetReplay();
@@ -165,10 +171,10 @@ void Shutdown() {
   pc::BiosSetMode(kModeText);
   pc::DosPrint(ClosingText);
   // The fade: 64 steps of 10 timer ticks while the music plays on.
-  while (MasterVolume != 0) {
-    TickCounter &= 0xFFFF0000u;  // one 16-bit store to the low word
-    pc::WaitUntil([] { return static_cast<uint16_t>(TickCounter) >= 10; });
-    --MasterVolume;
+  while (clocks.MasterVolume != 0) {
+    clocks.TickCounter &= 0xFFFF0000u;  // one 16-bit store to the low word
+    pc::WaitUntil([] { return static_cast<uint16_t>(clocks.TickCounter) >= 10; });
+    --clocks.MasterVolume;
   }
   RemoveTimer();
   pc::DosExit(0);

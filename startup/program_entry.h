@@ -23,6 +23,28 @@ struct ProgramInputs {
   bool protracker_rules = false;
 };
 
+// The module player: a second program on the same machine, which plays a
+// user's module through the card without the show, from its first order
+// entry to its end (music/song_end.h), and ends. Hosts start it as they
+// start ProgramEntry, on a bound machine; the call ends by throwing
+// vk::ProgramExit.
+struct PlayerInputs {
+  // The module, its sample bodies 8-bit as a module file holds them; empty:
+  // the carried song. Its bytes must stay until the call has ended.
+  std::span<const uint8_t> module;
+  // Played with the ProTracker commands the show's own replay ignores.
+  bool protracker_rules = true;
+  // How many times the song is played through before the player ends.
+  uint16_t passes = 1;
+  // The most it plays, in timer ticks (about 1 ms): a pattern loop that
+  // never lets the song come round still ends.
+  uint32_t longest_ticks = 3'600'000;
+};
+
+// Takes the card ULTRASND names, without asking; with no ULTRASND (no card)
+// the song runs through mute, its timing as with sound.
+[[noreturn]] void PlayModuleAlone(const PlayerInputs& inputs);
+
 // Where the program starts under DOS; ends the process through Shutdown.
 [[noreturn]] void ProgramEntry(const ProgramInputs& inputs);
 // Looks for ULTRASND in the environment; sets GusBase when found.
@@ -38,7 +60,12 @@ inline constexpr uint16_t kProgramParagraphs = 0x8800;
 // bodies need none: they go to the card as they are read.
 uint32_t ProgramParagraphsFor(uint32_t resident_module_bytes);
 
-extern char FoundMessage[];  // its port digit is filled in by FindGusPort
+// The dialogue's state in a run; a run starts from `dialogue = {}`.
+struct DialogueState {
+  // Its port digit is filled in by FindGusPort.
+  char FoundMessage[50] = "\nWOW! I have found an Ultrasound at port 220h.\r\n$";
+};
+extern DialogueState dialogue;
 extern const char ClosingText[];
 
 }  // namespace show

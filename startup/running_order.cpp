@@ -9,7 +9,7 @@
 
 namespace show {
 
-uint16_t RunningEntry = 0;
+RunningOrderState runningOrder;
 
 const PartEntry RunningOrder[8] = {
     {124, nullptr, &OpeningScript, &TextPalette, &TextScreenFrame},              // opening text
@@ -24,16 +24,16 @@ const PartEntry RunningOrder[8] = {
 
 void RunOrder(const PartEntry* order) {
   for (uint16_t index = 1; order->EndRow >= 0; ++order, ++index) {
-    PartEnd = static_cast<uint16_t>(order->EndRow);
+    clocks.PartEnd = static_cast<uint16_t>(order->EndRow);
     if (order->PartInit) order->PartInit();
-    CurrentScript = order->PartScript;
+    text.CurrentScript = order->PartScript;
     if (order->PartPalette) SetPalette(*order->PartPalette);
     if (order->PartFrame) {
-      TickCounter = 0;  // one 32-bit store
-      PartClock = 0;
-      RunningEntry = index;
+      clocks.TickCounter = 0;  // one 32-bit store
+      clocks.PartClock = 0;
+      runningOrder.RunningEntry = index;
       order->PartFrame();
-      RunningEntry = 0;
+      runningOrder.RunningEntry = 0;
     }
   }
 }

@@ -23,7 +23,12 @@ struct PartEntry {
 };
 
 extern const PartEntry RunningOrder[8];  // seven parts and the terminator
-extern uint16_t RunningEntry;            // 1..7 while a frame routine runs, else 0
+
+// The running order's state in a run; a run starts from `runningOrder = {}`.
+struct RunningOrderState {
+  uint16_t RunningEntry = 0;  // 1..7 while a frame routine runs, else 0
+};
+extern RunningOrderState runningOrder;
 
 // Walks RunningOrder once; returns at its terminator.
 void RunShow();

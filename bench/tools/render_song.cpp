@@ -58,9 +58,9 @@ int main(int argc, char** argv) {
     machine.set_host(&host);
     vk::BindMachine(&machine);
     // As the program sets up a module given to it, with the show's replay.
-    show::ModuleSamples = show::SamplesPlain;
-    show::ReplayRules = show::RulesShow;
-    show::GusBase = 0x220;
+    show::replay.ModuleSamples = show::SamplesPlain;
+    show::replay.ReplayRules = show::RulesShow;
+    show::gus.GusBase = 0x220;
     show::GusInit();
     show::ResetReplay();
     show::LoadModule(module);

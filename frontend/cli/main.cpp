@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "frontend/outputs/capture.h"
 #include "frontend/cli/config.h"
-#include "frontend/hosts/headless_host.h"
 #include "frontend/cli/options.h"
-#include "frontend/outputs/output_file.h"
 #include "frontend/cli/part_list.h"
+#include "frontend/hosts/headless_host.h"
 #include "frontend/hosts/session.h"
+#include "frontend/module/module_file.h"
+#include "frontend/module/module_info.h"
+#include "frontend/outputs/capture.h"
+#include "frontend/outputs/output_file.h"
 #include "platform/gus/gf1.h"
 #include "platform/machine.h"
 #ifdef VK_HAVE_SDL2
@@ -82,6 +84,18 @@ int main(int argc, char** argv) {
 #endif
   try {
     if (options->list_parts) return Print(vk::PartTable(vk::MeasureParts(*options)).c_str());
+    if (options->info) {
+      std::string warning;
+      const std::vector<uint8_t> module =
+          options->module_path.empty()
+              ? std::vector<uint8_t>{}
+              : vk::LoadModuleFile(options->module_path, options->memory_kb, &warning);
+      std::string text = vk::ModuleInfo(
+          module, options->module_path.empty() ? "the carried song" : options->module_path,
+          *options);
+      if (!warning.empty()) text += "  warning   " + warning + "\n";
+      return Print(text.c_str());
+    }
     if (!options->headless) {
 #if defined(VK_HAVE_SDL2)
       return vk::RunWindow(*options);

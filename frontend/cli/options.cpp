@@ -23,11 +23,18 @@ const char kUsage[] =
     "  --start-entry N|NAME  run silently at full speed until running-order entry N\n"
     "                        (1..7, or its name: see --list-parts) begins, then show,\n"
     "                        play and record from there\n"
+    "  --start-time SECONDS|M:SS\n"
+    "                        the same, until that time of the show (its time leaves\n"
+    "                        out the wait at the dialogue)\n"
     "  --list-parts          the running order: entry, name, length in rows and seconds\n"
     "  --module FILE         play this ProTracker module instead of the carried song\n"
     "  --replay protracker|show\n"
-    "                        how --module is played: with the ProTracker commands\n"
+    "                        how --module is played: as ProTracker plays it\n"
     "                        (default), or exactly as the show's own replay would\n"
+    "  --music-only          the song alone through the card, without the show's\n"
+    "                        pictures, from its first order entry to its end\n"
+    "  --loops N             with --music-only: play the song through N times (default 1)\n"
+    "  --info                the module's title, tag, channels, length and samples\n"
     "outputs:\n"
     "  --trace FILE          one TSV row per displayed picture\n"
     "  --frames DIR          every displayed picture as DIR/frame-NNNNNN.png (indexed, 320 x 200)\n"
@@ -73,6 +80,8 @@ const char kUsage[] =
     "keys in the window:\n"
     "  Esc                   ends the parts that test it (the show's own key)\n"
     "  Page Down, Page Up    the next, the previous part (reached at full speed)\n"
+    "  Home                  this part again from its start\n"
+    "  Left, Right           5 seconds back, on (a click on the display's bar: there)\n"
     "  O                     the on-screen display: part, song position, time\n"
     "  Pause or P            pause; again to go on\n"
     "  + and -, M            louder and softer, mute\n"
@@ -141,13 +150,15 @@ namespace {
 
 // What the command line said, as text; checked after the parse.
 struct Given {
-  std::string type, trace, frames, wav, gus_trace, dump_tables, music_trace, module, replay,
-      gus_port, memory, frame_cost, video, video_size, video_quality, start_entry, scale, aspect,
+  std::string type, trace, frames, wav, gus_trace, dump_tables, music_trace, module, replay, loops,
+      gus_port, memory, frame_cost, video, video_size, video_quality, start_entry, start_time,
+      scale, aspect,
       filter, volume;
   std::vector<std::string> input;
   std::string bare_module;
   bool headless = false, frames_4x3 = false, fullscreen = false, verbose = false, help = false,
-       version = false, list_parts = false, quiet = false, no_config = false;
+       version = false, list_parts = false, quiet = false, no_config = false, music_only = false,
+       info = false;
 };
 
 void Describe(CLI::App& app, Given& g) {
@@ -166,6 +177,9 @@ void Describe(CLI::App& app, Given& g) {
   app.add_option("--music-trace", g.music_trace);
   app.add_option("--module", g.module);
   app.add_option("--replay", g.replay);
+  app.add_flag("--music-only", g.music_only);
+  app.add_option("--loops", g.loops);
+  app.add_flag("--info", g.info);
   app.add_option("--gus-port", g.gus_port);
   app.add_option("--memory", g.memory);
   app.add_option("--frame-cost-us", g.frame_cost);
@@ -173,6 +187,7 @@ void Describe(CLI::App& app, Given& g) {
   app.add_option("--video-size", g.video_size);
   app.add_option("--video-quality", g.video_quality);
   app.add_option("--start-entry", g.start_entry);
+  app.add_option("--start-time", g.start_time);
   app.add_flag("--list-parts", g.list_parts);
   app.add_option("--scale", g.scale);
   app.add_option("--aspect", g.aspect);
@@ -208,8 +223,8 @@ bool Choose(const std::string& option, const std::string& v,
   return false;
 }
 
-bool Number(const std::string& option, const std::string& v, int base, uint64_t low,
-            uint64_t high, const char* expected, uint64_t& out, std::string& error) {
+bool Number(const std::string& option, const std::string& v, int base, uint64_t low, uint64_t high,
+            const char* expected, uint64_t& out, std::string& error) {
   if (ParseUnsigned(v, base, out) && out >= low && out <= high) return true;
   error = option + ": '" + v + "' is not " + expected;
   return false;
@@ -226,6 +241,8 @@ void TakeAsGiven(const Given& g, Options& o) {
   o.help = g.help;
   o.version = g.version;
   o.list_parts = g.list_parts;
+  o.music_only = g.music_only;
+  o.info = g.info;
   o.type_keys = g.type;
   o.trace_path = g.trace;
   o.frames_dir = g.frames;
@@ -255,6 +272,12 @@ bool CheckShow(const CLI::App& app, const Given& g, Options& o, std::string& err
       return false;
     o.show_replay = choice == 1;
   }
+  if (app.count("--loops")) {
+    uint64_t n = 0;
+    if (!Number("--loops", g.loops, 10, 1, 1000, "a whole number from 1 to 1000", n, error))
+      return false;
+    o.loops = static_cast<int>(n);
+  }
   if (app.count("--start-entry")) {
     const auto entry = EntryNamed(g.start_entry);
     if (!entry) {
@@ -265,6 +288,18 @@ bool CheckShow(const CLI::App& app, const Given& g, Options& o, std::string& err
       return false;
     }
     o.start_entry = *entry;
+  }
+  if (app.count("--start-time")) {
+    if (app.count("--start-entry")) {
+      error = "--start-time and --start-entry: one start at most";
+      return false;
+    }
+    const std::optional<Nanos> t = ParseShowTime(g.start_time);
+    if (!t) {
+      error = "--start-time: '" + g.start_time + "' is not a time (SECONDS or M:SS)";
+      return false;
+    }
+    o.start_time = *t;
   }
   return true;
 }
@@ -392,24 +427,19 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   return o;
 }
 
-std::vector<std::string> ArgsToRunAgain(const std::vector<std::string>& args, int entry,
-                                        const std::string& keys) {
-  std::vector<std::string> out = {"--start-entry", std::to_string(entry)};
-  if (!keys.empty()) out.insert(out.end(), {"--type", keys});
-  bool options_ended = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    options_ended = options_ended || a == "--";
-    if (!options_ended) {
-      if (a == "--start-entry" || a == "--type") {
-        ++i;  // and its value
-        continue;
-      }
-      if (a.rfind("--start-entry=", 0) == 0 || a.rfind("--type=", 0) == 0) continue;
-    }
-    out.push_back(a);
-  }
-  return out;
+std::optional<Nanos> ParseShowTime(const std::string& text) {
+  const size_t colon = text.find(':');
+  const std::string minutes = colon == std::string::npos ? "0" : text.substr(0, colon);
+  const std::string seconds = colon == std::string::npos ? text : text.substr(colon + 1);
+  if (minutes.empty() || seconds.empty() ||
+      minutes.find_first_not_of("0123456789") != std::string::npos ||
+      seconds.find_first_not_of("0123456789.") != std::string::npos || minutes.size() > 4)
+    return std::nullopt;
+  char* end = nullptr;
+  const double s = std::strtod(seconds.c_str(), &end);
+  if (*end != '\0' || !(s >= 0) || (colon != std::string::npos && s >= 60) || s > 1e6)
+    return std::nullopt;
+  return static_cast<Nanos>(std::llround((std::stoi(minutes) * 60 + s) * 1e9));
 }
 
 std::string IdleOptionsWarning(const Options& o) {

@@ -30,6 +30,9 @@ struct Options {
   std::string music_trace_path;              // --music-trace
   std::string module_path;                   // --module
   bool show_replay = false;                  // --replay show: a module as the show's replay plays it
+  bool music_only = false;                   // --music-only: the song alone, without the show
+  int loops = 1;                             // --loops: passes of the song with --music-only
+  bool info = false;                         // --info: describe the module and end
   std::optional<uint16_t> gus_port = 0x220;  // --gus-port HEX|none
   uint32_t memory_kb = 640;                  // --memory
   int64_t frame_copy_us = 14'000;            // --frame-cost-us
@@ -38,6 +41,7 @@ struct Options {
   VideoQuality video_quality = VideoQuality::kGood;  // --video-quality
   bool list_parts = false;                   // --list-parts
   int start_entry = 0;                       // --start-entry (0: from the beginning)
+  std::optional<Nanos> start_time;           // --start-time: a time of the show
   // The window host only.
   int scale = 3;                   // --scale
   Aspect aspect = Aspect::k4x3;    // --aspect
@@ -58,10 +62,9 @@ struct Options {
 // Parses argv (without the program's name); on a bad option returns nothing
 // and sets `error` to one line. Never ends the process, never prints.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
-// The command line `args` with --start-entry `entry` and --type `keys` in
-// place of its own: how the program starts itself again at an earlier part.
-std::vector<std::string> ArgsToRunAgain(const std::vector<std::string>& args, int entry,
-                                        const std::string& keys);
+// A time of the show as --start-time takes it: SECONDS or M:SS (with a
+// fraction); nothing when it is not one.
+std::optional<Nanos> ParseShowTime(const std::string& text);
 // One line naming the options given that do nothing in the mode chosen
 // (--frames-4x3 without --frames, the window's with --headless, ...), or empty.
 std::string IdleOptionsWarning(const Options& options);

@@ -17,7 +17,7 @@ HeadlessHost::HeadlessHost(const Options& options)
     : options_(options),
       capture_(options),
       progress_(WantsProgress(options, isatty(STDERR_FILENO))),
-      start_(options.start_entry) {
+      start_(StartOf(options)) {
   try {
     OpenOutputs();
   } catch (const HostError&) {
@@ -54,8 +54,7 @@ void HeadlessHost::OnPicture(const Picture& picture) {
     if (w.name == "entry") entry = Machine::ReadWatch(w);
     if (w.name == "PartClock") part_row = Machine::ReadWatch(w);
   }
-  const double fraction =
-      static_cast<double>(RowsPlayed(static_cast<int>(entry), part_row)) / RowsOfShow();
+  const double fraction = BarFraction(static_cast<int>(entry), static_cast<int>(part_row));
   const Nanos now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                         std::chrono::steady_clock::now().time_since_epoch())
                         .count();
@@ -141,8 +140,10 @@ void HeadlessHost::Finish() {
   }
   progress_.Clear();
   if (!start_.reached())
-    std::fprintf(stderr, "vornalisk: running-order entry %d never began; nothing was kept\n",
-                 start_.entry());
+    std::fprintf(stderr, "vornalisk: %s never came; nothing was kept\n",
+                 (start_.by_time() ? "the show's time " + start_.Describe()
+                                   : "running-order entry " + std::to_string(start_.entry()))
+                     .c_str());
 }
 
 }  // namespace vk

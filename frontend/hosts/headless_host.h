@@ -6,6 +6,7 @@
 
 #include "frontend/outputs/capture.h"
 #include "frontend/hosts/progress.h"
+#include "frontend/hosts/start_point.h"
 #include "frontend/cli/options.h"
 #include "frontend/outputs/output_file.h"
 #include "platform/host.h"

@@ -10,6 +10,7 @@
 #include "frontend/module/module_file.h"
 #include "frontend/module/module_gain.h"
 #include "startup/program_entry.h"
+#include "startup/program_entry.h"
 
 namespace vk {
 
@@ -23,12 +24,18 @@ MachineConfig ConfigFor(const Options& options) {
   return config;
 }
 
-Session::Session(const Options& options, bool measured)
+Session::Session(const Options& options, bool measured, std::optional<double> gain_db)
     : options_(options), machine_(std::make_unique<Machine>(ConfigFor(options))) {
   if (!options_.module_path.empty()) {
-    module_ = LoadModuleFile(options_.module_path, options_.memory_kb);
-    if (measured) {
-      if (const std::optional<ModuleLoudness> m = MeasureModule(options_)) {
+    std::string warning;
+    module_ = LoadModuleFile(options_.module_path, options_.memory_kb, &warning);
+    // Said once: a session made again with the gain already known is quiet.
+    if (!warning.empty() && measured && !gain_db)
+      std::fprintf(stderr, "vornalisk: %s: %s\n", options_.module_path.c_str(), warning.c_str());
+    if (gain_db) {
+      gain_db_ = *gain_db;
+    } else if (measured) {
+      if (const std::optional<ModuleLoudness> m = MeasureModule(module_, options_)) {
         gain_db_ = GainDbFor(*m);
         if (options_.verbose)
           std::fprintf(
@@ -80,6 +87,10 @@ int Session::Run(Host& host) {
   machine_->TypeKeys(options_.type_keys);
   int code = 0;
   try {
+    if (options_.music_only)
+      show::PlayModuleAlone({.module = module_,
+                             .protracker_rules = !module_.empty() && !options_.show_replay,
+                             .passes = static_cast<uint16_t>(options_.loops)});
     show::ProgramEntry({.module = module_,
                         .plain_samples = !module_.empty(),
                         .protracker_rules = !module_.empty() && !options_.show_replay});

@@ -18,8 +18,10 @@ namespace vk {
 class Session {
  public:
   // With --module and a card, `measured` first measures the module's
-  // loudness in a run of its own (module_gain.h) for the gain after the card.
-  explicit Session(const Options& options, bool measured = true);
+  // loudness in a run of its own (module_gain.h) for the gain after the card;
+  // a known `gain_db` (an earlier session's, for the same module) is taken as it is.
+  explicit Session(const Options& options, bool measured = true,
+                   std::optional<double> gain_db = std::nullopt);
   ~Session();
   Machine& machine() { return *machine_; }
   // The sound card, or none with --gus-port none.

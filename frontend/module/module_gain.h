@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/host.h"
@@ -18,7 +19,7 @@ struct Options;
 
 // The carried song's integrated loudness through the card, as LoudnessMeter
 // measures the whole unattended show (checked by a test).
-inline constexpr double kCarriedSongLufs = -17.1;
+inline constexpr double kCarriedSongLufs = -16.7;
 // The most a module is raised: a nearly silent one is not made a noise floor.
 inline constexpr double kMostGainDb = 24.0;
 
@@ -31,10 +32,17 @@ struct ModuleLoudness {
 // more than its peak allows without clipping and no more than kMostGainDb.
 double GainDbFor(const ModuleLoudness& m);
 
-// Runs the program once, unattended and with no outputs, in a child process
-// (so the run's globals are its own), and measures what the card gives.
-// Nothing when it cannot (no card, mute, or the dialogue cannot be answered).
-std::optional<ModuleLoudness> MeasureModule(const Options& options);
+// The most of the song the measure hears, in timer ticks (about 1 ms): its
+// first half minute, which sets the level of what follows in nearly every
+// song (the show plays about a minute of it).
+inline constexpr uint32_t kMeasuredTicks = 30'000;
+
+// Plays the module once through the card alone, without the show, in this
+// process on a machine of its own (the module player, startup/module_player.h),
+// up to its end or kMeasuredTicks, and measures what the card gives. Nothing
+// when it cannot (no card).
+std::optional<ModuleLoudness> MeasureModule(std::span<const uint8_t> module,
+                                            const Options& options);
 
 // Scales 16-bit samples by a gain (saturating, though the gain is chosen so
 // that the measured run never reaches the limits) and passes everything else
@@ -55,7 +63,7 @@ class GainHost final : public Host {
 
  private:
   Host& inner_;
-  int32_t gain_q16_;  // the gain in 16.16 fixed point
+  float gain_;
   std::vector<int16_t> scaled_;
 };
 

@@ -7,14 +7,11 @@
 #include <xxhash.h>
 
 #include "frontend/outputs/picture_hash.h"
+#include "platform/vga_font.h"
 
 namespace vk {
 
 namespace {
-
-const uint8_t kConsoleFont[256][16] = {
-#include "data/console_font.inc"
-};
 
 // Calls put(x, y, index) for every host pixel with the DAC entry it shows.
 template <typename Put>
@@ -33,7 +30,7 @@ void Render(const Picture& p, Put put) {
       const uint8_t fg = attr & 0x0F;
       const uint8_t bg = (attr >> 4) & 0x07;
       for (int y = 0; y < kTextCellHeight; ++y) {
-        const uint8_t bits = kConsoleFont[ch][y];
+        const uint8_t bits = kVgaFont[ch][y];
         for (int x = 0; x < kTextCellWidth; ++x)
           put(col * kTextCellWidth + x, row * kTextCellHeight + y, (bits & (0x80 >> x)) ? fg : bg);
       }
@@ -152,7 +149,7 @@ void EnlargeArgb(const uint32_t* in, int w, int h, int fx, int fy, uint32_t* out
 void DrawConsoleText(std::string_view text, uint32_t colour, uint32_t* out, int pitch, int width,
                      int height, int x, int y) {
   for (size_t i = 0; i < text.size(); ++i) {
-    const uint8_t* glyph = kConsoleFont[static_cast<uint8_t>(text[i])];
+    const uint8_t* glyph = kVgaFont[static_cast<uint8_t>(text[i])];
     for (int row = 0; row < kTextCellHeight; ++row) {
       const int py = y + row;
       if (py < 0 || py >= height) continue;

@@ -28,8 +28,8 @@ struct Seen {
 struct Recorder : vk::Host {
   std::vector<Seen> seen;
   void OnPicture(const vk::Picture& p) override {
-    if (p.mode != vk::VideoMode::kGraphics320x200 || show::RunningEntry == 0) return;
-    Seen s{show::RunningEntry, show::PartClock, {}, false, true};
+    if (p.mode != vk::VideoMode::kGraphics320x200 || show::runningOrder.RunningEntry == 0) return;
+    Seen s{show::runningOrder.RunningEntry, show::clocks.PartClock, {}, false, true};
     for (int i = 0; i < 64000; ++i) {
       const uint8_t v = p.pixels[i];
       if (v >= 16) s.letters[i / 320] = true;
@@ -102,8 +102,8 @@ void ExpectWindows(const std::vector<Seen>& frames, std::initializer_list<Window
 }
 
 TEST_F(TextScreens, TheOpeningShowsGrainAloneUntilRow61ThenItsThreeWords) {
-  show::WorkBuffer0.fill(0xAB);
-  show::WorkBuffer3.fill(0xCD);
+  show::screen.WorkBuffer0.fill(0xAB);
+  show::screen.WorkBuffer3.fill(0xCD);
   Run({1});
   const std::vector<Seen> frames = Frames(1);
   ASSERT_FALSE(frames.empty());
@@ -114,12 +114,12 @@ TEST_F(TextScreens, TheOpeningShowsGrainAloneUntilRow61ThenItsThreeWords) {
     EXPECT_TRUE(s.below64);
     EXPECT_LE(s.letters.count(), 36u);  // three lines of 12 rows, nothing else
   }
-  EXPECT_GE(show::PartClock, 124);
-  EXPECT_LE(show::PartClock, 125);
+  EXPECT_GE(show::clocks.PartClock, 124);
+  EXPECT_LE(show::clocks.PartClock, 125);
   // The tunnel's tables in WorkBuffer0 and WorkBuffer3 survive the text screens.
-  EXPECT_TRUE(std::all_of(show::WorkBuffer0.begin(), show::WorkBuffer0.end(),
+  EXPECT_TRUE(std::all_of(show::screen.WorkBuffer0.begin(), show::screen.WorkBuffer0.end(),
                           [](uint8_t v) { return v == 0xAB; }));
-  EXPECT_TRUE(std::all_of(show::WorkBuffer3.begin(), show::WorkBuffer3.end(),
+  EXPECT_TRUE(std::all_of(show::screen.WorkBuffer3.begin(), show::screen.WorkBuffer3.end(),
                           [](uint8_t v) { return v == 0xCD; }));
 }
 
@@ -127,19 +127,19 @@ TEST_F(TextScreens, TheInterludeShowsItsWordsFromRow1AndSceneFrom5To40) {
   Run({3});
   ExpectWindows(Frames(1),
                 {{130, 0, 1, 68, 9999}, {170, 0, 1, 68, 9999}, {10, 4, 5, 40, 40 + kLag + 1}});
-  EXPECT_GE(show::PartClock, 68);
+  EXPECT_GE(show::clocks.PartClock, 68);
 }
 
 TEST_F(TextScreens, HeldEscEndsEntries1And3AfterOneFrameEach) {
   parts_.machine.ScheduleKey({0, vk::kScanEsc, true});
   EXPECT_EQ(Run({1, 3}), 2u);
-  EXPECT_LE(show::PartClock, 1);
+  EXPECT_LE(show::clocks.PartClock, 1);
 }
 
 TEST_F(TextScreens, TheClosingIgnoresEscAndShowsItsLinesInTheirRows) {
   parts_.machine.ScheduleKey({0, vk::kScanEsc, true});
   EXPECT_GT(Run({7}), 256u * 3);  // about four frames a row, all 256 rows
-  EXPECT_GE(show::PartClock, 256);
+  EXPECT_GE(show::clocks.PartClock, 256);
   const std::vector<Seen> frames = Frames(1);
   // The greetings, each to row 100 (the first from row 5; a later one may
   // start under the wobbling line above it). Rows 80 and 120 are shared with

@@ -28,7 +28,7 @@ class TunnelTest : public ::testing::Test {
     show::BuildShadeTable();
     show::BuildTunnelTables();
   }
-  void SetUp() override { show::CurrentScript = &show::TitleScriptHigh; }
+  void SetUp() override { show::text.CurrentScript = &show::TitleScriptHigh; }
   parts::PartMachine m_;
 };
 
@@ -50,14 +50,14 @@ TEST_F(TunnelTest, TheSwirlsCentreReadsRowZeroAtTheTime) {
   for (const Case c : {Case{0, 0, kRow0[0]}, Case{64, 56, kRow0[8]},
                        Case{0x10000 + 8 * 13, 51, kRow0[13]}, Case{8 * 64 + 7, 0, kRow0[0]}}) {
     show::TunnelInitSwirl();
-    show::TickCounter = c.ticks;
-    show::PartClock = 0;
+    show::clocks.TickCounter = c.ticks;
+    show::clocks.PartClock = 0;
     m_.Run(&show::TunnelFrame, 0);
-    const uint8_t want = show::ShadeTable[c.shade_level * 256 + c.colour];
-    EXPECT_EQ(show::WorkBuffer2[kCentre], want) << c.ticks;
+    const uint8_t want = show::shade.ShadeTable[c.shade_level * 256 + c.colour];
+    EXPECT_EQ(show::screen.WorkBuffer2[kCentre], want) << c.ticks;
     EXPECT_EQ(m_.Screen()[kCentre], want) << c.ticks;
   }
-  show::TickCounter = 0;
+  show::clocks.TickCounter = 0;
   m_.Run(&show::TunnelFrame, 0);
   EXPECT_EQ(m_.Screen()[kCentre], 167);  // level 0 of colour 167 is itself
 }
@@ -65,7 +65,7 @@ TEST_F(TunnelTest, TheSwirlsCentreReadsRowZeroAtTheTime) {
 TEST_F(TunnelTest, EqualDepthAndAngleBytesShowEqualColours) {
   show::TunnelInitDepth();
   for (uint32_t ticks : {0u, 8u, 300u, 4100u}) {
-    show::TickCounter = ticks;
+    show::clocks.TickCounter = ticks;
     m_.Run(&show::TunnelFrame, 0);
     std::map<int, uint8_t> seen;
     int pairs_seen_twice = 0;
@@ -83,22 +83,22 @@ TEST_F(TunnelTest, EqualDepthAndAngleBytesShowEqualColours) {
 
 TEST_F(TunnelTest, EveryPixelIsRedrawnInEveryFrame) {
   show::TunnelInitDepth();
-  show::TickCounter = 123;
-  show::WorkBuffer2.fill(0x00);
+  show::clocks.TickCounter = 123;
+  show::screen.WorkBuffer2.fill(0x00);
   m_.Run(&show::TunnelFrame, 0);
-  const show::WorkBuffer first = show::WorkBuffer2;
-  show::WorkBuffer2.fill(0xFF);
+  const show::WorkBuffer first = show::screen.WorkBuffer2;
+  show::screen.WorkBuffer2.fill(0xFF);
   m_.Run(&show::TunnelFrame, 0);
-  EXPECT_TRUE(
-      std::equal(first.begin(), first.begin() + show::kFrameBytes, show::WorkBuffer2.begin()));
+  EXPECT_TRUE(std::equal(first.begin(), first.begin() + show::kFrameBytes,
+                         show::screen.WorkBuffer2.begin()));
   EXPECT_EQ(std::memcmp(m_.Screen(), first.data(), show::kFrameBytes), 0);
 }
 
 TEST_F(TunnelTest, APartAlreadyOverShowsExactlyOneFrame) {
   show::TunnelInitDepth();
-  show::PartClock = 7;
+  show::clocks.PartClock = 7;
   EXPECT_EQ(m_.Run(&show::TunnelFrame, 7), 1u);
-  show::PartClock = 9;
+  show::clocks.PartClock = 9;
   EXPECT_EQ(m_.Run(&show::TunnelFrame, 7), 1u);
 }
 
@@ -107,7 +107,7 @@ TEST_F(TunnelTest, HeldEscDoesNotEndThePart) {
   m_.MoveClocks();
   m_.machine.ScheduleKey({0, vk::kScanEsc, true});
   const uint64_t frames = m_.Run(&show::TunnelFrame, 3);
-  EXPECT_EQ(show::PartClock, 3);
+  EXPECT_EQ(show::clocks.PartClock, 3);
   EXPECT_GT(frames, 5u);  // three rows of about 55 ms at up to 70 frames a second
 }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "frontend/cli/options.h"
-#include "frontend/hosts/parts.h"
 
 namespace {
 
@@ -45,16 +44,6 @@ TEST(Progress, OnlyForAHeadlessRenderAtATerminal) {
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(vk::WantsProgress(*o, c.terminal), c.shown) << c.args.back() << " " << c.terminal;
   }
-}
-
-// How far through the show: by rows of the running order, from none before
-// the first entry to all at the last one's end.
-TEST(Progress, RowsPlayedFollowTheRunningOrder) {
-  EXPECT_EQ(vk::RowsPlayed(0, 12), 0);
-  EXPECT_EQ(vk::RowsPlayed(1, 0), 0);
-  EXPECT_EQ(vk::RowsPlayed(2, 5), vk::RowsOfEntry(1) + 5);
-  EXPECT_EQ(vk::RowsPlayed(3, 100000), vk::RowsOfEntry(1) + vk::RowsOfEntry(2) + vk::RowsOfEntry(3));
-  EXPECT_EQ(vk::RowsPlayed(vk::kPartCount, vk::RowsOfEntry(vk::kPartCount)), vk::RowsOfShow());
 }
 
 }  // namespace

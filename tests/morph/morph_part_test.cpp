@@ -73,8 +73,8 @@ TEST_F(MorphClock, NoJumpWhenFreeTicksWraps) {
 // Stands in for the timer interrupt: every BIOS timer tick (18.2 a second)
 // counts FreeTicks and PartClock on.
 void CountTick() {
-  ++show::FreeTicks;
-  ++show::PartClock;
+  ++show::clocks.FreeTicks;
+  ++show::clocks.PartClock;
   pc::Out8(0x20, 0x20);
 }
 
@@ -86,10 +86,11 @@ class MorphFrameTest : public morph_test::MorphSetUp {
                           [this](vk::Nanos, uint16_t, bool write, int, uint16_t) {
                             if (!write) ++frames_;  // the Esc test, once a frame
                           });
-    show::PartClock = 0;
-    show::PartEnd = 256;
+    show::clocks = {};
+    show::clocks.PartEnd = 256;
     MorphData.FaceCount = 704;
-    std::fill(show::WorkBuffer0.begin(), show::WorkBuffer0.begin() + 65532, uint8_t{0});
+    std::fill(show::screen.WorkBuffer0.begin(), show::screen.WorkBuffer0.begin() + 65532,
+              uint8_t{0});
   }
   void TearDown() override { vk::BindMachine(nullptr); }
 
@@ -101,7 +102,7 @@ TEST_F(MorphFrameTest, EscEndsThePartAfterOneFrame) {
   machine_.KeyNow(vk::kScanEsc, true);
   show::MorphFrame();
   EXPECT_EQ(frames_, 1);
-  EXPECT_EQ(show::FreeTicks, 0xE890);  // preset once; no interrupt has counted it
+  EXPECT_EQ(show::clocks.FreeTicks, 0xE890);  // preset once; no interrupt has counted it
   EXPECT_EQ(MorphData.FaceCount, 704);
 }
 
@@ -131,7 +132,7 @@ TEST_F(MorphFrameTest, FirstFrameShowsTheObjectOnBlack) {
 // The end test comes after the frame is shown, so a frame that starts after
 // PartClock has reached PartEnd is still drawn and shown in full.
 TEST_F(MorphFrameTest, FrameStartedAtTheEndIsStillShown) {
-  show::PartEnd = 0;
+  show::clocks.PartEnd = 0;
   show::MorphFrame();
   EXPECT_EQ(frames_, 1);
   EXPECT_NE(pc::Screen()[110 * 320 + 180], 0);
@@ -142,13 +143,13 @@ TEST_F(MorphFrameTest, FrameStartedAtTheEndIsStillShown) {
 TEST_F(MorphFrameTest, EndsAtItsRow) {
   const vk::FarPtr bios = machine_.Vector(8);
   machine_.SetVector(8, machine_.AddressOf(&CountTick));
-  show::PartEnd = 3;
+  show::clocks.PartEnd = 3;
   const vk::Nanos start = machine_.now();
   show::MorphFrame();
   machine_.SetVector(8, bios);
   const vk::Nanos took = machine_.now() - start;
-  EXPECT_EQ(show::PartClock, 3);
-  EXPECT_EQ(show::FreeTicks, static_cast<uint16_t>(0xE890 + 3));
+  EXPECT_EQ(show::clocks.PartClock, 3);
+  EXPECT_EQ(show::clocks.FreeTicks, static_cast<uint16_t>(0xE890 + 3));
   // The third tick (after 3 * 54.9 ms) falls in the twelfth frame of 14 ms.
   EXPECT_EQ(frames_, 12);
   const vk::Nanos frame = took / frames_;
@@ -158,17 +159,18 @@ TEST_F(MorphFrameTest, EndsAtItsRow) {
 
 TEST_F(MorphFrameTest, InitClearsAllButEachBuffersLastFourBytes) {
   const show::WorkBuffer texture = show::EnvTexture;  // from the suite's set-up
-  for (show::WorkBuffer& b : show::WorkBuffers.buffers) b.fill(0xAB);
+  show::WorkBuffer* cleared[] = {&show::screen.WorkBuffer0, &show::screen.WorkBuffer1,
+                                 &show::screen.WorkBuffer2, &show::screen.WorkBuffer3};
+  for (show::WorkBuffer* b : cleared) b->fill(0xAB);
+  show::screen.WorkBuffer4.fill(0xAB);
   show::MorphInit();
-  show::WorkBuffer* cleared[] = {&show::WorkBuffer0, &show::WorkBuffer1, &show::WorkBuffer2,
-                                 &show::WorkBuffer3};
   for (show::WorkBuffer* b : cleared) {
     EXPECT_TRUE(std::all_of(b->begin(), b->begin() + 65532, [](uint8_t v) { return v == 0; }));
     EXPECT_TRUE(std::all_of(b->begin() + 65532, b->end(), [](uint8_t v) { return v == 0xAB; }));
   }
   // The texture is built whole, around the clears, which never touch it.
   EXPECT_EQ(show::EnvTexture, texture);
-  EXPECT_EQ(show::FrameBuffer, &show::WorkBuffer0);
+  EXPECT_EQ(show::screen.FrameBuffer, &show::screen.WorkBuffer0);
   EXPECT_EQ(MorphData.VertexCount, 384);
   EXPECT_EQ(MorphData.FaceCount, 704);
 }

@@ -26,12 +26,12 @@ class Effects : public MusicTest {
     std::vector<ChannelState> out;
     for (int i = 0; i < ticks; ++i) {
       ModuleTick();
-      out.push_back(Channels[0]);
-      Channels[0].Action = ActionNone;
+      out.push_back(replay.Channels[0]);
+      replay.Channels[0].Action = ActionNone;
     }
     return out;
   }
-  static uint16_t F(uint16_t period) { return FrequencyTable[period]; }
+  static uint16_t F(uint16_t period) { return gus.FrequencyTable[period]; }
 };
 
 TEST_F(Effects, ArpeggioPlaysNoteXYFromTheFirstTick) {
@@ -127,9 +127,9 @@ TEST_F(Effects, SetSpeedAndTempo) {
         Case{0x7D, 6, 50}, Case{0x7E, 6, 50}, Case{0x7F, 6, 50}, Case{0x80, 6, 51}}) {
     SetTempo(125);
     Run({{0, 0, 0xF, c.param}}, 1);
-    EXPECT_EQ(Speed, c.speed) << int{c.param};
-    EXPECT_EQ(TickCountdown, c.speed) << int{c.param};  // the row already lasts that long
-    EXPECT_EQ(TempoStep, static_cast<uint32_t>((uint64_t{c.ticks_per_second} << 32) / 1000));
+    EXPECT_EQ(replay.Speed, c.speed) << int{c.param};
+    EXPECT_EQ(replay.TickCountdown, c.speed) << int{c.param};  // the row already lasts that long
+    EXPECT_EQ(timer.TempoStep, static_cast<uint32_t>((uint64_t{c.ticks_per_second} << 32) / 1000));
   }
 }
 

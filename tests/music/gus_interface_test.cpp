@@ -15,7 +15,7 @@ class GusInterface : public ::testing::Test {
  protected:
   GusInterface() : card_(machine_, 0x240) {
     vk::BindMachine(&machine_);
-    show::GusBase = 0x240;
+    show::gus.GusBase = 0x240;
   }
   ~GusInterface() override { vk::BindMachine(nullptr); }
 
@@ -24,9 +24,9 @@ class GusInterface : public ::testing::Test {
     return show::GusRead16(reg);  // the low byte is 0 for an 8-bit register
   }
   uint8_t Peek(uint32_t address) {
-    show::GusWrite16(show::GusRegDramAddressLow, static_cast<uint16_t>(address));
-    show::GusWrite8(show::GusRegDramAddressHigh, static_cast<uint8_t>(address >> 16));
-    return pc::In8(static_cast<uint16_t>(show::GusBase + show::GusDramData));
+    show::GusWrite16(show::kRegDramAddressLow, static_cast<uint16_t>(address));
+    show::GusWrite8(show::kRegDramAddressHigh, static_cast<uint8_t>(address >> 16));
+    return pc::In8(static_cast<uint16_t>(show::gus.GusBase + show::GusDramData));
   }
 
   vk::Machine machine_;
@@ -53,14 +53,14 @@ TEST_F(GusInterface, GusPokeCarriesOutOfTheLow16BitsIntoTheHighByte) {
 
 TEST_F(GusInterface, GusInitBuildsFrequencyTable) {
   show::GusInit();
-  for (int p = 0; p < 108; ++p) ASSERT_EQ(show::FrequencyTable[p], 0) << p;
+  for (int p = 0; p < 108; ++p) ASSERT_EQ(show::gus.FrequencyTable[p], 0) << p;
   struct Case {
     int period;
     uint16_t value;
   };
   for (const Case c :
        {Case{108, 771}, Case{113, 737}, Case{428, 194}, Case{856, 97}, Case{907, 92}})
-    EXPECT_EQ(show::FrequencyTable[c.period], c.value) << c.period;
+    EXPECT_EQ(show::gus.FrequencyTable[c.period], c.value) << c.period;
 }
 
 TEST_F(GusInterface, GusInitLeavesFourteenVoicesStoppedAtTheFloorWithTheFastRamp) {
@@ -75,7 +75,7 @@ TEST_F(GusInterface, GusInitLeavesFourteenVoicesStoppedAtTheFloorWithTheFastRamp
   show::GusInit();
   EXPECT_EQ(show::GusRead8(0x8E), 0xCD) << "14 active voices";
   EXPECT_EQ(card_.rate_hz(), 44100u);
-  EXPECT_EQ(show::GusRead8(show::GusRegReset), 7);
+  EXPECT_EQ(show::GusRead8(show::kRegReset), 7);
   for (int v = 0; v < 32; ++v) {
     EXPECT_EQ(ReadVoice(v, 0x80) >> 8 & 3, 3) << "voice stopped, voice " << v;
     EXPECT_EQ(ReadVoice(v, 0x8D) >> 8 & 3, 3) << "ramp stopped, voice " << v;

@@ -44,28 +44,28 @@ TEST_F(Loader, UnpacksEachSampleIntoCardMemoryWithItsLastByteRepeated) {
   Load(b);
   const std::vector<uint8_t> first = {1, 3, 4, 5, 6, 7, 6, 5, 5};
   for (uint32_t i = 0; i < first.size(); ++i) EXPECT_EQ(card_.dram.at(i), first[i]) << i;
-  EXPECT_EQ(SampleStart[0], 0u);
-  EXPECT_EQ(SampleStart[1], 0u);
-  EXPECT_EQ(SampleStart[2], 9u);
+  EXPECT_EQ(replay.SampleStart[0], 0u);
+  EXPECT_EQ(replay.SampleStart[1], 0u);
+  EXPECT_EQ(replay.SampleStart[2], 9u);
   EXPECT_EQ(card_.dram.at(9), 1);
   EXPECT_EQ(card_.dram.at(14), 6);
   EXPECT_EQ(card_.dram.at(15), 6);
-  EXPECT_EQ(SampleStart[3], 16u);
-  EXPECT_EQ(DramAddress, 16u + 3 * 17);
-  EXPECT_EQ(card_.dram.size(), DramAddress);
+  EXPECT_EQ(replay.SampleStart[3], 16u);
+  EXPECT_EQ(replay.DramAddress, 16u + 3 * 17);
+  EXPECT_EQ(card_.dram.size(), replay.DramAddress);
 
   const uint16_t lengths[] = {8, 0, 6, 16, 16, 16};
   const uint16_t loop_starts[] = {0, 0, 0, 4, 12, 18};
   const uint16_t loop_lengths[] = {2, 0, 2, 6, 4, 0};
   for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(SampleLength[i], lengths[i]) << i;
-    EXPECT_EQ(SampleLoopStart[i], loop_starts[i]) << i;
-    EXPECT_EQ(SampleLoopLength[i], loop_lengths[i]) << i;
+    EXPECT_EQ(replay.SampleLength[i], lengths[i]) << i;
+    EXPECT_EQ(replay.SampleLoopStart[i], loop_starts[i]) << i;
+    EXPECT_EQ(replay.SampleLoopLength[i], loop_lengths[i]) << i;
   }
-  EXPECT_EQ(SampleVolume[1], 50);
-  EXPECT_EQ(SampleFinetune[2], 15);
-  EXPECT_EQ(SampleLength[6], 0);
-  EXPECT_EQ(MasterVolume, 64);
+  EXPECT_EQ(replay.SampleVolume[1], 50);
+  EXPECT_EQ(replay.SampleFinetune[2], 15);
+  EXPECT_EQ(replay.SampleLength[6], 0);
+  EXPECT_EQ(clocks.MasterVolume, 64);
 }
 
 TEST_F(Loader, TagsGiveTheChannelCountAndTheLayout) {
@@ -84,16 +84,16 @@ TEST_F(Loader, TagsGiveTheChannelCountAndTheLayout) {
     b.order = {2, 0, 1, 0, 5};  // entries past the song length count for the pattern count
     b.AddSample(4, 20);
     Load(b);
-    EXPECT_EQ(ChannelCount, c.channels) << c.tag;
-    EXPECT_EQ(PatternDataOffset, c.patterns_at) << c.tag;
-    EXPECT_EQ(Has31Samples, c.tag[0] != 0) << c.tag;
-    EXPECT_EQ(SongLength, 3);
-    EXPECT_EQ(RestartPos, 1);
-    EXPECT_EQ(OrderList[4], 5);
-    EXPECT_EQ(PackedOffset, c.patterns_at + 6u * 256 * c.channels + 4) << c.tag;
-    EXPECT_EQ(SampleLength[0], 8);
+    EXPECT_EQ(replay.ChannelCount, c.channels) << c.tag;
+    EXPECT_EQ(replay.PatternDataOffset, c.patterns_at) << c.tag;
+    EXPECT_EQ(replay.Has31Samples, c.tag[0] != 0) << c.tag;
+    EXPECT_EQ(replay.SongLength, 3);
+    EXPECT_EQ(replay.RestartPos, 1);
+    EXPECT_EQ(replay.OrderList[4], 5);
+    EXPECT_EQ(replay.PackedOffset, c.patterns_at + 6u * 256 * c.channels + 4) << c.tag;
+    EXPECT_EQ(replay.SampleLength[0], 8);
     // Pans: 6 9 9 6 / 6 6 9 9 9 6 / 6 6 9 9 9 9 6 6.
-    const std::vector<uint16_t> pans = card_.Writes(GusRegPan);
+    const std::vector<uint16_t> pans = card_.Writes(kRegPan);
     ASSERT_EQ(pans.size(), c.channels);
     for (int k = 0; k < c.channels; ++k) EXPECT_EQ(pans[k], PanTable[c.channels / 2 - 2][k]);
     card_.accesses.clear();
@@ -107,8 +107,8 @@ TEST_F(Loader, FifteenSampleLoopsAreTakenAsStored) {
   b.AddSample(20, 20).loop_start = 4;
   b.samples.back().loop_length = 10;
   Load(b);
-  EXPECT_EQ(SampleLoopStart[0], 4);
-  EXPECT_EQ(SampleLoopLength[0], 10);
+  EXPECT_EQ(replay.SampleLoopStart[0], 4);
+  EXPECT_EQ(replay.SampleLoopLength[0], 10);
 }
 
 TEST_F(Loader, MuteReadsTheHeaderAndTouchesNoPort) {
@@ -122,20 +122,20 @@ TEST_F(Loader, MuteReadsTheHeaderAndTouchesNoPort) {
   Load(b, /*mute=*/true);
   EXPECT_EQ(port_accesses, 0);
   EXPECT_TRUE(card_.dram.empty());
-  EXPECT_EQ(MasterVolume, 64);
-  EXPECT_EQ(ChannelCount, 8);
-  EXPECT_EQ(OrderList[1], 3);
-  EXPECT_EQ(PackedOffset, 1084u + 4 * 2048);
+  EXPECT_EQ(clocks.MasterVolume, 64);
+  EXPECT_EQ(replay.ChannelCount, 8);
+  EXPECT_EQ(replay.OrderList[1], 3);
+  EXPECT_EQ(replay.PackedOffset, 1084u + 4 * 2048);
   for (int i = 0; i < kMaxSamples; ++i) {
-    EXPECT_EQ(SampleLength[i], 0);
-    EXPECT_EQ(SampleVolume[i], 0);
-    EXPECT_EQ(SampleStart[i], 0u);
+    EXPECT_EQ(replay.SampleLength[i], 0);
+    EXPECT_EQ(replay.SampleVolume[i], 0);
+    EXPECT_EQ(replay.SampleStart[i], 0u);
   }
-  for (uint16_t f : FrequencyTable) EXPECT_EQ(f, 0);
-  EXPECT_EQ(Row, 64);
-  EXPECT_EQ(Speed, 6);
-  EXPECT_EQ(TickCountdown, 1);
-  EXPECT_EQ(OrderPos, 0);
+  for (uint16_t f : gus.FrequencyTable) EXPECT_EQ(f, 0);
+  EXPECT_EQ(replay.Row, 64);
+  EXPECT_EQ(replay.Speed, 6);
+  EXPECT_EQ(replay.TickCountdown, 1);
+  EXPECT_EQ(replay.OrderPos, 0);
 }
 
 TEST_F(Loader, ATruncatedModuleReadsZerosPastItsEnd) {
@@ -154,10 +154,10 @@ TEST_F(Loader, TheCarriedSongLoads) {
   GusInit();
   ResetReplay();
   LoadModule(CarriedModule());
-  EXPECT_EQ(Has31Samples, 1);
-  EXPECT_EQ(ChannelCount, 8);
-  EXPECT_LE(PackedOffset, ModuleDataSize);
-  EXPECT_GT(SongLength, 0);
+  EXPECT_EQ(replay.Has31Samples, 1);
+  EXPECT_EQ(replay.ChannelCount, 8);
+  EXPECT_LE(replay.PackedOffset, ModuleDataSize);
+  EXPECT_GT(replay.SongLength, 0);
 }
 
 }  // namespace

@@ -175,13 +175,13 @@ class CardRecorder final : public vk::PortDevice {
 
  private:
   uint16_t Read() const {
-    if (reg_ == show::GusRegReadPositionHigh) return static_cast<uint16_t>(position >> 7);
-    if (reg_ == show::GusRegReadPositionLow) return static_cast<uint16_t>((position & 0x7F) << 9);
+    if (reg_ == show::kRegReadPositionHigh) return static_cast<uint16_t>(position >> 7);
+    if (reg_ == show::kRegReadPositionLow) return static_cast<uint16_t>((position & 0x7F) << 9);
     return 0;
   }
   void Write(uint16_t value) {
-    if (reg_ == show::GusRegDramAddressLow) dram_address_ = (dram_address_ & 0xFF0000) | value;
-    if (reg_ == show::GusRegDramAddressHigh)
+    if (reg_ == show::kRegDramAddressLow) dram_address_ = (dram_address_ & 0xFF0000) | value;
+    if (reg_ == show::kRegDramAddressHigh)
       dram_address_ = (dram_address_ & 0xFFFF) | (uint32_t{static_cast<uint8_t>(value)} << 16);
     Record(value, true);
   }
@@ -198,26 +198,27 @@ class MusicTest : public ::testing::Test {
     machine_ = std::make_unique<vk::Machine>();
     vk::BindMachine(machine_.get());
     machine_->bus().Map(CardRecorder::kBase, 0x110, &card_);
-    show::GusBase = CardRecorder::kBase;
-    show::SoundFlags = 0;
-    show::TickCounter = 0;
-    show::TickFraction = 0;
-    show::FreeTicks = 0;
-    show::PartClock = 0;
-    std::fill(std::begin(show::FrequencyTable), std::end(show::FrequencyTable), uint16_t{0});
+    ResetMusic();
+    show::gus.GusBase = CardRecorder::kBase;
   }
   void TearDown() override {
-    show::ModuleSamples = show::SamplesPacked;
-    show::ReplayRules = show::RulesShow;
-    show::SoundFlags = 0;
+    ResetMusic();
     vk::BindMachine(nullptr);
+  }
+  // The music room's records as the program is loaded.
+  static void ResetMusic() {
+    show::clocks = {};
+    show::gus = {};
+    show::replay = {};
+    show::timer = {};
+    show::musicTrace = {};
   }
 
   // The start-up's order: card, replay defaults, module. The card's log starts after GusInit.
   void Load(const ModuleBuilder& builder, bool mute = false) { LoadBytes(builder.Build(), mute); }
   void LoadBytes(std::vector<uint8_t> bytes, bool mute = false) {
     module_ = std::move(bytes);
-    show::SoundFlags = mute ? show::kSoundMute : 0;
+    show::clocks.SoundFlags = mute ? show::kSoundMute : 0;
     if (!mute) show::GusInit();
     card_.accesses.clear();
     show::ResetReplay();
@@ -226,9 +227,9 @@ class MusicTest : public ::testing::Test {
 
   // The module tick's work, as the interrupt does it.
   static void ModuleTick() {
-    if (--show::TickCountdown == 0) {
+    if (--show::replay.TickCountdown == 0) {
       show::ProcessRow();
-      ++show::PartClock;
+      ++show::clocks.PartClock;
     } else {
       show::ProcessEffectTick();
     }
@@ -236,8 +237,8 @@ class MusicTest : public ::testing::Test {
 
   // Lets time pass until the handler has run `n` more times.
   void RunInterrupts(int n) {
-    const uint16_t target = static_cast<uint16_t>(show::FreeTicks + n);
-    while (show::FreeTicks != target) {
+    const uint16_t target = static_cast<uint16_t>(show::clocks.FreeTicks + n);
+    while (show::clocks.FreeTicks != target) {
       const vk::Nanos step = machine_->pit().NextEvent() - machine_->now();
       machine_->Advance(step > 0 ? step : 1);
     }

@@ -98,7 +98,7 @@ TEST_F(MusicTrace, NothingIsReportedToAHostThatDoesNotAsk) {
   Load(Song());
   show::InstallTimer();
   RunInterrupts(100);
-  EXPECT_FALSE(show::MusicTraceOn);
+  EXPECT_FALSE(show::musicTrace.MusicTraceOn);
   EXPECT_EQ(deaf.rows, 0);
   machine_->set_host(nullptr);
 }

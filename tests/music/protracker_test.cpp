@@ -29,14 +29,14 @@ class ProTracker : public MusicTest {
     b.AddSample(2000, 32);
     for (size_t r = 0; r < rows.size(); ++r) b.At(0, static_cast<int>(r), 0) = rows[r];
     for (size_t r = 0; r < channel1.size(); ++r) b.At(0, static_cast<int>(r), 1) = channel1[r];
-    ReplayRules = rules;
+    replay.ReplayRules = rules;
     Load(b);
     card_.accesses.clear();
     std::vector<Tick> out;
     for (int i = 0; i < ticks; ++i) {
       ModuleTick();
-      const ChannelState& ch = Channels[0];
-      out.push_back({PlayingRow, ch.Frequency, ch.Volume, HeardVolume(ch)});
+      const ChannelState& ch = replay.Channels[0];
+      out.push_back({replay.PlayingRow, ch.Frequency, ch.Volume, HeardVolume(ch)});
       DeclickVoices();
       UpdateVoices();
     }
@@ -44,10 +44,10 @@ class ProTracker : public MusicTest {
   }
   std::vector<uint16_t> RowsRead(const std::vector<Tick>& t) const {
     std::vector<uint16_t> rows;
-    for (size_t i = 0; i < t.size(); i += Speed) rows.push_back(t[i].row);
+    for (size_t i = 0; i < t.size(); i += replay.Speed) rows.push_back(t[i].row);
     return rows;
   }
-  static uint16_t F(uint16_t period) { return FrequencyTable[period]; }
+  static uint16_t F(uint16_t period) { return gus.FrequencyTable[period]; }
 };
 
 TEST_F(ProTracker, PatternDelayHoldsTheRowAndItsSlidesGoOn) {
@@ -57,7 +57,7 @@ TEST_F(ProTracker, PatternDelayHoldsTheRowAndItsSlidesGoOn) {
   EXPECT_EQ(RowsRead(pt), (std::vector<uint16_t>{0, 0, 0, 1}));  // three times six ticks
   EXPECT_EQ(pt[17].frequency, F(428));
   EXPECT_EQ(pt[18].frequency, F(404));
-  EXPECT_EQ(Channels[1].Volume, 32 + 17);  // every tick of the held row but its first
+  EXPECT_EQ(replay.Channels[1].Volume, 32 + 17);  // every tick of the held row but its first
   const auto show = Run(RulesShow, rows, 12, slide);
   EXPECT_EQ(RowsRead(show), (std::vector<uint16_t>{0, 1}));
 }
@@ -75,7 +75,7 @@ TEST_F(ProTracker, TremoloMovesTheHeardVolumeNotTheChannels) {
   EXPECT_EQ(t[2].heard, 32 + ((98 * 4) >> 6));
   EXPECT_EQ(t[2].volume, 32);
   // What the card was given last for voice 0 is the heard volume.
-  const std::vector<uint16_t> ends = card_.Writes(GusRegRampEnd, 0);
+  const std::vector<uint16_t> ends = card_.Writes(kRegRampEnd, 0);
   ASSERT_FALSE(ends.empty());
   EXPECT_EQ(ends.back(), GusVolumeTable[32 + 6]);
   const auto show = Run(RulesShow, {{1, 428, 0x7, 0x44}}, 3);
@@ -103,7 +103,7 @@ TEST_F(ProTracker, WavesGlissandoAndFinetune) {
 TEST_F(ProTracker, PanningCommandsMoveTheVoice) {
   for (uint8_t rules : {RulesProTracker, RulesShow}) {
     Run(rules, {{1, 428, 0x8, 0xC0}, {0, 0, 0xE, 0x83}}, 7);
-    const std::vector<uint16_t> pans = card_.Writes(GusRegPan, 0);
+    const std::vector<uint16_t> pans = card_.Writes(kRegPan, 0);
     if (rules == RulesProTracker) {
       EXPECT_EQ(pans, (std::vector<uint16_t>{12, 3}));
     } else {

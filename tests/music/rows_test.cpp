@@ -19,12 +19,12 @@ class Rows : public MusicTest {
   // which has moved past the row just played (jumps and breaks leave it alone).
   std::vector<std::pair<int, int>> PlayRows(int rows) {
     std::vector<std::pair<int, int>> played;
-    const uint32_t row_bytes = ChannelCount * 4u;
+    const uint32_t row_bytes = replay.ChannelCount * 4u;
     while (rows > 0) {
-      const uint16_t clock = PartClock;
+      const uint16_t clock = clocks.PartClock;
       ModuleTick();
-      if (PartClock != clock) {
-        const uint32_t at = RowOffset - row_bytes - PatternDataOffset;
+      if (clocks.PartClock != clock) {
+        const uint32_t at = replay.RowOffset - row_bytes - replay.PatternDataOffset;
         played.push_back({static_cast<int>(at / (64 * row_bytes)),
                           static_cast<int>(at % (64 * row_bytes) / row_bytes)});
         --rows;
@@ -67,11 +67,11 @@ TEST_F(Rows, FirstTickPlaysOrderZeroRowZeroAndCountsIt) {
   b.At(3, 0, 4) = {1, 428, 0, 0};
   Load(b);
   ModuleTick();
-  EXPECT_EQ(PartClock, 1);
-  EXPECT_EQ(Channels[4].Period, 428);
-  EXPECT_EQ(Channels[4].Action, ActionStart);
-  EXPECT_EQ(RowOffset, 1084u + 3 * 2048 + 32);
-  EXPECT_EQ(TickCountdown, 6);
+  EXPECT_EQ(clocks.PartClock, 1);
+  EXPECT_EQ(replay.Channels[4].Period, 428);
+  EXPECT_EQ(replay.Channels[4].Action, ActionStart);
+  EXPECT_EQ(replay.RowOffset, 1084u + 3 * 2048 + 32);
+  EXPECT_EQ(replay.TickCountdown, 6);
 }
 
 TEST_F(Rows, SongLoopsToItsRestartPosition) {
@@ -121,8 +121,8 @@ TEST_F(Rows, BreakToRow16StartsAtByte512OfAnEightChannelPattern) {
   b.At(0, 0, 0) = {0, 0, 0xD, 0x16};
   Load(b);
   PlayRows(2);
-  EXPECT_EQ(Row, 17);
-  EXPECT_EQ(RowOffset, 1084u + 2048 + 512 + 32);
+  EXPECT_EQ(replay.Row, 17);
+  EXPECT_EQ(replay.RowOffset, 1084u + 2048 + 512 + 32);
 }
 
 TEST_F(Rows, JumpAndBreakInOneRowCombine) {
@@ -141,8 +141,8 @@ TEST_F(Rows, TheHighestChannelsChangeOfSpeedWins) {
   b.At(0, 0, 5) = {0, 0, 0xF, 4};
   Load(b);
   ModuleTick();
-  EXPECT_EQ(Speed, 4);
-  EXPECT_EQ(TickCountdown, 4);
+  EXPECT_EQ(replay.Speed, 4);
+  EXPECT_EQ(replay.TickCountdown, 4);
 }
 
 TEST_F(Rows, AtSpeedOneEveryTickIsARowAndNoTickHandlerRuns) {
@@ -152,8 +152,8 @@ TEST_F(Rows, AtSpeedOneEveryTickIsARowAndNoTickHandlerRuns) {
   b.At(0, 1, 0) = {0, 0, 0xA, 0x01};  // a slide would show on its ticks
   Load(b);
   for (int i = 0; i < 10; ++i) ModuleTick();
-  EXPECT_EQ(PartClock, 10);
-  EXPECT_EQ(Channels[0].Volume, 30);
+  EXPECT_EQ(clocks.PartClock, 10);
+  EXPECT_EQ(replay.Channels[0].Volume, 30);
 }
 
 TEST_F(Rows, SampleNumberAloneSwapsAndSetsTheVolume) {
@@ -165,13 +165,13 @@ TEST_F(Rows, SampleNumberAloneSwapsAndSetsTheVolume) {
   b.At(0, 2, 0) = {2, 0, 0, 0};
   Load(b);
   PlayRows(2);
-  EXPECT_EQ(Channels[0].Volume, 63);  // 64 is kept as 63
-  EXPECT_EQ(Channels[0].Action, ActionSwap);
-  EXPECT_EQ(Channels[0].Sample, 2);
-  EXPECT_EQ(Channels[0].PrevSample, 1);
-  EXPECT_EQ(Channels[0].Period, 428);
+  EXPECT_EQ(replay.Channels[0].Volume, 63);  // 64 is kept as 63
+  EXPECT_EQ(replay.Channels[0].Action, ActionSwap);
+  EXPECT_EQ(replay.Channels[0].Sample, 2);
+  EXPECT_EQ(replay.Channels[0].PrevSample, 1);
+  EXPECT_EQ(replay.Channels[0].Period, 428);
   PlayRows(1);
-  EXPECT_EQ(Channels[0].PrevSample, 2);
+  EXPECT_EQ(replay.Channels[0].PrevSample, 2);
 }
 
 TEST_F(Rows, NoteIsReadAtTheNewSamplesFinetuneAndLoopSetsTheEnd) {
@@ -182,9 +182,9 @@ TEST_F(Rows, NoteIsReadAtTheNewSamplesFinetuneAndLoopSetsTheEnd) {
   b.At(0, 0, 0) = {1, 430, 0, 0};  // between 453 and 428: read as note 11
   Load(b);
   ModuleTick();
-  const ChannelState& ch = Channels[0];
+  const ChannelState& ch = replay.Channels[0];
   EXPECT_EQ(ch.Period, PeriodTable[8][11]);
-  EXPECT_EQ(ch.Frequency, FrequencyTable[PeriodTable[8][11]]);
+  EXPECT_EQ(ch.Frequency, gus.FrequencyTable[PeriodTable[8][11]]);
   EXPECT_EQ(ch.LoopMode, LoopModeLoop);
   EXPECT_EQ(ch.EndOffset, 60);
   EXPECT_EQ(ch.LoopStart, 20);
@@ -199,14 +199,14 @@ TEST_F(Rows, TonePortamentoNoteOnlySetsTheTarget) {
     Load(b);
     PlayRows(1);
     for (int t = 0; t < 5; ++t) ModuleTick();  // vibrato moves the phase and Frequency
-    Channels[0].Action = ActionNone;
-    const ChannelState before = Channels[0];
+    replay.Channels[0].Action = ActionNone;
+    const ChannelState before = replay.Channels[0];
     ModuleTick();
-    EXPECT_EQ(Channels[0].TargetPeriod, 214);
-    EXPECT_EQ(Channels[0].Period, before.Period);
-    EXPECT_EQ(Channels[0].Frequency, before.Frequency);
-    EXPECT_EQ(Channels[0].VibratoPos, before.VibratoPos);
-    EXPECT_EQ(Channels[0].Action, ActionNone);
+    EXPECT_EQ(replay.Channels[0].TargetPeriod, 214);
+    EXPECT_EQ(replay.Channels[0].Period, before.Period);
+    EXPECT_EQ(replay.Channels[0].Frequency, before.Frequency);
+    EXPECT_EQ(replay.Channels[0].VibratoPos, before.VibratoPos);
+    EXPECT_EQ(replay.Channels[0].Action, ActionNone);
   }
 }
 
@@ -225,9 +225,9 @@ TEST_F(Rows, CommandsFrom7ResetTheFrequencyAfterVibratoAndTheEmptyCommandDoesNot
     Load(b);
     PlayRows(1);
     for (int t = 0; t < 5; ++t) ModuleTick();
-    ASSERT_NE(Channels[0].Frequency, FrequencyTable[428]);
+    ASSERT_NE(replay.Channels[0].Frequency, gus.FrequencyTable[428]);
     ModuleTick();
-    EXPECT_EQ(Channels[0].Frequency == FrequencyTable[428], c.reset)
+    EXPECT_EQ(replay.Channels[0].Frequency == gus.FrequencyTable[428], c.reset)
         << int{c.effect} << " " << int{c.param};
   }
 }
@@ -249,9 +249,9 @@ TEST_F(Rows, HostileModulePlaysWithoutLeavingItsTables) {
   bytes[950 + 2 + 1] = 200;  // an order entry naming a pattern far past the data
   LoadBytes(bytes);
   for (int i = 0; i < 3000; ++i) ModuleTick();
-  for (uint16_t c = 0; c < ChannelCount; ++c) {
-    EXPECT_LE(Channels[c].Volume, 63);
-    EXPECT_LT(Channels[c].Period, kFrequencyTableSize);
+  for (uint16_t c = 0; c < replay.ChannelCount; ++c) {
+    EXPECT_LE(replay.Channels[c].Volume, 63);
+    EXPECT_LT(replay.Channels[c].Period, kFrequencyTableSize);
   }
 }
 
@@ -279,9 +279,9 @@ TEST_F(Rows, RandomModulesStayInsideTheirTables) {
       show::DeclickVoices();
       show::UpdateVoices();
     }
-    for (uint16_t c = 0; c < show::ChannelCount; ++c) {
-      EXPECT_LE(show::Channels[c].Volume, 63);
-      EXPECT_LT(show::Channels[c].Period, show::kFrequencyTableSize);
+    for (uint16_t c = 0; c < show::replay.ChannelCount; ++c) {
+      EXPECT_LE(show::replay.Channels[c].Volume, 63);
+      EXPECT_LT(show::replay.Channels[c].Period, show::kFrequencyTableSize);
     }
   }
 }

@@ -8,10 +8,6 @@
 namespace music_test {
 namespace {
 
-using show::PartClock;
-using show::SubTick;
-using show::TickCounter;
-
 // A song that holds still: one pattern, no commands, speed 6.
 ModuleBuilder QuietSong() {
   ModuleBuilder b;
@@ -28,12 +24,12 @@ TEST_F(Timer, FirstModuleTickOnThe21stInterruptThenEvery20th) {
   std::vector<int> ticks;
   for (int i = 1; i <= 101; ++i) {
     RunInterrupts(1);
-    if (SubTick == 0) ticks.push_back(i);
+    if (show::timer.SubTick == 0) ticks.push_back(i);
   }
   EXPECT_EQ(ticks, (std::vector<int>{21, 41, 61, 81, 101}));
   // The first tick read a row at once: order 0, row 0.
-  EXPECT_EQ(show::Row, 1);
-  EXPECT_EQ(show::OrderPos, 1);
+  EXPECT_EQ(show::replay.Row, 1);
+  EXPECT_EQ(show::replay.OrderPos, 1);
 }
 
 TEST_F(Timer, VoiceStagesOnlyOnThe4thAnd5thInterruptAfterAModuleTick) {
@@ -48,7 +44,7 @@ TEST_F(Timer, VoiceStagesOnlyOnThe4thAnd5thInterruptAfterAModuleTick) {
   // Nothing before the first module tick (21); then 25 (declick) and 26 (update).
   EXPECT_EQ(card_busy, (std::vector<int>{25, 26}));
   // 25 ramped the starting voice down, 26 started it.
-  EXPECT_EQ(card_.LastWrite(show::GusRegVoiceControl, 0), show::LoopModeOnce);
+  EXPECT_EQ(card_.LastWrite(show::kRegVoiceControl, 0), show::LoopModeOnce);
 }
 
 TEST_F(Timer, TickCounterReadsOneLessThanTheInterruptCount) {
@@ -58,10 +54,10 @@ TEST_F(Timer, TickCounterReadsOneLessThanTheInterruptCount) {
   for (int n : {1, 2, 3, 1000, 65535, 65536}) {
     RunInterrupts(n - done);
     done = n;
-    EXPECT_EQ(TickCounter, static_cast<uint32_t>(n - 1)) << n;
+    EXPECT_EQ(show::clocks.TickCounter, static_cast<uint32_t>(n - 1)) << n;
   }
   RunInterrupts(1);  // the second lag comes after 65536 more
-  EXPECT_EQ(TickCounter, 65535u);
+  EXPECT_EQ(show::clocks.TickCounter, 65535u);
 }
 
 TEST_F(Timer, EveryFiftyFifthInterruptGoesToTheSavedHandlerWhichSendsTheOnlyEoi) {
@@ -70,22 +66,22 @@ TEST_F(Timer, EveryFiftyFifthInterruptGoesToTheSavedHandlerWhichSendsTheOnlyEoi)
   show::InstallTimer();
   std::vector<uint16_t> eoi_at;  // FreeTicks when each end-of-interrupt is sent
   machine_->ObservePorts(0x20, 1, [&](vk::Nanos, uint16_t, bool write, int, uint16_t value) {
-    if (write && value == 0x20) eoi_at.push_back(show::FreeTicks);
+    if (write && value == 0x20) eoi_at.push_back(show::clocks.FreeTicks);
   });
   RunInterrupts(165);
   EXPECT_EQ(machine_->bios_ticks() - bios_before, 3u);
   ASSERT_EQ(eoi_at.size(), 165u);  // exactly one per interrupt
   EXPECT_EQ(machine_->pic().in_service(), 0);
-  EXPECT_EQ(show::ChainCount, 55);
+  EXPECT_EQ(show::timer.ChainCount, 55);
 }
 
 TEST_F(Timer, FreeTicksWrapsWithoutOtherEffect) {
   Load(QuietSong(), /*mute=*/true);
-  show::FreeTicks = 0xFFFE;
+  show::clocks.FreeTicks = 0xFFFE;
   show::InstallTimer();
   RunInterrupts(3);
-  EXPECT_EQ(show::FreeTicks, 1);
-  EXPECT_EQ(TickCounter, 2u);
+  EXPECT_EQ(show::clocks.FreeTicks, 1);
+  EXPECT_EQ(show::clocks.TickCounter, 2u);
 }
 
 TEST_F(Timer, TempoTableGivesWholeTicksPerSecond) {
@@ -97,36 +93,36 @@ TEST_F(Timer, TempoTableGivesWholeTicksPerSecond) {
                         Case{150, 60}, Case{255, 102}}) {
     show::SetTempo(c.bpm);
     EXPECT_EQ(
-        show::TempoStep,
+        show::timer.TempoStep,
         static_cast<uint32_t>((uint64_t{static_cast<uint32_t>(c.ticks_per_second)} << 32) / 1000))
         << int{c.bpm};
   }
   show::SetTempo(125);
-  EXPECT_EQ(show::TempoStep, 0x0CCCCCCCu);
+  EXPECT_EQ(show::timer.TempoStep, 0x0CCCCCCCu);
 }
 
 TEST_F(Timer, ANewTempoCountsFromTheNextInterruptWithoutAJumpInPhase) {
   Load(QuietSong(), /*mute=*/true);
   show::InstallTimer();
   RunInterrupts(21);
-  const uint32_t phase = show::TempoPhase;
+  const uint32_t phase = show::timer.TempoPhase;
   show::SetTempo(128);
-  EXPECT_EQ(show::TempoPhase, phase);
+  EXPECT_EQ(show::timer.TempoPhase, phase);
   int ticks = 0;
   for (int i = 0; i < 1000; ++i) {
     RunInterrupts(1);
-    ticks += SubTick == 0;
+    ticks += show::timer.SubTick == 0;
   }
   EXPECT_EQ(ticks, 51);
 }
 
 TEST_F(Timer, InstallClearsFrequencyAndVolumeAndTurnsTheLineOutputOn) {
   Load(QuietSong());
-  show::Channels[3].Frequency = 99;
-  show::Channels[3].Volume = 12;
+  show::replay.Channels[3].Frequency = 99;
+  show::replay.Channels[3].Volume = 12;
   show::InstallTimer();
-  EXPECT_EQ(show::Channels[3].Frequency, 0);
-  EXPECT_EQ(show::Channels[3].Volume, 0);
+  EXPECT_EQ(show::replay.Channels[3].Frequency, 0);
+  EXPECT_EQ(show::replay.Channels[3].Volume, 0);
   EXPECT_EQ(card_.last_mix_control, 1);
   EXPECT_EQ(machine_->pit().divisor(), 1193u);
 }
@@ -145,15 +141,15 @@ TEST_F(Timer, RemoveRestoresThePitAndTheVectorAndSilencesTheCard) {
   EXPECT_EQ(card_.last_mix_control, 3);
   std::vector<uint8_t> stopped;
   for (const CardAccess& a : card_.accesses)
-    if (a.write && a.reg == show::GusRegVoiceControl && a.value == 3) stopped.push_back(a.voice);
+    if (a.write && a.reg == show::kRegVoiceControl && a.value == 3) stopped.push_back(a.voice);
   ASSERT_EQ(stopped.size(), 14u);
   EXPECT_EQ(stopped.front(), 13);
   EXPECT_EQ(stopped.back(), 0);
-  EXPECT_EQ(card_.Writes(show::GusRegRampControl).size(), 14u);
+  EXPECT_EQ(card_.Writes(show::kRegRampControl).size(), 14u);
   // Nothing advances afterwards.
-  const uint16_t free = show::FreeTicks;
+  const uint16_t free = show::clocks.FreeTicks;
   machine_->Advance(1'000'000'000);
-  EXPECT_EQ(show::FreeTicks, free);
+  EXPECT_EQ(show::clocks.FreeTicks, free);
 }
 
 // A song that moves: speed changes, a break and a jump, so rows are uneven.
@@ -179,9 +175,9 @@ TEST_F(Timer, MuteAdvancesThePartClockExactlyAsSound) {
     std::vector<int> timeline;
     for (int i = 0; i < 200; ++i) {
       RunInterrupts(50);
-      timeline.push_back(PartClock);
-      timeline.push_back(show::Row);
-      timeline.push_back(show::OrderPos);
+      timeline.push_back(show::clocks.PartClock);
+      timeline.push_back(show::replay.Row);
+      timeline.push_back(show::replay.OrderPos);
     }
     EXPECT_EQ(card_.accesses.empty(), mute);
     timelines.push_back(timeline);

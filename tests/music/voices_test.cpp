@@ -16,7 +16,7 @@ TEST(VoiceVolume, MasterVolumeScalesRoundingHalfUp) {
   };
   for (const Case& c : {Case{63, 64, 63}, Case{63, 32, 32}, Case{40, 48, 30}, Case{32, 33, 17},
                         Case{1, 32, 1}, Case{1, 31, 0}, Case{63, 0, 0}, Case{0, 64, 0}}) {
-    MasterVolume = c.master;
+    clocks.MasterVolume = c.master;
     EXPECT_EQ(ScaledVolume(c.volume), c.entry) << c.volume << " at " << c.master;
   }
   EXPECT_EQ(GusVolumeTable[63], 0xDF80);
@@ -71,28 +71,28 @@ TEST_F(Voices, NoteStartRampsDownThenSetsUpEveryVoiceBeforeStartingAny) {
   // Stage 1: voices 0 and 3 ramp down to the floor; others untouched.
   std::vector<uint8_t> ramped;
   for (size_t i = 0; i < stage1_; ++i)
-    if (card_.accesses[i].reg == GusRegRampControl && card_.accesses[i].value == 0x40)
+    if (card_.accesses[i].reg == kRegRampControl && card_.accesses[i].value == 0x40)
       ramped.push_back(card_.accesses[i].voice);
   EXPECT_EQ(ramped, (std::vector<uint8_t>{0, 3}));
-  EXPECT_EQ(card_.FirstWrite(GusRegRampStart, 0), GusVolumeTable[0]);
+  EXPECT_EQ(card_.FirstWrite(kRegRampStart, 0), GusVolumeTable[0]);
   // Stage 2: addresses of the new samples, then the starts after every frequency write.
-  EXPECT_EQ(card_.Writes(GusRegPositionHigh, 3), (std::vector<uint16_t>{AddressHigh(2001)}));
-  EXPECT_EQ(card_.Writes(GusRegPositionLow, 3), (std::vector<uint16_t>{AddressLow(2001)}));
-  EXPECT_EQ(card_.Writes(GusRegEndHigh, 3), (std::vector<uint16_t>{AddressHigh(2001 + 300)}));
-  EXPECT_EQ(card_.Writes(GusRegLoopStartLow, 3), (std::vector<uint16_t>{AddressLow(2001 + 200)}));
-  const size_t last_frequency = IndexOf(7, GusRegFrequency);
+  EXPECT_EQ(card_.Writes(kRegPositionHigh, 3), (std::vector<uint16_t>{AddressHigh(2001)}));
+  EXPECT_EQ(card_.Writes(kRegPositionLow, 3), (std::vector<uint16_t>{AddressLow(2001)}));
+  EXPECT_EQ(card_.Writes(kRegEndHigh, 3), (std::vector<uint16_t>{AddressHigh(2001 + 300)}));
+  EXPECT_EQ(card_.Writes(kRegLoopStartLow, 3), (std::vector<uint16_t>{AddressLow(2001 + 200)}));
+  const size_t last_frequency = IndexOf(7, kRegFrequency);
   ASSERT_NE(last_frequency, SIZE_MAX);
-  const size_t start0 = IndexOf(0, GusRegVoiceControl, last_frequency);
-  const size_t start3 = IndexOf(3, GusRegVoiceControl, last_frequency);
+  const size_t start0 = IndexOf(0, kRegVoiceControl, last_frequency);
+  const size_t start3 = IndexOf(3, kRegVoiceControl, last_frequency);
   ASSERT_NE(start0, SIZE_MAX);
   ASSERT_NE(start3, SIZE_MAX);
   EXPECT_EQ(card_.accesses[start0].value, LoopModeOnce);
   EXPECT_EQ(card_.accesses[start3].value, LoopModeLoop);
-  EXPECT_EQ(card_.LastWrite(GusRegFrequency, 3), FrequencyTable[214]);
+  EXPECT_EQ(card_.LastWrite(kRegFrequency, 3), gus.FrequencyTable[214]);
   // The volume rises from the floor as a ramp.
-  EXPECT_EQ(card_.LastWrite(GusRegRampEnd, 3), GusVolumeTable[20]);
-  EXPECT_EQ(card_.LastWrite(GusRegRampControl, 3), 0x00);
-  EXPECT_EQ(Channels[0].Action, ActionNone);
+  EXPECT_EQ(card_.LastWrite(kRegRampEnd, 3), GusVolumeTable[20]);
+  EXPECT_EQ(card_.LastWrite(kRegRampControl, 3), 0x00);
+  EXPECT_EQ(replay.Channels[0].Action, ActionNone);
 }
 
 TEST_F(Voices, VolumeJumpsWhenTheHighBytesMatchAndRampsOtherwise) {
@@ -103,16 +103,16 @@ TEST_F(Voices, VolumeJumpsWhenTheHighBytesMatchAndRampsOtherwise) {
   for (const Case& c :
        {Case{48, 49, true}, Case{48, 51, false}, Case{10, 10, true}, Case{63, 0, false}}) {
     Load(b_);
-    Channels[0].PrevVolume = c.from;
-    Channels[0].Volume = c.to;
+    replay.Channels[0].PrevVolume = c.from;
+    replay.Channels[0].Volume = c.to;
     card_.accesses.clear();
     UpdateVoices();
-    const std::optional<uint16_t> direct = card_.LastWrite(GusRegVolume, 0);
+    const std::optional<uint16_t> direct = card_.LastWrite(kRegVolume, 0);
     EXPECT_EQ(direct.has_value(), c.direct) << c.from << " to " << c.to;
     if (c.direct)
       EXPECT_EQ(direct, GusVolumeTable[c.to]);
     else
-      EXPECT_EQ(card_.LastWrite(GusRegRampControl, 0), c.from > c.to ? 0x40 : 0x00);
+      EXPECT_EQ(card_.LastWrite(kRegRampControl, 0), c.from > c.to ? 0x40 : 0x00);
   }
 }
 
@@ -122,10 +122,10 @@ TEST_F(Voices, MasterVolumeReachesTheCard) {
   };
   for (const Case& c : {Case{64, 0xDF80}, Case{32, 0xD1A0}, Case{0, 0x4E20}}) {
     Load(b_);
-    MasterVolume = c.master;
-    Channels[0].PrevVolume = Channels[0].Volume = 63;
+    clocks.MasterVolume = c.master;
+    replay.Channels[0].PrevVolume = replay.Channels[0].Volume = 63;
     UpdateVoices();
-    EXPECT_EQ(card_.LastWrite(GusRegVolume, 0), c.value) << c.master;
+    EXPECT_EQ(card_.LastWrite(kRegVolume, 0), c.value) << c.master;
   }
 }
 
@@ -135,12 +135,12 @@ TEST_F(Voices, SampleNumberAloneNamingTheSameSampleOnlyMovesTheVolume) {
   Load(b_);
   Row();
   for (int t = 0; t < 5; ++t) ModuleTick();
-  Channels[0].Volume = 10;  // as if a slide had lowered it
+  replay.Channels[0].Volume = 10;  // as if a slide had lowered it
   Row();
   EXPECT_EQ(stage1_, 0u);  // no declick
-  EXPECT_TRUE(card_.Writes(GusRegPositionHigh, 0).empty());
-  EXPECT_TRUE(card_.Writes(GusRegVoiceControl, 0).empty());
-  EXPECT_EQ(card_.LastWrite(GusRegRampEnd, 0), GusVolumeTable[48]);
+  EXPECT_TRUE(card_.Writes(kRegPositionHigh, 0).empty());
+  EXPECT_TRUE(card_.Writes(kRegVoiceControl, 0).empty());
+  EXPECT_EQ(card_.LastWrite(kRegRampEnd, 0), GusVolumeTable[48]);
 }
 
 TEST_F(Voices, SampleNumberAloneNamingAnotherSampleContinuesAtTheSamePosition) {
@@ -159,12 +159,12 @@ TEST_F(Voices, SampleNumberAloneNamingAnotherSampleContinuesAtTheSamePosition) {
     card_.position = c.playing_at;
     Row();
     EXPECT_GT(stage1_, 0u);  // faded down
-    EXPECT_EQ(card_.Writes(GusRegPositionHigh, 0),
+    EXPECT_EQ(card_.Writes(kRegPositionHigh, 0),
               (std::vector<uint16_t>{AddressHigh(2001 + c.continues_at)}));
-    EXPECT_EQ(card_.Writes(GusRegPositionLow, 0),
+    EXPECT_EQ(card_.Writes(kRegPositionLow, 0),
               (std::vector<uint16_t>{AddressLow(2001 + c.continues_at)}));
-    EXPECT_EQ(card_.Writes(GusRegEndLow, 0), (std::vector<uint16_t>{AddressLow(2001 + 300)}));
-    EXPECT_EQ(card_.Writes(GusRegVoiceControl, 0), (std::vector<uint16_t>{LoopModeLoop}));
+    EXPECT_EQ(card_.Writes(kRegEndLow, 0), (std::vector<uint16_t>{AddressLow(2001 + 300)}));
+    EXPECT_EQ(card_.Writes(kRegVoiceControl, 0), (std::vector<uint16_t>{LoopModeLoop}));
   }
 }
 
@@ -185,12 +185,12 @@ TEST_F(Voices, SampleOffsetPlacesTheVoice) {
     for (int t = 0; t < 5; ++t) ModuleTick();
     Row();
     EXPECT_GT(stage1_, 0u) << int{c.cell.param};  // faded down
-    const std::vector<uint16_t> low = card_.Writes(GusRegPositionLow, 0);
-    const std::vector<uint16_t> high = card_.Writes(GusRegPositionHigh, 0);
+    const std::vector<uint16_t> low = card_.Writes(kRegPositionLow, 0);
+    const std::vector<uint16_t> high = card_.Writes(kRegPositionHigh, 0);
     ASSERT_EQ(low.size(), 1u);
     EXPECT_EQ(AddressFrom(high[0], low[0]), c.position) << int{c.cell.param};
-    EXPECT_EQ(!card_.Writes(GusRegVoiceControl, 0).empty(), c.restarted || c.cell.sample != 0);
-    EXPECT_EQ(Channels[0].StartOffset, 0);
+    EXPECT_EQ(!card_.Writes(kRegVoiceControl, 0).empty(), c.restarted || c.cell.sample != 0);
+    EXPECT_EQ(replay.Channels[0].StartOffset, 0);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "music/gus.h"
 #include "platform/machine.h"
 #include "startup/program_entry.h"
+#include "startup/run_state.h"
 
 namespace {
 
@@ -28,14 +29,12 @@ class Dialogue : public ::testing::Test {
     machine_->ObservePorts(0x200, 0x200,
                            [this](vk::Nanos, uint16_t, bool, int, uint16_t) { ++card_accesses_; });
     machine_->TypeKeys(keys);
-    show::GusBase = 0x220;
-    show::SoundFlags = 0;
-    show::FoundMessage[42] = '2';
+    show::ResetRunState();
   }
   // Runs the dialogue as the start-up does; returns whether the variable was found.
   bool Run() {
     const bool found = show::FindGusPort();
-    if (found) pc::DosPrint(show::FoundMessage);
+    if (found) pc::DosPrint(show::dialogue.FoundMessage);
     show::AskSoundCard(found);
     return found;
   }
@@ -56,7 +55,7 @@ TEST_F(Dialogue, UltrasndGivesThePortAndNamesItInTheFoundMessage) {
                        Case{"ULTRASND=220,1,1,11,5", 0x220, "port 220h."}}) {
     Start({"PATH=C:\\", c.value}, "y");  // the variable as the last string
     EXPECT_TRUE(Run()) << c.value;
-    EXPECT_EQ(show::GusBase, c.port) << c.value;
+    EXPECT_EQ(show::gus.GusBase, c.port) << c.value;
     EXPECT_NE(host_.out.find(c.message), std::string::npos) << host_.out;
     EXPECT_FALSE(show::Muted());
   }
@@ -66,7 +65,7 @@ TEST_F(Dialogue, WithoutTheVariableThePortPromptComesFirst) {
   Start({"PATH=C:\\", "ULTRA=240"}, "6");
   EXPECT_FALSE(Run());
   EXPECT_EQ(host_.out, "\r\n\nPlease enter the middle digit of your GUS-port or \"0\" for mute: 6");
-  EXPECT_EQ(show::GusBase, 0x260);
+  EXPECT_EQ(show::gus.GusBase, 0x260);
 }
 
 TEST_F(Dialogue, AnswersFoldToLowerCase) {
@@ -80,7 +79,7 @@ TEST_F(Dialogue, AnswersFoldToLowerCase) {
     Start({"ULTRASND=240,1,1,11,5"}, c.keys);
     Run();
     EXPECT_EQ(show::Muted(), c.muted) << c.keys;
-    EXPECT_EQ(show::GusBase, c.port) << c.keys;
+    EXPECT_EQ(show::gus.GusBase, c.port) << c.keys;
   }
 }
 
@@ -108,7 +107,7 @@ TEST_F(Dialogue, PortPromptKeys) {
     Run();
     EXPECT_EQ(show::Muted(), c.muted) << int(static_cast<uint8_t>(c.key));
     if (!c.muted) {
-      EXPECT_EQ(show::GusBase, c.port) << c.key;
+      EXPECT_EQ(show::gus.GusBase, c.port) << c.key;
     }
   }
 }

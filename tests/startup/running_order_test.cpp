@@ -24,7 +24,7 @@ template <bool kEscTest>
 void StandInFrame() {
   g_parts.emplace_back();
   PartLog& log = g_parts.back();
-  log.script = show::CurrentScript;
+  log.script = show::text.CurrentScript;
   for (;;) {
     if (log.frames == 0) {
       const auto& dac = vk::CurrentMachine().vga().dac();
@@ -35,9 +35,9 @@ void StandInFrame() {
     }
     ++log.frames;
     show::WaitRetrace();
-    show::ShowFrame(show::WorkBuffer1);
+    show::ShowFrame(show::screen.WorkBuffer1);
     if (kEscTest && show::EscHeld()) return;
-    ++show::PartClock;
+    ++show::clocks.PartClock;
     if (show::PartOver()) return;
   }
 }
@@ -66,7 +66,7 @@ TEST_F(RunningOrder, EveryEntryShowsAFrameAndEndsAtItsRow) {
   EXPECT_EQ(g_parts[1].frames, 5);
   EXPECT_EQ(g_parts[0].script, nullptr);
   EXPECT_EQ(g_parts[1].script, kSomeScript);
-  EXPECT_EQ(show::RunningEntry, 0);
+  EXPECT_EQ(show::runningOrder.RunningEntry, 0);
 }
 
 TEST_F(RunningOrder, HeldEscEndsOnlyTheEntriesThatTestIt) {
@@ -91,8 +91,8 @@ void CountInit() {
 
 TEST_F(RunningOrder, PaletteIsInForceBeforeTheFirstFrameAndTheClocksStartAfterTheSetUp) {
   g_inits = 0;
-  show::TickCounter = 1234;
-  show::PartClock = 77;
+  show::clocks.TickCounter = 1234;
+  show::clocks.PartClock = 77;
   const show::PartEntry order[] = {
       {1, &CountInit, nullptr, &show::TrackPalette, &StandInFrame<false>},
       {1, &CountInit, nullptr, &show::ClosingPalette, nullptr},  // no frame routine: passed over
@@ -104,7 +104,7 @@ TEST_F(RunningOrder, PaletteIsInForceBeforeTheFirstFrameAndTheClocksStartAfterTh
   EXPECT_TRUE(g_parts[0].palette_in_force_at_first_frame);
   // The second entry uploaded its palette though it showed nothing.
   EXPECT_EQ(machine_.vga().dac()[3], show::ClosingPalette[3]);
-  EXPECT_EQ(show::TickCounter, 0u);
+  EXPECT_EQ(show::clocks.TickCounter, 0u);
 }
 
 TEST(Palettes, TheDacShowsTheLowSixBitsOfTunnelEntry255) {

@@ -23,7 +23,7 @@ void WindowHost::UpdateTitle() {
   std::string title = kTitle;
   std::string state;
   if (!start_.reached())
-    state = "going to entry " + std::to_string(start_.entry()) + ", " + NameOfEntry(start_.entry());
+    state = "going to " + start_.Describe();
   if (paused_) state = "paused";
   if (capture_ && capture_->recording()) state += state.empty() ? "recording" : ", recording";
   if (!state.empty()) title += " (" + state + ")";
@@ -61,12 +61,17 @@ void WindowHost::DrawOsd(const KeptPicture& kept, const Area& area) {
   }
   DrawConsoleText(line, kText, out, p, kWidth, kHeight, 4, 4);
   // The bar: how far through the running order, by rows.
-  const int filled = (kWidth - 8) * RowsPlayed(entry_, part_row_) / RowsOfShow();
-  for (int y = 28; y < 34; ++y)
-    for (int x = 4; x < kWidth - 4; ++x) out[y * p + x] = x - 4 < filled ? kBar : kTrack;
+  constexpr int kBarX = 4, kBarTop = 28, kBarBottom = 34, kBarWidth = kWidth - 8;
+  const int filled = static_cast<int>(kBarWidth * BarFraction(entry_, static_cast<int>(part_row_)));
+  for (int y = kBarTop; y < kBarBottom; ++y)
+    for (int x = kBarX; x < kBarX + kBarWidth; ++x)
+      out[y * p + x] = x - kBarX < filled ? kBar : kTrack;
   SDL_UnlockTexture(osd_texture_);
   const SDL_Rect dst{area.x, area.y + area.height - area.height * kHeight / 240, area.width,
                      area.height * kHeight / 240};
+  // Where a click finds the bar.
+  bar_ = {dst.x + dst.w * kBarX / kWidth, dst.y + dst.h * kBarTop / kHeight,
+          dst.w * kBarWidth / kWidth, std::max(dst.h * (kBarBottom - kBarTop) / kHeight, 1)};
   SDL_RenderCopy(renderer_, osd_texture_, nullptr, &dst);
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "frontend/hosts/layout.h"
@@ -17,16 +18,18 @@
 #include "frontend/hosts/pacing.h"
 #include "frontend/hosts/window/window_host.h"
 #include "frontend/outputs/capture.h"
+#include "frontend/hosts/start_point.h"
 #include "platform/machine.h"
 
 namespace vk {
 
 // The person closed the window: the run ends at once, files finished.
 struct WindowClosed {};
-// The person asked for an earlier part: the show starts again and goes
-// there at full speed.
-struct JumpBack {
-  int entry;
+// The person asked for an earlier point of the show: it runs again from its
+// start, in this window, going there at full speed.
+struct MoveBack {
+  StartPoint to;
+  std::string module;  // a module dropped on the window, to play from here on
 };
 
 inline constexpr char kTitle[] = "Vornalisk";
@@ -89,10 +92,19 @@ class WindowHost final : public Host {
   // The song's position, for the on-screen display.
   bool WantsTrace(const char* stream) const override { return std::strcmp(stream, "music") == 0; }
 
-  // What the person typed at the dialogue, to type again in a new run.
-  const std::string& typed() const { return typed_; }
+  // What the person typed at the dialogue since the last call, to type
+  // again in a new run.
+  std::string TakeTyped() { return std::exchange(typed_, {}); }
+  // A new run of the show begins in this window, presented from `to`: what
+  // belonged to the last run goes, the window, the sound device and the
+  // viewer's settings stay.
+  void BeginRun(const StartPoint& to);
 
   bool mid_line() const { return mid_line_; }
+
+  // osd.cpp
+  // A line on the on-screen display for a few seconds, and on stderr.
+  void Say(const std::string& text);
 
  private:
   // window_host.cpp
@@ -130,12 +142,20 @@ class WindowHost final : public Host {
   // To the next part at full speed, unseen and unheard, as --start-entry
   // goes; to an earlier one by a new run of the show.
   void Jump(int by);
+  // To `to`: on at full speed when it lies ahead, by a new run of the show
+  // when it lies behind (`behind`).
+  void MoveTo(const StartPoint& to, bool behind);
+  // The show's time of the picture on the display.
+  Nanos ShownShowTime() const;
+  // A click: on the display's bar, the show goes to that point.
+  void Click(int x, int y);
+  // A file dropped on the window: a module plays from the start with the
+  // show, as --module; anything else is refused with one line.
+  void Dropped(const char* path);
   void ToggleFullscreen();
   void TogglePause();
 
   // osd.cpp
-  // A line on the on-screen display for a few seconds, and on stderr.
-  void Say(const std::string& text);
   void UpdateTitle();
   // The on-screen display, drawn over the picture's lower edge (never into
   // the picture itself, so no capture has it): the part, the song's
@@ -172,6 +192,10 @@ class WindowHost final : public Host {
   static constexpr Nanos kLongestUndrawn = 50'000'000;
   // How long a message stays on the display.
   static constexpr Nanos kMessageNanos = 2'500'000'000;
+  // While the dialogue waits, virtual time goes on in steps of this.
+  static constexpr Nanos kWaitStep = kNanosPerSecond / 100;
+  // How far the arrow keys move in the show.
+  static constexpr Nanos kSeekStep = 5 * kNanosPerSecond;
 
   Options options_;
   StartPoint start_;
@@ -188,6 +212,8 @@ class WindowHost final : public Host {
   std::string message_;
   Nanos message_until_ = 0;
   bool message_drawn_ = false;  // the picture on the display carries the message
+  SDL_Rect bar_{};     // where the display's bar was drawn, in the renderer's pixels
+  Nanos waited_ = 0;   // virtual time the dialogue waited for the person's keys
   int entry_ = 0;
   int64_t part_row_ = 0, song_order_ = 0, song_row_ = 0;
   bool muted_ = false;

@@ -71,8 +71,8 @@ void WindowHost::OnPicture(const Picture& picture) {
   Machine& machine = CurrentMachine();
   entry_ = Entry(machine);
   Pump(machine);
-  if (!start_.Reached(machine)) return;  // on at full speed, unseen and unheard
-  if (!started_) Start(start_.entry() == 0 ? 0 : picture.time);
+  if (!start_.Reached(machine, waited_)) return;  // on at full speed, unseen and unheard
+  if (!started_) Start(start_.from_power_on() ? 0 : picture.time);
   ++pictures_made_;
   capture_->OnPicture(picture, machine);
   // The trace is written out as it goes, for one who follows it.
@@ -143,7 +143,8 @@ bool WindowHost::WaitForKey(Machine& machine) {
       Draw(now);
       time_->Sleep(10'000'000);
     }
-    machine.Advance(kNanosPerSecond / 100);
+    machine.Advance(kWaitStep);
+    waited_ += kWaitStep;
   }
   return true;
 }
@@ -190,27 +191,28 @@ int WindowHost::Entry(const Machine& machine) {
 
 namespace {
 
-// This program again, from entry `entry`, with `keys` typed.
-void RunAgain(int entry, const std::string& keys) {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::vector<std::string> args;
-  for (std::string a; std::getline(in, a, '\0');) args.push_back(a);
-  if (args.empty()) return;
-  const std::vector<std::string> again =
-      ArgsToRunAgain({args.begin() + 1, args.end()}, entry, keys);
-  std::vector<char*> argv{args[0].data()};
-  std::vector<std::string> kept = again;
-  for (std::string& a : kept) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::fflush(nullptr);
-  execv("/proc/self/exe", argv.data());
-}
-
 }  // namespace
+
+void WindowHost::BeginRun(const StartPoint& to) {
+  start_ = to;
+  started_ = false;
+  startup_done_ = false;
+  paused_ = false;
+  waited_ = 0;
+  entry_ = 0;
+  part_row_ = song_order_ = song_row_ = 0;
+  for (KeptPicture& k : kept_) k.valid = false;
+  next_kept_ = 0;
+  has_shown_ = false;  // the new run numbers its pictures from 0 again
+  presses_ = {};
+  early_.clear();
+  UpdateTitle();
+}
 
 int RunWindow(const Options& options, const WindowDevices& devices) {
   std::unique_ptr<WindowHost> host;
-  auto session = std::make_unique<Session>(options);
+  Options run = options;  // what the next run of the show is given
+  auto session = std::make_unique<Session>(run);
   int code = 0;
   bool drain = false;
   std::string stopped;
@@ -221,21 +223,27 @@ int RunWindow(const Options& options, const WindowDevices& devices) {
       session->DiscardCardTrace();
       throw;
     }
-    code = session->Run(*host);
-    drain = true;
-  } catch (const JumpBack& back) {
-    // The show cannot go back: it starts again, as a new program, going to
-    // the entry asked for with the same answers at the dialogue.
-    Options again = options;
-    again.type_keys += host->typed();
-    host.reset();  // the window and the sound device go first
-    session.reset();
-    if (devices.jump_back) {
-      devices.jump_back(back.entry, again.type_keys);
-      return 0;
+    for (;;) {
+      try {
+        code = session->Run(*host);
+        drain = true;
+        break;
+      } catch (const MoveBack& back) {
+        // The show cannot go back: it runs again from its start, in this
+        // window, with the same answers at the dialogue, going at full
+        // speed to where the person asked.
+        run.type_keys += host->TakeTyped();
+        std::optional<double> gain_db = session->gain_db();
+        if (!back.module.empty()) {
+          run.module_path = back.module;
+          gain_db.reset();  // a new module is measured anew
+        }
+        session.reset();
+        host->BeginRun(back.to);
+        session = std::make_unique<Session>(run, true, gain_db);
+        if (!back.module.empty()) host->Say("playing " + back.module);
+      }
     }
-    RunAgain(back.entry, again.type_keys);  // only returns when it could not
-    throw HostError{"cannot start the show again: " + std::string(std::strerror(errno))};
   } catch (const WindowClosed&) {
     code = 0;
   } catch (const Interrupted&) {
