@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
         code = session.Run(*host);
       } catch (const vk::Interrupted&) {
         std::fflush(stdout);  // what can still be said; the stop is what matters here
+        host->ClearProgress();
         std::fprintf(stderr, "%svornalisk: %s\n", host->mid_line() ? "\n" : "",
                      vk::StoppedMessage(*options));
         code = 130;
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
       failure = e.message;
     }
     std::fflush(stdout);
+    if (host) host->ClearProgress();
     if (host && host->mid_line()) std::fputc('\n', stderr);  // below the dialogue's last line
     throw vk::HostError{failure};
   } catch (const vk::HostError& e) {
