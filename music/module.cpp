@@ -148,7 +148,7 @@ void LoadModule(std::span<const uint8_t> module) {
     replay.SampleLoopLength[i] = loop_length;
     replay.SampleLoopStart[i] = loop_start;
     if (length != 0) replay.SampleStart[i] = replay.DramAddress;
-    if (replay.ModuleSamples == SamplesPlain) {
+    if (replay.ModuleSamples == kSamplesPlain) {
       // A file holds every body, the short ones too; those are not loaded.
       if (length != 0) UploadPlainSample(length, loop_start, loop_length);
       replay.PackedOffset += 2u * h.words;

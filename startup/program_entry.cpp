@@ -135,9 +135,9 @@ uint32_t ProgramParagraphsFor(uint32_t resident_module_bytes) {
 void ProgramEntry(const ProgramInputs& inputs) {
   ResetRunState();
   RegisterWatches();
-  replay.ModuleSamples = inputs.plain_samples ? SamplesPlain : SamplesPacked;
-  replay.ReplayRules = inputs.protracker_rules ? RulesProTracker : RulesShow;
-  const uint32_t paragraphs = replay.ModuleSamples == SamplesPlain
+  replay.ModuleSamples = inputs.plain_samples ? kSamplesPlain : kSamplesPacked;
+  replay.ReplayRules = inputs.protracker_rules ? kRulesProTracker : kRulesShow;
+  const uint32_t paragraphs = replay.ModuleSamples == kSamplesPlain
                                   ? ProgramParagraphsFor(ModuleResidentBytes(inputs.module))
                                   : kProgramParagraphs;
   if (paragraphs > 0xFFFF || !pc::DosResizeBlock(static_cast<uint16_t>(paragraphs))) {
