@@ -118,8 +118,8 @@ int main(int argc, char** argv) {
         throw;
       }
       if (const vk::Gf1Card* card = session.card())
-        host->AddDeviceTable({"GusDram", card->dram(), vk::Gf1Card::kDramBytes, "u8",
-                              vk::Gf1Card::kDramBytes,
+        host->AddDeviceTable({"GusDram", card->dram(), vk::gf1::kDramBytes, "u8",
+                              vk::gf1::kDramBytes,
                               "the card's sample memory after the upload"});
       vk::CatchInterrupts();
       int code = 0;

@@ -44,7 +44,7 @@ TEST_F(Timer, VoiceStagesOnlyOnThe4thAnd5thInterruptAfterAModuleTick) {
   // Nothing before the first module tick (21); then 25 (declick) and 26 (update).
   EXPECT_EQ(card_busy, (std::vector<int>{25, 26}));
   // 25 ramped the starting voice down, 26 started it.
-  EXPECT_EQ(card_.LastWrite(show::kRegVoiceControl, 0), show::LoopModeOnce);
+  EXPECT_EQ(card_.LastWrite(show::kRegVoiceControl, 0), show::kLoopModeOnce);
 }
 
 TEST_F(Timer, TickCounterReadsOneLessThanTheInterruptCount) {

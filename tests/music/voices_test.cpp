@@ -86,8 +86,8 @@ TEST_F(Voices, NoteStartRampsDownThenSetsUpEveryVoiceBeforeStartingAny) {
   const size_t start3 = IndexOf(3, kRegVoiceControl, last_frequency);
   ASSERT_NE(start0, SIZE_MAX);
   ASSERT_NE(start3, SIZE_MAX);
-  EXPECT_EQ(card_.accesses[start0].value, LoopModeOnce);
-  EXPECT_EQ(card_.accesses[start3].value, LoopModeLoop);
+  EXPECT_EQ(card_.accesses[start0].value, kLoopModeOnce);
+  EXPECT_EQ(card_.accesses[start3].value, kLoopModeLoop);
   EXPECT_EQ(card_.LastWrite(kRegFrequency, 3), gus.FrequencyTable[214]);
   // The volume rises from the floor as a ramp.
   EXPECT_EQ(card_.LastWrite(kRegRampEnd, 3), GusVolumeTable[20]);
@@ -164,7 +164,7 @@ TEST_F(Voices, SampleNumberAloneNamingAnotherSampleContinuesAtTheSamePosition) {
     EXPECT_EQ(card_.Writes(kRegPositionLow, 0),
               (std::vector<uint16_t>{AddressLow(2001 + c.continues_at)}));
     EXPECT_EQ(card_.Writes(kRegEndLow, 0), (std::vector<uint16_t>{AddressLow(2001 + 300)}));
-    EXPECT_EQ(card_.Writes(kRegVoiceControl, 0), (std::vector<uint16_t>{LoopModeLoop}));
+    EXPECT_EQ(card_.Writes(kRegVoiceControl, 0), (std::vector<uint16_t>{kLoopModeLoop}));
   }
 }
 
