@@ -34,7 +34,7 @@ paced=$(cat "$paced_json")
 native=$(env -u ULTRASND "$build/bench/show_parts_bench" --benchmark_filter=WholeShow \
   --benchmark_format=json 2>/dev/null)
 # The same wasm flat out under node: the code's own speed, without the pacing.
-wasm=$(env -u ULTRASND node --no-experimental-fetch "$page/cmake/node/show_parts_node.js" 2>/dev/null || echo '{}')
+wasm=$(env -u ULTRASND node --no-experimental-fetch build-emscripten/node/show_parts_node.js 2>/dev/null || echo '{}')
 echo "$web" | jq -r '"pictures \(.pictures), ended: \(.state) \(.message)",
   "first mode-13h picture \(.firstGraphicsMs | floor) ms after the click (its virtual time: \(.firstGraphicsVirtualS) s)",
   "underruns \(.underruns | length) in all, \([.underruns[] | select(. > 1)] | length) after the first second: \(.underruns | map(. * 1000 | floor / 1000))"'

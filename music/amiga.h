@@ -14,8 +14,8 @@ namespace show {
 // PAL Amiga: a period p plays p's samples at 3 546 895 / p a second.
 inline constexpr uint32_t kAmigaClockHz = 3'546'895;
 // The card's output rate with the show's 14 voices: 617 400 / 14.
-inline constexpr uint32_t kCardRateHz = 617'400 / GusActiveVoices;
-static_assert(kCardRateHz * GusActiveVoices == 617'400);
+inline constexpr uint32_t kCardRateHz = 617'400 / kGusActiveVoices;
+static_assert(kCardRateHz * kGusActiveVoices == 617'400);
 
 // The voice's step for a period, in the frequency control's own unit (bits
 // 15..1: 1/512 of a sample an output sample), with 16 more bits below it.

@@ -19,8 +19,6 @@ constexpr uint16_t kPitControl = 0x43;
 constexpr uint8_t kPitChannel0Mode3 = 0x36;  // channel 0, low then high byte, square wave, binary
 constexpr uint16_t kPicCommand = 0x20;
 constexpr uint8_t kNonSpecificEoi = 0x20;
-constexpr uint8_t kMixLineOut = 1;     // line output on, line input off
-constexpr uint8_t kMixAllOff = 3;      // line output and input off
 constexpr uint16_t kDefaultRate = 50;  // module ticks a second
 constexpr uint8_t kDefaultBpm = 125;   // the same, as a tempo
 constexpr uint64_t kPitClockHz = 1'193'182;
@@ -91,7 +89,7 @@ void InstallTimer() {
   timer.TempoPhase = 0;
   timer.SubTick = kSubTickAtInstall;
   clocks.TickCounter = 0;
-  if (!Muted()) WriteMixControl(kMixLineOut);
+  if (!Muted()) WriteMixControl(kMixLineInOff);  // line output on
   pc::EnableInterrupts();
 }
 
@@ -100,11 +98,11 @@ void RemoveTimer() {
   ProgramPit(0);  // divisor 65536: the standard 18.2 Hz
   WriteTimerVector(timer.SavedTimerVector);
   if (!Muted()) {
-    WriteMixControl(kMixAllOff);
-    for (int voice = GusActiveVoices - 1; voice >= 0; --voice) {
+    WriteMixControl(kMixLineInOff | kMixLineOutOff);
+    for (int voice = kGusActiveVoices - 1; voice >= 0; --voice) {
       GusSelectVoice(static_cast<uint8_t>(voice));
-      GusWrite8(GusRegVoiceControl, kStop);
-      GusWrite8(GusRegRampControl, kStop);
+      GusWrite8(kRegVoiceControl, kVoiceStop);
+      GusWrite8(kRegRampControl, kRampStop);
     }
   }
   pc::EnableInterrupts();

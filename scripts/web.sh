@@ -9,8 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-out=$root/build-web        # the page: index.html, page.js, worklet.js, vornalisk.js/.wasm
-cmake_dir=$out/cmake       # the build tree, and the same program for node (node/)
+out=$root/build-web        # the page: index.html, page.js, worker.js, worklet.js, vornalisk.js/.wasm
+cmake_dir=$root/build-emscripten  # the build tree, and the same program for node (node/)
 jobs=${VK_JOBS:-$(nproc)}
 # Debian's emscripten runs its tools under node and finds acorn here.
 export NODE_PATH=/usr/share/nodejs
@@ -21,12 +21,14 @@ command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
 bash scripts/install_missing.sh "${packages[@]}"
 
+# build-web/ holds only what is served (an older layout kept the build tree in it).
+rm -rf "$out/cmake"
 emcmake cmake -S . -B "$cmake_dir" -DCMAKE_BUILD_TYPE=Release -DVK_PAGE_DIR="$out" >/dev/null
 cmake --build "$cmake_dir" -j "$jobs"
 
 case "${1:-build}" in
   build)
-    echo "The page is in $out (index.html, page.js, worklet.js, vornalisk.js, vornalisk.wasm,"
+    echo "The page is in $out (index.html, page.js, worker.js, worklet.js, vornalisk.js, vornalisk.wasm,"
     echo "vornalisk.svg): copy those files to any web server, or run: bash scripts/web.sh serve"
     ;;
   serve)

@@ -16,6 +16,7 @@
 #include "frontend/hosts/start_point.h"
 #include "frontend/hosts/live_host.h"
 #include "frontend/cli/options.h"
+#include "frontend/cli/part_list.h"
 #include "frontend/hosts/pacing.h"
 #include "frontend/outputs/render.h"
 #include "frontend/hosts/session.h"
@@ -272,6 +273,10 @@ int RunPage(const std::vector<std::string>& args) {
   }
   if (options && options->version) {
     vk_page_message(vk::kVersion);
+    return 0;
+  }
+  if (options && options->list_parts) {
+    vk_page_message(vk::PartTable(vk::MeasureParts(*options)).c_str());
     return 0;
   }
   if (options) error = vk::RefusedInPage(*options);

@@ -172,7 +172,7 @@ void WindowHost::MoveTo(const StartPoint& to, bool behind) {
     Say("no moving in time while files are written");
     return;
   }
-  if (behind) throw MoveBack{to};
+  if (behind) throw MoveBack{to, {}};
   start_ = to;
   started_ = false;
   for (KeptPicture& k : kept_) k.valid = false;
