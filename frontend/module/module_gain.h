@@ -33,9 +33,9 @@ struct ModuleLoudness {
 double GainDbFor(const ModuleLoudness& m);
 
 // The most of the song the measure hears, in timer ticks (about 1 ms): its
-// first half minute, which sets the level of what follows in nearly every
+// first 20 seconds, which sets the level of what follows in nearly every
 // song (the show plays about a minute of it).
-inline constexpr uint32_t kMeasuredTicks = 30'000;
+inline constexpr uint32_t kMeasuredTicks = 20'000;
 
 // Plays the module once through the card alone, without the show, in this
 // process on a machine of its own (the module player, startup/module_player.h),
