@@ -137,6 +137,7 @@ void ProgramEntry(const ProgramInputs& inputs) {
   RegisterWatches();
   replay.ModuleSamples = inputs.plain_samples ? kSamplesPlain : kSamplesPacked;
   replay.ReplayRules = inputs.protracker_rules ? kRulesProTracker : kRulesShow;
+  replay.StereoPercent = inputs.stereo_percent;
   const uint32_t paragraphs = replay.ModuleSamples == kSamplesPlain
                                   ? ProgramParagraphsFor(ModuleResidentBytes(inputs.module))
                                   : kProgramParagraphs;

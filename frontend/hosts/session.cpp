@@ -90,10 +90,12 @@ int Session::Run(Host& host) {
     if (options_.music_only)
       show::PlayModuleAlone({.module = module_,
                              .protracker_rules = !module_.empty() && !options_.show_replay,
+                             .stereo_percent = static_cast<uint8_t>(options_.stereo_percent),
                              .passes = static_cast<uint16_t>(options_.loops)});
     show::ProgramEntry({.module = module_,
                         .plain_samples = !module_.empty(),
-                        .protracker_rules = !module_.empty() && !options_.show_replay});
+                        .protracker_rules = !module_.empty() && !options_.show_replay,
+                        .stereo_percent = static_cast<uint8_t>(options_.stereo_percent)});
   } catch (const ProgramExit& exit) {
     code = exit.code;
   }

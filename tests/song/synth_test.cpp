@@ -71,6 +71,38 @@ TEST(Synth, ALowPassAfterTheDriveRoundsTheEdgesForTheDeltas) {
   EXPECT_GT(PackingSnr(Make(rounded, 4000)), PackingSnr(Make(driven, 4000)) + 3.0);
 }
 
+// The share of the energy that lies off the harmonics of a tone with
+// `period` samples a cycle, `cycles` cycles long (half-integer periods: what
+// folds back from above the rate lands between the harmonics).
+double OffHarmonics(const std::vector<int8_t>& x, size_t from, int cycles, double period) {
+  const size_t n = size_t(cycles * period);
+  double off = 0, all = 0;
+  for (size_t k = 1; k < n / 2; ++k) {
+    double re = 0, im = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const double a = 2 * std::numbers::pi * double(k * i % n) / double(n);
+      re += x[from + i] * std::cos(a);
+      im -= x[from + i] * std::sin(a);
+    }
+    const double p = re * re + im * im;
+    all += p;
+    if (k % size_t(cycles) != 0) off += p;
+  }
+  return off / all;
+}
+
+// Driven hard, a saw grows harmonics far above the rate; the drive runs
+// oversampled, so they do not fold back as inharmonic partials.
+TEST(Synth, AHardDriveFoldsNothingBackBetweenTheHarmonics) {
+  const double period = 64.5;  // samples a cycle
+  const song::Params driven = {{"rate", "16384"},
+                               {"wave", "saw"},
+                               {"freq", std::to_string(16384 / period)},
+                               {"drive", "14"}};
+  const std::vector<int8_t> x = Make(driven, 6000);
+  EXPECT_LT(10 * std::log10(OffHarmonics(x, 1000, 64, period)), -40.0);
+}
+
 TEST(Synth, AnUnknownKeyIsAnError) {
   song::SampleRecipe recipe;
   recipe.bytes = 100;

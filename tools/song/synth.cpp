@@ -272,9 +272,28 @@ std::vector<double> Render(const Voice& v, Oscillators& osc, Noise& rng, size_t 
   return x;
 }
 
+// The drive's tanh makes harmonics far above the sample's rate; at that rate
+// they would fold back as inharmonic whistles. So it runs at eight times the
+// rate, and a six-pole low-pass at 0.4 of the rate keeps only what the
+// sample can hold.
+void Drive(std::vector<double>& x, const Voice& v) {
+  constexpr int kOver = 8;
+  const double norm = std::tanh(v.drive), fast = v.rate * kOver, cut = 0.4 * v.rate;
+  Filter a, b, c;
+  double prev = 0.0;
+  for (double& s : x) {
+    double out = 0.0;
+    for (int k = 1; k <= kOver; ++k) {
+      const double d = std::tanh(v.drive * (prev + (s - prev) * k / kOver)) / norm;
+      out = c.Run(b.Run(a.Run(d, cut, fast, 0.0, 1), cut, fast, 0.0, 1), cut, fast, 0.0, 1);
+    }
+    prev = s;
+    s = out;
+  }
+}
+
 void Saturate(std::vector<double>& x, const Voice& v) {
-  if (v.drive > 0)
-    for (double& s : x) s = std::tanh(v.drive * s) / std::tanh(v.drive);
+  if (v.drive > 0) Drive(x, v);
   // A hard drive squares the wave off, denser but with edges the 4-bit
   // deltas cannot follow; a low-pass after it rounds them again.
   if (v.post_cutoff > 0) {
