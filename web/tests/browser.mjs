@@ -35,7 +35,28 @@ export async function serve(dir) {
   return {url: `http://127.0.0.1:${port}/`, stop: () => server.kill()};
 }
 
+// VK_BROWSER=firefox drives Firefox (ESR) through WebDriver BiDi instead of Chromium.
+export const browserName = process.env.VK_BROWSER === 'firefox' ? 'firefox' : 'chromium';
+
+export function findFirefox() {
+  if (process.env.VK_FIREFOX) return process.env.VK_FIREFOX;
+  for (const name of ['firefox-esr', 'firefox']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], {encoding: 'utf8'}).trim();
+    } catch {}
+  }
+  throw new Error('no firefox on PATH (set VK_FIREFOX)');
+}
+
 export async function launch() {
+  if (browserName === 'firefox') {
+    const browser = await puppeteer.launch({
+      browser: 'firefox', executablePath: findFirefox(), headless: true, defaultViewport: null,
+      // Sound may play without a click, as Chromium's --autoplay-policy allows.
+      extraPrefsFirefox: {'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0},
+    });
+    return {browser, close: () => browser.close()};
+  }
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vk-chromium-'));
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update',

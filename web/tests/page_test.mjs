@@ -380,3 +380,40 @@ test('Page Down goes to the next part, the address follows, F12 saves the pictur
   assert.deepEqual([shot.width, shot.height], [320, 200]);
   assert.ok(shot.rgb.equals(reference.frame(number).rgb), `screenshot ${number} differs from the native frame`);
 });
+
+// The visitor's module, picked on the card, plays as --module plays it; one
+// that is no module, given during the show, is refused with the program's line.
+test('a module of the visitor\'s own plays as --module does, and a wrong one is refused', async () => {
+  const kShown = 120, kSeconds = 3;
+  const song = path.resolve('data/song.mod');
+  const reference = await nativeReference('module', ['--type', 'y', '--module', song], kShown + 70);
+  const page = await openPage('?type=y', {recordSeconds: kSeconds});
+  await (await page.$('#module-file')).uploadFile(song);
+  await until(page, () => document.getElementById('module-name').textContent !== '');
+  await page.click('#start h1');
+  await until(page, (n) => vornalisk.trace.length > n && vornalisk.audioFrames >= 3 * 44100, kShown);
+  const {trace, audio} = await page.evaluate(() => {
+    let binary = '';
+    const bytes = new Uint8Array(vornalisk.audio.buffer, 0, vornalisk.audioFrames * 4);
+    for (let i = 0; i < bytes.length; i += 8192)
+      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+    return {trace: vornalisk.trace, audio: btoa(binary)};
+  });
+  assert.deepEqual(trace.slice(0, kShown + 1), reference.trace.slice(0, kShown + 1));
+  const samples = Buffer.from(audio, 'base64');
+  assert.ok(samples.equals(reference.wav.subarray(44, 44 + samples.length)),
+            'the module\'s sound differs from the native program\'s');
+
+  const dir = path.join(work, 'not-a-module');
+  fs.mkdirSync(dir);
+  fs.writeFileSync(path.join(dir, 'notes.mod'), 'these are notes, not a module\n');
+  const child = spawn(native, ['--headless', '--type', 'y', '--module', 'notes.mod'],
+                      {cwd: dir, stdio: ['ignore', 'ignore', 'pipe']});
+  let stderr = '';
+  child.stderr.on('data', (d) => { stderr += d; });
+  await new Promise((resolve) => child.on('exit', resolve));
+  await (await page.$('#module-file')).uploadFile(path.join(dir, 'notes.mod'));
+  await until(page, () => vornalisk.state === 'error');
+  assert.equal(await page.evaluate(() => vornalisk.message), stderr.trim());
+  await page.close();
+});
