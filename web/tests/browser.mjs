@@ -1,5 +1,5 @@
 // Starts what a page test needs: a static server on 127.0.0.1 for the page's
-// folder and a headless Chromium, and stops both.
+// folder and a headless Chromium (or Firefox, VK_BROWSER=firefox), and stops both.
 import {spawn, execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -48,12 +48,18 @@ export function findFirefox() {
   throw new Error('no firefox on PATH (set VK_FIREFOX)');
 }
 
-export async function launch() {
+// Downloads go to `downloads` without asking.
+export async function launch({downloads = os.tmpdir()} = {}) {
   if (browserName === 'firefox') {
     const browser = await puppeteer.launch({
       browser: 'firefox', executablePath: findFirefox(), headless: true, defaultViewport: null,
-      // Sound may play without a click, as Chromium's --autoplay-policy allows.
-      extraPrefsFirefox: {'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0},
+      extraPrefsFirefox: {
+        // Sound may play without a click, as Chromium's --autoplay-policy allows.
+        'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0,
+        'browser.download.folderList': 2, 'browser.download.dir': downloads,
+        'browser.download.useDownloadDir': true,
+        'browser.helperApps.neverAsk.saveToDisk': 'image/png',
+      },
     });
     return {browser, close: () => browser.close()};
   }
@@ -65,6 +71,8 @@ export async function launch() {
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({executablePath: findChromium(), args,
                                           headless: true, defaultViewport: null});
+  await (await browser.target().createCDPSession())
+      .send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
   return {browser, close: async () => {
     await browser.close();
     fs.rmSync(profile, {recursive: true, force: true});

@@ -1,6 +1,6 @@
-// The page in headless Chromium against the native program: the same trace,
-// the same pixels after the page's scaling, the same sound, and the keys
-// and options a person uses.
+// The page in headless Chromium (or Firefox: VK_BROWSER=firefox) against the
+// native program: the same trace, the same pixels after the page's scaling,
+// the same sound, and the keys and options a person uses.
 //   VK_NATIVE=build/vornalisk VK_PAGE_DIR=build-web node --test web/tests/page_test.mjs
 import {after, before, test} from 'node:test';
 import assert from 'node:assert/strict';
@@ -9,13 +9,15 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import {launch, serve} from './browser.mjs';
+import {browserName, launch, serve} from './browser.mjs';
 
 const native = path.resolve(process.env.VK_NATIVE || 'build/vornalisk');
 const pageDir = path.resolve(process.env.VK_PAGE_DIR || 'build-web');
 const kPictures = 400;      // the trace compared: the first pictures, text and tunnel
 const kSoundSeconds = 5;    // the sound compared
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vk-page-test-'));
+const downloads = path.join(work, 'downloads');
+fs.mkdirSync(downloads);
 let server, browser;
 
 // The native program's run with these options, stopped (SIGTERM) once it
@@ -133,7 +135,7 @@ function until(page, predicate, arg, timeout = 60000) {
 
 before(async () => {
   server = await serve(pageDir);
-  ({browser} = await launch());
+  ({browser} = await launch({downloads}));
 });
 
 after(async () => {
@@ -245,6 +247,8 @@ test('P pauses the show, and so does hiding its tab; each goes on after', async 
   await page.keyboard.press('p');
   assert.ok(await stays() > 10, 'the show did not go on after P');
 
+  // Headless Firefox keeps every tab visible: the hidden tab is Chromium's to show.
+  if (browserName === 'firefox') return page.close();
   const other = await browser.newPage();
   await other.bringToFront();
   assert.equal(await page.evaluate(() => document.hidden), true);
@@ -354,9 +358,6 @@ test('Page Down goes to the next part, the address follows, F12 saves the pictur
   const kShown = 80;
   const reference = await nativeReference('entry2', ['--type', 'y', '--start-entry', '2'],
                                           kShown + 70);
-  const downloads = path.join(work, 'downloads');
-  const cdp = await browser.target().createCDPSession();
-  await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
   const page = await openPage('');
   await page.click('#start');
   await until(page, () => !document.getElementById('answers').hidden);
