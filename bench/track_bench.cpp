@@ -27,10 +27,10 @@ void SetUpFlight() {
 void BM_FlightFrame(benchmark::State& state) {
   SetUpFlight();
   for (auto _ : state) {
-    show::TrackPosition = static_cast<uint16_t>((show::TrackPosition + 1) % 256);
+    show::track.TrackPosition = static_cast<uint16_t>((show::track.TrackPosition + 1) % 256);
     show::DrawTrack();
     show::clocks.PartClock =
-        static_cast<uint16_t>(show::TrackPosition * 4);  // the credits come and go
+        static_cast<uint16_t>(show::track.TrackPosition * 4);  // the credits come and go
     show::RunTextScript();
     show::AddNoise();
     show::BlurTrail();
@@ -45,7 +45,7 @@ BENCHMARK(BM_FlightFrame);
 void BM_FlightLines(benchmark::State& state) {
   SetUpFlight();
   for (auto _ : state) {
-    show::TrackPosition = static_cast<uint16_t>((show::TrackPosition + 1) % 256);
+    show::track.TrackPosition = static_cast<uint16_t>((show::track.TrackPosition + 1) % 256);
     show::DrawTrack();
     benchmark::ClobberMemory();
   }

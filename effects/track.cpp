@@ -10,7 +10,7 @@
 
 namespace show {
 
-uint16_t TrackPosition = 0;
+TrackState track;
 
 namespace {
 
@@ -24,14 +24,14 @@ void Line(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
 }  // namespace
 
 void DrawTrack() {
-  SetTrackCamera(TrackPosition);
+  SetTrackCamera(track.TrackPosition);
   // Section 255 first, so that section 0 joins it and the rails close the loop.
   ProjectSection(kTrackSamples - 1);
-  PreviousSection = CurrentSection;
+  trackCurve.PreviousSection = trackCurve.CurrentSection;
   for (uint16_t k = 0; k < kTrackSamples; ++k) {
     ProjectSection(k);
-    const SectionRecord& s = CurrentSection;
-    const SectionRecord& p = PreviousSection;
+    const SectionRecord& s = trackCurve.CurrentSection;
+    const SectionRecord& p = trackCurve.PreviousSection;
     // A rail segment with an end behind the camera or beside the view is left
     // out whole, not clipped.
     line.LineColour = RailColour;
@@ -46,7 +46,7 @@ void DrawTrack() {
       Line(s.Rail2X, s.Rail2Y, s.Ground2X, s.Ground2Y);
       Line(s.Rail1X, s.Rail1Y, s.Ground1X, s.Ground1Y);
     }
-    PreviousSection = CurrentSection;
+    trackCurve.PreviousSection = trackCurve.CurrentSection;
   }
 }
 
@@ -92,7 +92,7 @@ void TrackFrame() {
   screen.FrameBuffer = &screen.WorkBuffer0;
   for (;;) {
     // One curve sample a frame: the flight's speed follows the frame rate.
-    TrackPosition = static_cast<uint16_t>((TrackPosition + 1) % kTrackSamples);
+    track.TrackPosition = static_cast<uint16_t>((track.TrackPosition + 1) % kTrackSamples);
     DrawTrack();
     RunTextScript();
     AddNoise();

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "effects/tunnel_tables.h"
+
 namespace show {
 
 // 64 rows of 64 texels in colours 117..219 of TunnelPalette; the row comes
@@ -14,8 +16,11 @@ extern const uint8_t TunnelTexture[];
 extern const uint32_t TunnelTextureSize;
 
 // The tables the frame reads; set by the set-up routine for the whole part.
-extern const uint8_t* TunnelDepthSource;
-extern const uint8_t* TunnelAngleSource;
+struct TunnelState {
+  const uint8_t* TunnelDepthSource = AngleTable.data();
+  const uint8_t* TunnelAngleSource = AngleTable.data();
+};
+extern TunnelState tunnel;
 
 // A swirl of spokes: both indices come from AngleTable.
 void TunnelInitSwirl();

@@ -65,18 +65,18 @@ void ExtendedRow(ChannelState& ch, uint8_t sub, uint8_t y) {
     // Fine slides: the row has already taken Frequency from the old period,
     // and no tick handler follows, so each retunes the voice itself; a fine
     // slide is heard on its own row.
-    case ExtFinePortaUp:
+    case kExtFinePortaUp:
       SlidePeriodUp(ch, y);
       ch.Frequency = FrequencyOf(ch.Period);
       break;
-    case ExtFinePortaDown:
+    case kExtFinePortaDown:
       SlidePeriodDown(ch, y);
       ch.Frequency = FrequencyOf(ch.Period);
       break;
-    case ExtFineVolumeUp:
+    case kExtFineVolumeUp:
       SlideVolume(ch, y);
       break;
-    case ExtFineVolumeDown:
+    case kExtFineVolumeDown:
       SlideVolume(ch, -y);
       break;
     default:
@@ -89,16 +89,16 @@ void ExtendedTick(ChannelState& ch, uint8_t sub, uint8_t y) {
   // TickInRow is at least 1 here, so an argument of 0 never fires.
   if (ch.TickInRow != y) return;
   switch (sub) {
-    case ExtRetrigger:
+    case kExtRetrigger:
       ch.TickInRow = 0;
       ch.Action = ActionStart;
       break;
-    case ExtNoteCut:
+    case kExtNoteCut:
       // The voice keeps its volume but stops moving through the sample.
       ch.Period = 0;
       ch.Frequency = 0;
       break;
-    case ExtNoteDelay:
+    case kExtNoteDelay:
       ch.Action = ActionStart;
       ch.VibratoPos = 0;
       ch.Period = ch.TargetPeriod;
@@ -118,7 +118,7 @@ uint16_t FrequencyOf(uint16_t period) {
 void RunRowHandler(ChannelState& ch) {
   const uint8_t xx = ch.Param, x = xx >> 4, y = xx & 15;
   switch (ch.Effect) {
-    case EffectArpeggio: {
+    case kEffectArpeggio: {
       // Does not touch Frequency: a note in the same cell has set it already.
       const auto& row = PeriodTable[ch.Finetune & 15];
       const int n = NoteOfPeriod(ch.Period);
@@ -127,28 +127,28 @@ void RunRowHandler(ChannelState& ch) {
       ch.ArpPeriods[2] = row[std::min(n + y, kHighestNote)];
       break;
     }
-    case EffectTonePorta:
+    case kEffectTonePorta:
       if (xx != 0) ch.PortaSpeed = xx;
       ch.Param = ch.PortaSpeed;
       break;
-    case EffectVibrato:
+    case kEffectVibrato:
       if (y != 0) ch.VibratoDepth = y;
       if (x != 0) ch.VibratoSpeed = static_cast<uint8_t>(x * 16);
       ch.Param = static_cast<uint8_t>(ch.VibratoSpeed + ch.VibratoDepth);
       break;
-    case EffectSampleOffset:
+    case kEffectSampleOffset:
       // EndOffset is the new sample's when the cell names one.
       ch.StartOffset = xx * 256u;
       if (ch.StartOffset >= ch.EndOffset) ch.StartOffset = ch.EndOffset == 0 ? 0 : ch.EndOffset - 1;
       break;
-    case EffectPositionJump:
+    case kEffectPositionJump:
       replay.OrderPos = xx;
       replay.Row = kLastRow;  // the row ends the pattern
       break;
-    case EffectSetVolume:
+    case kEffectSetVolume:
       ch.Volume = std::min<uint16_t>(xx, kHighestVolume);
       break;
-    case EffectPatternBreak: {
+    case kEffectPatternBreak: {
       replay.Row = kLastRow;
       const uint8_t p = std::min(xx, kHighestBreakParam);
       replay.BreakRow = static_cast<uint16_t>(10 * (p >> 4) + (p & 15));
@@ -157,10 +157,10 @@ void RunRowHandler(ChannelState& ch) {
       if (replay.BreakRow > kLastRow) replay.BreakRow = 0;
       break;
     }
-    case EffectExtended:
+    case kEffectExtended:
       ExtendedRow(ch, x, y);
       break;
-    case EffectSetSpeed:
+    case kEffectSetSpeed:
       if (xx == 0) break;
       if (xx <= kHighestSpeed) {
         replay.Speed = xx;
@@ -178,35 +178,35 @@ void RunRowHandler(ChannelState& ch) {
 void RunTickHandler(ChannelState& ch) {
   const uint8_t xx = ch.Param, x = xx >> 4, y = xx & 15;
   switch (ch.Effect) {
-    case EffectArpeggio:
+    case kEffectArpeggio:
       ch.Frequency = FrequencyOf(ch.ArpPeriods[ch.ArpStep]);
       break;
-    case EffectPortaUp:
+    case kEffectPortaUp:
       SlidePeriodUp(ch, xx);
       ch.Frequency = FrequencyOf(ch.Period);
       break;
-    case EffectPortaDown:
+    case kEffectPortaDown:
       SlidePeriodDown(ch, xx);
       ch.Frequency = FrequencyOf(ch.Period);
       break;
-    case EffectTonePorta:
+    case kEffectTonePorta:
       TonePortamento(ch, ch.Param);
       break;
-    case EffectVibrato:
+    case kEffectVibrato:
       Vibrato(ch, ch.Param >> 4, ch.Param & 15);
       break;
-    case EffectTonePortaSlide:
+    case kEffectTonePortaSlide:
       SlideVolume(ch, x - y);  // both nibbles count, unlike Axy
       TonePortamento(ch, ch.PortaSpeed);
       break;
-    case EffectVibratoSlide:
+    case kEffectVibratoSlide:
       SlideVolume(ch, x - y);
       Vibrato(ch, ch.VibratoSpeed / 16u, ch.VibratoDepth);
       break;
-    case EffectVolumeSlide:
+    case kEffectVolumeSlide:
       SlideVolume(ch, x != 0 ? x : -y);  // with both nibbles set, only x counts
       break;
-    case EffectExtended:
+    case kEffectExtended:
       ExtendedTick(ch, x, y);
       break;
     default:

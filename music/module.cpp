@@ -117,7 +117,7 @@ void LoadModule(std::span<const uint8_t> module) {
   replay.PatternDataOffset = static_cast<uint16_t>(form.patterns);
   replay.SongLength = modlayout::SongLength(Module(), form);
   replay.RestartPos = modlayout::RestartByte(Module(), form);
-  for (int i = 0; i < kOrderListLength; ++i)
+  for (int i = 0; i < kOrderEntries; ++i)
     replay.OrderList[i] = modlayout::OrderEntry(Module(), form, i);
   // 32 bits here: a module with more than 64 KB of patterns still finds its samples.
   replay.PackedOffset = modlayout::BodiesOffset(Module(), form);
@@ -148,7 +148,7 @@ void LoadModule(std::span<const uint8_t> module) {
     replay.SampleLoopLength[i] = loop_length;
     replay.SampleLoopStart[i] = loop_start;
     if (length != 0) replay.SampleStart[i] = replay.DramAddress;
-    if (replay.ModuleSamples == SamplesPlain) {
+    if (replay.ModuleSamples == kSamplesPlain) {
       // A file holds every body, the short ones too; those are not loaded.
       if (length != 0) UploadPlainSample(length, loop_start, loop_length);
       replay.PackedOffset += 2u * h.words;
@@ -160,7 +160,7 @@ void LoadModule(std::span<const uint8_t> module) {
   const uint8_t* pans = PanTable[replay.ChannelCount / 2 - 2];
   for (uint16_t k = 0; k < replay.ChannelCount; ++k) {
     GusSelectVoice(static_cast<uint8_t>(k));
-    GusWrite8(GusRegPan, pans[k]);
+    GusWrite8(kRegPan, pans[k]);
   }
   PublishMusicTables();
 }

@@ -1,5 +1,5 @@
 // The ProTracker commands the show's replay reads and ignores, played as
-// ProTracker plays them when a user's module asks for it (RulesProTracker):
+// ProTracker plays them when a user's module asks for it (kRulesProTracker):
 // 7xy tremolo, 8xx and E8y panning, E3y glissando, E4y and E7y waveforms,
 // E5y finetune, E6y pattern loop, EEy pattern delay. They are an addition
 // beside the show's replay: under its own rules (the carried song, --replay
@@ -13,7 +13,7 @@
 namespace show {
 
 inline bool ProTrackerRules() {
-  return replay.ReplayRules == RulesProTracker;
+  return replay.ReplayRules == kRulesProTracker;
 }
 
 // The volume the card is given: Volume moved by the tremolo, 0..63.

@@ -32,7 +32,7 @@ T SampleEntry(const T (&table)[kMaxSamples], uint8_t sample) {
 
 void NextOrderPosition() {
   // An order position past the 128 entries (a jump there) counts as the song's end too.
-  if (replay.OrderPos >= replay.SongLength || replay.OrderPos >= kOrderListLength)
+  if (replay.OrderPos >= replay.SongLength || replay.OrderPos >= kOrderEntries)
     replay.OrderPos = replay.RestartPos <= kLastSafeRestart ? replay.RestartPos : 0;
   replay.RowOffset = replay.PatternDataOffset + replay.OrderList[replay.OrderPos] * PatternBytes();
   replay.Row = replay.BreakRow;
@@ -49,12 +49,12 @@ void SetSample(ChannelState& ch, uint8_t s) {
   ch.Action = ActionSwap;
   ch.StartAddress = SampleEntry(replay.SampleStart, s);
   ch.Finetune = SampleEntry(replay.SampleFinetune, s);
-  ch.LoopMode = LoopModeOnce;
+  ch.LoopMode = kLoopModeOnce;
   ch.EndOffset = SampleEntry(replay.SampleLength, s);
   ch.LoopStart = SampleEntry(replay.SampleLoopStart, s);
   ch.LoopLength = SampleEntry(replay.SampleLoopLength, s);
   if (ch.LoopLength > 2) {  // a loop of 2 bytes or less is no loop
-    ch.LoopMode = LoopModeLoop;
+    ch.LoopMode = kLoopModeLoop;
     if (ch.LoopStart + ch.LoopLength <= ch.EndOffset) ch.EndOffset = ch.LoopStart + ch.LoopLength;
   }
 }
@@ -66,7 +66,7 @@ void DecodeCell(ChannelState& ch, uint32_t at) {
   const uint16_t period = static_cast<uint16_t>((b0 & 0x0F) << 8 | b1);
   const uint8_t effect = b2 & 0x0F;
   const uint8_t param = b3;
-  const bool extended = effect == EffectExtended;
+  const bool extended = effect == kEffectExtended;
   const uint8_t sub = param >> 4, arg = param & 0x0F;
 
   ch.PrevVolume = HeardVolume(ch);
@@ -76,9 +76,9 @@ void DecodeCell(ChannelState& ch, uint32_t at) {
   if (period != 0) {
     // The note is re-read at the channel's finetune: the new sample's, if the cell has one.
     ch.TargetPeriod = PeriodTable[ch.Finetune & 15][NoteOfPeriod(period)];
-    if (effect == EffectTonePorta || effect == EffectTonePortaSlide) {
+    if (effect == kEffectTonePorta || effect == kEffectTonePortaSlide) {
       // Only the portamento's target.
-    } else if (extended && sub == ExtNoteDelay && arg != 0) {
+    } else if (extended && sub == kExtNoteDelay && arg != 0) {
       ch.Action = ActionNone;  // the delay handler starts it later
     } else {
       // ED0 lands here: a delay of no ticks starts the note on the row tick,
@@ -95,7 +95,7 @@ void DecodeCell(ChannelState& ch, uint32_t at) {
   ch.Effect = effect;
   ch.Param = param;
   // Effects 7..F end any detuning vibrato or arpeggio left; 0..6 keep it.
-  if (effect >= 7 && !(extended && (sub == ExtNoteCut || sub == ExtNoteDelay)))
+  if (effect >= 7 && !(extended && (sub == kExtNoteCut || sub == kExtNoteDelay)))
     ch.Frequency = FrequencyOf(ch.Period);
   RunRowHandler(ch);
   ch.TickInRow = 0;

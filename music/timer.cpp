@@ -18,10 +18,7 @@ constexpr uint16_t kPitControl = 0x43;
 constexpr uint8_t kPitChannel0Mode3 = 0x36;  // channel 0, low then high byte, square wave, binary
 constexpr uint16_t kPicCommand = 0x20;
 constexpr uint8_t kNonSpecificEoi = 0x20;
-constexpr uint8_t kMixLineOut = 1;     // line output on, line input off
-constexpr uint8_t kMixAllOff = 3;      // line output and input off
 constexpr uint16_t kDefaultRate = 50;  // module ticks a second
-constexpr uint8_t kStop = 3;
 constexpr uint16_t kStagedDeclick = 4;  // interrupts after the module tick
 constexpr uint16_t kStagedUpdate = 5;
 
@@ -74,7 +71,7 @@ void InstallTimer() {
   timer.TempoPhase = 0;
   timer.SubTick = kSubTickAtInstall;
   clocks.TickCounter = 0;
-  if (!Muted()) WriteMixControl(kMixLineOut);
+  if (!Muted()) WriteMixControl(kMixLineInOff);  // line output on
   pc::EnableInterrupts();
 }
 
@@ -83,11 +80,11 @@ void RemoveTimer() {
   ProgramPit(0);  // divisor 65536: the standard 18.2 Hz
   WriteTimerVector(timer.SavedTimerVector);
   if (!Muted()) {
-    WriteMixControl(kMixAllOff);
-    for (int voice = GusActiveVoices - 1; voice >= 0; --voice) {
+    WriteMixControl(kMixLineInOff | kMixLineOutOff);
+    for (int voice = kGusActiveVoices - 1; voice >= 0; --voice) {
       GusSelectVoice(static_cast<uint8_t>(voice));
-      GusWrite8(GusRegVoiceControl, kStop);
-      GusWrite8(GusRegRampControl, kStop);
+      GusWrite8(kRegVoiceControl, kVoiceStop);
+      GusWrite8(kRegRampControl, kRampStop);
     }
   }
   pc::EnableInterrupts();

@@ -2,11 +2,15 @@
 
 #include <memory>
 
+#include "effects/track.h"
+#include "effects/track_curve.h"
+#include "effects/tunnel.h"
 #include "gfx/line.h"
 #include "gfx/noise.h"
 #include "gfx/screen.h"
 #include "gfx/shade.h"
 #include "gfx/text.h"
+#include "morph/morph_data.h"
 #include "music/clocks.h"
 #include "music/gus.h"
 #include "music/replay.h"
@@ -27,9 +31,13 @@ void ResetRunState() {
   line = {};
   noise = {};
   text = {};
+  tunnel = {};
+  track = {};
+  trackCurve = {};
   // In place: assigning {} would build these values on the stack first.
   std::construct_at(&screen);
   std::construct_at(&shade);
+  std::construct_at(&MorphData);
   dialogue = {};
   runningOrder = {};
 }

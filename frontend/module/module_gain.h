@@ -19,7 +19,7 @@ struct Options;
 
 // The carried song's integrated loudness through the card, as LoudnessMeter
 // measures the whole unattended show (checked by a test).
-inline constexpr double kCarriedSongLufs = -17.1;
+inline constexpr double kCarriedSongLufs = -16.8;
 // The most a module is raised: a nearly silent one is not made a noise floor.
 inline constexpr double kMostGainDb = 24.0;
 

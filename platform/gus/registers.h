@@ -16,9 +16,11 @@ inline constexpr uint16_t kDataLowPort = 0x104;   // low byte of a 16-bit regist
 inline constexpr uint16_t kDataHighPort = 0x105;  // high byte, or the whole of an 8-bit register
 inline constexpr uint16_t kDramDataPort = 0x107;  // the DRAM byte at the DRAM I/O address
 // The card decodes base+0..base+0xF and base+0x100..base+0x10F.
-inline constexpr uint16_t kLowRange = 0x000;
-inline constexpr uint16_t kHighRange = 0x100;
+inline constexpr uint16_t kRangeOffsets[2] = {0x000, 0x100};
 inline constexpr uint16_t kRangePorts = 0x10;
+
+// The card's sample memory: 1 MB, reached through 20 address lines.
+inline constexpr uint32_t kDramBytes = 1u << 20;
 
 inline constexpr uint8_t kMixLineOutOff = 0x02;
 

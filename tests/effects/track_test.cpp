@@ -22,8 +22,8 @@ class TrackTest : public ::testing::Test {
   }
   void SetUp() override {
     // As at program start.
-    show::TrackPosition = 0;
-    show::ScreenX = show::ScreenY = 0;
+    show::track.TrackPosition = 0;
+    show::trackCurve.ScreenX = show::trackCurve.ScreenY = 0;
     show::text.CurrentScript = &show::CreditsScript;
   }
   static uint8_t Trail(int x, int y) { return show::screen.WorkBuffer0[y * 320 + x]; }
@@ -76,10 +76,10 @@ TEST_F(TrackTest, ARailPixelFadesToDarkInTwelveFrames) {
 
 TEST_F(TrackTest, TheFirstFrameLeavesOneSupportPixelAtTheTopLeft) {
   m_.Run(&show::TrackFrame, 0);
-  const show::TrackCameraRecord used = show::TrackCamera;
+  const show::TrackCameraRecord used = show::trackCurve.TrackCamera;
   show::SetTrackCamera(1);
-  EXPECT_EQ(std::memcmp(&used, &show::TrackCamera, sizeof used), 0);
-  EXPECT_EQ(show::TrackPosition, 1);
+  EXPECT_EQ(std::memcmp(&used, &show::trackCurve.TrackCamera, sizeof used), 0);
+  EXPECT_EQ(show::track.TrackPosition, 1);
   // Sections 255 and 0 lie behind the camera and carry (0, 0) from program
   // start: section 0's tie and supports collapse there, the supports last.
   EXPECT_EQ(Trail(0, 0), show::FadeTable[show::PostColour]);
@@ -110,14 +110,14 @@ TEST_F(TrackTest, RowsZeroAnd199StayBlackWhileTheTrackIsDrawn) {
 
 TEST_F(TrackTest, ALapOf256FramesBringsTheCameraBack) {
   m_.Run(&show::TrackFrame, 0);
-  const show::TrackCameraRecord first = show::TrackCamera;
+  const show::TrackCameraRecord first = show::trackCurve.TrackCamera;
   for (int frame = 0; frame < 255; ++frame) {
     m_.Run(&show::TrackFrame, 0);
-    EXPECT_NE(std::memcmp(&show::TrackCamera, &first, sizeof first), 0) << frame;
+    EXPECT_NE(std::memcmp(&show::trackCurve.TrackCamera, &first, sizeof first), 0) << frame;
   }
   m_.Run(&show::TrackFrame, 0);
-  EXPECT_EQ(show::TrackPosition, 1);
-  EXPECT_EQ(std::memcmp(&show::TrackCamera, &first, sizeof first), 0);
+  EXPECT_EQ(show::track.TrackPosition, 1);
+  EXPECT_EQ(std::memcmp(&show::trackCurve.TrackCamera, &first, sizeof first), 0);
 }
 
 TEST_F(TrackTest, EscEndsThePartAfterTheFrameIsShown) {
@@ -125,7 +125,7 @@ TEST_F(TrackTest, EscEndsThePartAfterTheFrameIsShown) {
   show::clocks.PartClock = 0;
   m_.machine.ScheduleKey({0, vk::kScanEsc, true});
   EXPECT_EQ(m_.Run(&show::TrackFrame, 100), 1u);
-  EXPECT_EQ(show::TrackPosition, 1);
+  EXPECT_EQ(show::track.TrackPosition, 1);
   // The trail was faded after the copy: the screen shows the unfaded blur.
   EXPECT_GE(m_.Screen()[320], show::PostColour / 4);
   EXPECT_EQ(Trail(0, 0), show::FadeTable[show::PostColour]);

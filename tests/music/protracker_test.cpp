@@ -53,58 +53,58 @@ class ProTracker : public MusicTest {
 TEST_F(ProTracker, PatternDelayHoldsTheRowAndItsSlidesGoOn) {
   const std::vector<Cell> rows = {{1, 428, 0xE, 0xE2}, {1, 404, 0, 0}};
   const std::vector<Cell> slide = {{1, 428, 0xA, 0x10}};
-  const auto pt = Run(RulesProTracker, rows, 24, slide);
+  const auto pt = Run(kRulesProTracker, rows, 24, slide);
   EXPECT_EQ(RowsRead(pt), (std::vector<uint16_t>{0, 0, 0, 1}));  // three times six ticks
   EXPECT_EQ(pt[17].frequency, F(428));
   EXPECT_EQ(pt[18].frequency, F(404));
   EXPECT_EQ(replay.Channels[1].Volume, 32 + 17);  // every tick of the held row but its first
-  const auto show = Run(RulesShow, rows, 12, slide);
+  const auto show = Run(kRulesShow, rows, 12, slide);
   EXPECT_EQ(RowsRead(show), (std::vector<uint16_t>{0, 1}));
 }
 
 TEST_F(ProTracker, PatternLoopPlaysItsRowsAgain) {
-  const auto pt = Run(RulesProTracker, {{0, 0, 0xE, 0x60}, {0, 0, 0xE, 0x62}}, 6 * 8);
+  const auto pt = Run(kRulesProTracker, {{0, 0, 0xE, 0x60}, {0, 0, 0xE, 0x62}}, 6 * 8);
   EXPECT_EQ(RowsRead(pt), (std::vector<uint16_t>{0, 1, 0, 1, 0, 1, 2, 3}));
-  const auto show = Run(RulesShow, {{0, 0, 0xE, 0x60}, {0, 0, 0xE, 0x62}}, 6 * 4);
+  const auto show = Run(kRulesShow, {{0, 0, 0xE, 0x60}, {0, 0, 0xE, 0x62}}, 6 * 4);
   EXPECT_EQ(RowsRead(show), (std::vector<uint16_t>{0, 1, 2, 3}));
 }
 
 TEST_F(ProTracker, TremoloMovesTheHeardVolumeNotTheChannels) {
-  const auto t = Run(RulesProTracker, {{1, 428, 0x7, 0x44}}, 3);
+  const auto t = Run(kRulesProTracker, {{1, 428, 0x7, 0x44}}, 3);
   EXPECT_EQ(t[1].heard, 32);  // phase 0: no change, then the phase moves on
   EXPECT_EQ(t[2].heard, 32 + ((98 * 4) >> 6));
   EXPECT_EQ(t[2].volume, 32);
   // What the card was given last for voice 0 is the heard volume.
-  const std::vector<uint16_t> ends = card_.Writes(GusRegRampEnd, 0);
+  const std::vector<uint16_t> ends = card_.Writes(kRegRampEnd, 0);
   ASSERT_FALSE(ends.empty());
   EXPECT_EQ(ends.back(), GusVolumeTable[32 + 6]);
-  const auto show = Run(RulesShow, {{1, 428, 0x7, 0x44}}, 3);
+  const auto show = Run(kRulesShow, {{1, 428, 0x7, 0x44}}, 3);
   EXPECT_EQ(show[2].heard, 32);
 }
 
 TEST_F(ProTracker, WavesGlissandoAndFinetune) {
   // E42: a square vibrato, the full depth at once.
-  auto t = Run(RulesProTracker, {{0, 0, 0xE, 0x42}, {1, 428, 0x4, 0x18}}, 8);
+  auto t = Run(kRulesProTracker, {{0, 0, 0xE, 0x42}, {1, 428, 0x4, 0x18}}, 8);
   EXPECT_EQ(t[7].frequency, F(428 - ((255 * 8) >> 7)));
-  t = Run(RulesShow, {{0, 0, 0xE, 0x42}, {1, 428, 0x4, 0x18}}, 8);
+  t = Run(kRulesShow, {{0, 0, 0xE, 0x42}, {1, 428, 0x4, 0x18}}, 8);
   EXPECT_EQ(t[7].frequency, F(428 - ((VibratoTable[1] * 8) >> 7)));
   // E31: the portamento from 428 toward 360 sounds in semitones.
-  t = Run(RulesProTracker, {{1, 428, 0xE, 0x31}, {0, 360, 0x3, 0x08}}, 9);
+  t = Run(kRulesProTracker, {{1, 428, 0xE, 0x31}, {0, 360, 0x3, 0x08}}, 9);
   EXPECT_EQ(t[7].frequency, F(404));  // period 420: the semitone at or above it
-  t = Run(RulesShow, {{1, 428, 0xE, 0x31}, {0, 360, 0x3, 0x08}}, 9);
+  t = Run(kRulesShow, {{1, 428, 0xE, 0x31}, {0, 360, 0x3, 0x08}}, 9);
   EXPECT_EQ(t[7].frequency, F(420));
   // E51 with a note: the note is read at finetune 1.
-  t = Run(RulesProTracker, {{1, 428, 0xE, 0x51}}, 1);
+  t = Run(kRulesProTracker, {{1, 428, 0xE, 0x51}}, 1);
   EXPECT_EQ(t[0].frequency, F(PeriodTable[1][12]));
-  t = Run(RulesShow, {{1, 428, 0xE, 0x51}}, 1);
+  t = Run(kRulesShow, {{1, 428, 0xE, 0x51}}, 1);
   EXPECT_EQ(t[0].frequency, F(428));
 }
 
 TEST_F(ProTracker, PanningCommandsMoveTheVoice) {
-  for (uint8_t rules : {RulesProTracker, RulesShow}) {
+  for (uint8_t rules : {kRulesProTracker, kRulesShow}) {
     Run(rules, {{1, 428, 0x8, 0xC0}, {0, 0, 0xE, 0x83}}, 7);
-    const std::vector<uint16_t> pans = card_.Writes(GusRegPan, 0);
-    if (rules == RulesProTracker) {
+    const std::vector<uint16_t> pans = card_.Writes(kRegPan, 0);
+    if (rules == kRulesProTracker) {
       EXPECT_EQ(pans, (std::vector<uint16_t>{12, 3}));
     } else {
       EXPECT_TRUE(pans.empty());  // the show sets pans once, at load
