@@ -115,6 +115,8 @@ class WindowHost final : public Host {
   void BeginRun(const StartPoint& to);
 
   bool mid_line() const { return mid_line_; }
+  // With --music-only: the title of the song the display shows.
+  void SetSongTitle(std::string title) { song_title_ = std::move(title); }
 
   // osd.cpp
   // A line on the on-screen display for a few seconds, and on stderr.
@@ -171,6 +173,12 @@ class WindowHost final : public Host {
 
   // osd.cpp
   void UpdateTitle();
+  // A streaming ARGB texture of width x height (made on first use), locked
+  // and filled with `fill`; its pixels, or null when it cannot be had.
+  uint32_t* LockPanel(SDL_Texture*& texture, int width, int height, uint32_t fill, int& pitch);
+  // With --music-only, over the whole picture (the text screen, empty): the
+  // song's title, its position, speed and time, and each channel's volume.
+  void DrawSongPanel(const KeptPicture& kept, const Area& area);
   // The on-screen display, drawn over the picture's lower edge (never into
   // the picture itself, so no capture has it): the part, the song's
   // position, the time and a bar for the whole show; or a passing message.
@@ -222,6 +230,7 @@ class WindowHost final : public Host {
   SDL_Texture* sources_[2] = {nullptr, nullptr};  // 320 x 200, and text mode's 640 x 400
   SDL_Texture* sharp_ = nullptr;
   SDL_Texture* osd_texture_ = nullptr;
+  SDL_Texture* song_texture_ = nullptr;  // the song panel (--music-only)
   bool osd_ = false;
   std::string message_;
   Nanos message_until_ = 0;
@@ -230,6 +239,12 @@ class WindowHost final : public Host {
   Nanos waited_ = 0;   // virtual time the dialogue waited for the person's keys
   int entry_ = 0;
   int64_t part_row_ = 0, song_order_ = 0, song_row_ = 0;
+  // From the music trace, for the song panel: the pattern, speed, and each
+  // channel's volume (0..64) and sample; how many channels the song has.
+  int64_t song_pattern_ = 0, song_speed_ = 0;
+  int64_t channel_volume_[8] = {}, channel_sample_[8] = {};
+  int song_channels_ = 0;
+  std::string song_title_;
   bool muted_ = false;
   std::string typed_;
   bool fullscreen_ = false;
