@@ -9,7 +9,7 @@ SongEndState songEnd;
 namespace {
 
 size_t Bit(uint16_t order, uint16_t row) {
-  return size_t{order} % kOrderListLength * kRowsPerPattern + row % kRowsPerPattern;
+  return size_t{order} % kOrderEntries * kRowsPerPattern + row % kRowsPerPattern;
 }
 
 }  // namespace

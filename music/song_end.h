@@ -15,7 +15,7 @@ namespace show {
 struct SongEndState {
   uint16_t SongPasses = 0;  // times the song has come round
   // One bit for each row of each order entry: read in this pass.
-  std::bitset<kOrderListLength * kRowsPerPattern> RowsRead;
+  std::bitset<kOrderEntries * kRowsPerPattern> RowsRead;
 };
 extern SongEndState songEnd;
 

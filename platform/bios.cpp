@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/machine.h"
+#include "platform/pc.h"
 
 namespace vk {
 
@@ -16,8 +17,6 @@ constexpr uint32_t kKeyBufferTail = 0x41C;
 constexpr uint16_t kKeyBufferStart = 0x1E;
 constexpr uint16_t kKeyBufferEnd = 0x3E;
 constexpr uint8_t kTextAttribute = 0x07;  // light grey on black
-constexpr uint8_t kModeText = 0x03;
-constexpr uint8_t kModeGraphics = 0x13;
 
 }  // namespace
 
@@ -27,11 +26,11 @@ void Machine::BiosBoot() {
   SetVector(kPicVectorBase, kBiosTimerHandler);
   Poke16(kKeyBufferHead, kKeyBufferStart);
   Poke16(kKeyBufferTail, kKeyBufferStart);
-  BiosSetMode(kModeText);
+  BiosSetMode(pc::kModeText);
 }
 
 void Machine::BiosSetMode(uint8_t mode) {
-  if (mode == kModeGraphics) {
+  if (mode == pc::kModeGraphics) {
     state_.vga.SetMode(VideoMode::kGraphics320x200);
     std::memset(screen(), 0, kScreenBytes);
   } else {

@@ -54,6 +54,8 @@ uint8_t DosReadKeyWithEcho();
 [[noreturn]] void DosExit(uint8_t code);
 
 // ---- BIOS, INT 10h function 00h: mode 03h (text) or 13h; clears the screen
+inline constexpr uint8_t kModeText = 0x03;      // 80 x 25 characters
+inline constexpr uint8_t kModeGraphics = 0x13;  // 320 x 200, 256 colours
 void BiosSetMode(uint8_t mode);
 
 // ---- screen memory

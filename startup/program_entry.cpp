@@ -20,8 +20,6 @@ namespace show {
 
 namespace {
 
-constexpr uint8_t kModeGraphics = 0x13;
-constexpr uint8_t kModeText = 0x03;
 constexpr uint16_t kEnvironmentPointer = 0x2C;  // in the PSP
 constexpr char kUltrasnd[] = "ULTRASND";
 constexpr int kFoundMessagePortDigit = 42;  // the middle digit of "220h"
@@ -137,14 +135,15 @@ uint32_t ProgramParagraphsFor(uint32_t resident_module_bytes) {
 void ProgramEntry(const ProgramInputs& inputs) {
   ResetRunState();
   RegisterWatches();
-  replay.ModuleSamples = inputs.plain_samples ? SamplesPlain : SamplesPacked;
-  replay.ReplayRules = inputs.protracker_rules ? RulesProTracker : RulesShow;
-  const uint32_t paragraphs = replay.ModuleSamples == SamplesPlain
+  replay.ModuleSamples = inputs.plain_samples ? kSamplesPlain : kSamplesPacked;
+  replay.ReplayRules = inputs.protracker_rules ? kRulesProTracker : kRulesShow;
+  replay.StereoPercent = inputs.stereo_percent;
+  const uint32_t paragraphs = replay.ModuleSamples == kSamplesPlain
                                   ? ProgramParagraphsFor(ModuleResidentBytes(inputs.module))
                                   : kProgramParagraphs;
   if (paragraphs > 0xFFFF || !pc::DosResizeBlock(static_cast<uint16_t>(paragraphs))) {
     // Not enough memory: straight out, with no music and no timer to undo.
-    pc::BiosSetMode(kModeText);
+    pc::BiosSetMode(pc::kModeText);
     pc::DosPrint(ClosingText);
     pc::DosExit(0);
   }
@@ -156,7 +155,7 @@ void ProgramEntry(const ProgramInputs& inputs) {
   ResetReplay();
   // Stops after the header and order list when mute.
   LoadModule(inputs.module.empty() ? CarriedModule() : inputs.module);
-  pc::BiosSetMode(kModeGraphics);
+  pc::BiosSetMode(pc::kModeGraphics);
   BuildShadeTable();
   BuildTunnelTables();
   BuildTrackCurve();
@@ -168,7 +167,7 @@ void ProgramEntry(const ProgramInputs& inputs) {
 }
 
 void Shutdown() {
-  pc::BiosSetMode(kModeText);
+  pc::BiosSetMode(pc::kModeText);
   pc::DosPrint(ClosingText);
   // The fade: 64 steps of 10 timer ticks while the music plays on.
   while (clocks.MasterVolume != 0) {

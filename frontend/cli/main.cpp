@@ -118,8 +118,8 @@ int main(int argc, char** argv) {
         throw;
       }
       if (const vk::Gf1Card* card = session.card())
-        host->AddDeviceTable({"GusDram", card->dram(), vk::Gf1Card::kDramBytes, "u8",
-                              vk::Gf1Card::kDramBytes,
+        host->AddDeviceTable({"GusDram", card->dram(), vk::gf1::kDramBytes, "u8",
+                              vk::gf1::kDramBytes,
                               "the card's sample memory after the upload"});
       vk::CatchInterrupts();
       int code = 0;
@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
         code = session.Run(*host);
       } catch (const vk::Interrupted&) {
         std::fflush(stdout);  // what can still be said; the stop is what matters here
+        host->ClearProgress();
         std::fprintf(stderr, "%svornalisk: %s\n", host->mid_line() ? "\n" : "",
                      vk::StoppedMessage(*options));
         code = 130;
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
       failure = e.message;
     }
     std::fflush(stdout);
+    if (host) host->ClearProgress();
     if (host && host->mid_line()) std::fputc('\n', stderr);  // below the dialogue's last line
     throw vk::HostError{failure};
   } catch (const vk::HostError& e) {

@@ -34,6 +34,10 @@ const char kUsage[] =
     "  --music-only          the song alone through the card, without the show's\n"
     "                        pictures, from its first order entry to its end\n"
     "  --loops N             with --music-only: play the song through N times (default 1)\n"
+    "  --stereo PERCENT      a module's channels on the Amiga's sides (left, right,\n"
+    "                        right, left, and again for 6 and 8): 0 mono, 100 hard\n"
+    "                        left and right (default 50); the carried song and\n"
+    "                        --replay show keep the show's own pans\n"
     "  --info                the module's title, tag, channels, length and samples\n"
     "outputs:\n"
     "  --trace FILE          one TSV row per displayed picture\n"
@@ -46,10 +50,11 @@ const char kUsage[] =
     "                        of the pixels) or 320x200 (the picture as it is, tagged\n"
     "                        4:3; smallest and fastest)\n"
     "  --video-quality best|good|small\n"
-    "                        best: the grain nearly as it is, twice good's size and time;\n"
-    "                        good (default): encodes about as fast as the show plays\n"
-    "                        (1600x1200: 24 Mbit/s); small: under half good's size,\n"
-    "                        a softer grain\n"
+    "                        best: the grain nearly as it is, twice good's size and\n"
+    "                        more than twice its time; good (default): H.264 at\n"
+    "                        1600x1200 about 21 Mbit/s, headless about twice as fast\n"
+    "                        as the show plays on 4 cores (VP9 takes about as long as\n"
+    "                        the show); small: under half good's size, a softer grain\n"
     "  --gus-trace FILE      every port access to the card, with its time\n"
     "  --dump-tables DIR     every table the show builds, as DIR/NAME.bin and DIR/tables.tsv\n"
     "  --music-trace FILE    one TSV row per module tick: song position and every channel\n"
@@ -149,7 +154,7 @@ namespace {
 
 // What the command line said, as text; checked after the parse.
 struct Given {
-  std::string type, trace, frames, wav, gus_trace, dump_tables, music_trace, module, replay, loops,
+  std::string type, trace, frames, wav, gus_trace, dump_tables, music_trace, module, replay, loops, stereo,
       gus_port, memory, frame_cost, video, video_size, video_quality, start_entry, start_time,
       scale, aspect,
       filter, volume;
@@ -178,6 +183,7 @@ void Describe(CLI::App& app, Given& g) {
   app.add_option("--replay", g.replay);
   app.add_flag("--music-only", g.music_only);
   app.add_option("--loops", g.loops);
+  app.add_option("--stereo", g.stereo);
   app.add_flag("--info", g.info);
   app.add_option("--gus-port", g.gus_port);
   app.add_option("--memory", g.memory);
@@ -276,6 +282,12 @@ bool CheckShow(const CLI::App& app, const Given& g, Options& o, std::string& err
     if (!Number("--loops", g.loops, 10, 1, 1000, "a whole number from 1 to 1000", n, error))
       return false;
     o.loops = static_cast<int>(n);
+  }
+  if (app.count("--stereo")) {
+    uint64_t n = 0;
+    if (!Number("--stereo", g.stereo, 10, 0, 100, "a percentage from 0 to 100", n, error))
+      return false;
+    o.stereo_percent = static_cast<int>(n);
   }
   if (app.count("--start-entry")) {
     const auto entry = EntryNamed(g.start_entry);

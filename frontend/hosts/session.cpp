@@ -63,9 +63,9 @@ void Session::TraceCard(const std::string& path) {
   gus_trace_ = OutputFile(path, OutputFile::Kind::kStream);
   gus_trace_.Append("time_s\taccess\tport\tvalue\n");
   gus_trace_.EndUnit();
-  for (uint16_t offset : Gf1Card::kRangeOffsets) {
+  for (uint16_t offset : gf1::kRangeOffsets) {
     machine_->ObservePorts(
-        static_cast<uint16_t>(card_->base() + offset), Gf1Card::kRangePorts,
+        static_cast<uint16_t>(card_->base() + offset), gf1::kRangePorts,
         [f = &gus_trace_](Nanos t, uint16_t port, bool write, int bits, uint16_t value) {
           f->Printf("%" PRId64 ".%09" PRId64 "\t%s%d\t%03Xh\t%0*Xh\n", t / kNanosPerSecond,
                     t % kNanosPerSecond, write ? "out" : "in", bits, port, bits / 4, value);
@@ -90,10 +90,12 @@ int Session::Run(Host& host) {
     if (options_.music_only)
       show::PlayModuleAlone({.module = module_,
                              .protracker_rules = !module_.empty() && !options_.show_replay,
+                             .stereo_percent = static_cast<uint8_t>(options_.stereo_percent),
                              .passes = static_cast<uint16_t>(options_.loops)});
     show::ProgramEntry({.module = module_,
                         .plain_samples = !module_.empty(),
-                        .protracker_rules = !module_.empty() && !options_.show_replay});
+                        .protracker_rules = !module_.empty() && !options_.show_replay,
+                        .stereo_percent = static_cast<uint8_t>(options_.stereo_percent)});
   } catch (const ProgramExit& exit) {
     code = exit.code;
   }

@@ -11,6 +11,7 @@
 
 #include "frontend/hosts/session.h"
 #include "music/module_layout.h"
+#include "platform/gus/registers.h"
 #include "platform/machine.h"
 #include "startup/program_entry.h"
 #include "startup/published.h"
@@ -213,9 +214,9 @@ std::vector<uint8_t> CheckModule(const std::vector<uint8_t>& file, const std::st
     at += wanted;
   }
   if (warning) *warning = SampleWarning(cut, missing, card != 0);
-  if (card > kCardMemoryBytes)
+  if (card > gf1::kDramBytes)
     throw fail("its samples take " + Bytes(card) + " of card memory; the card has " +
-               Bytes(kCardMemoryBytes));
+               Bytes(gf1::kDramBytes));
   return module;
 }
 

@@ -9,7 +9,6 @@
 
 namespace vk {
 
-inline constexpr uint32_t kCardMemoryBytes = 1u << 20;
 // The largest file the layout can describe: a header, 128 patterns of 8
 // channels and 31 samples of 65 535 words. Nothing longer is read.
 inline constexpr uint64_t kLargestModuleFile = 1084 + 128 * 2048 + 31 * 131'070;

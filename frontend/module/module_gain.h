@@ -19,7 +19,7 @@ struct Options;
 
 // The carried song's integrated loudness through the card, as LoudnessMeter
 // measures the whole unattended show (checked by a test).
-inline constexpr double kCarriedSongLufs = -17.1;
+inline constexpr double kCarriedSongLufs = -16.8;
 // The most a module is raised: a nearly silent one is not made a noise floor.
 inline constexpr double kMostGainDb = 24.0;
 
@@ -33,9 +33,9 @@ struct ModuleLoudness {
 double GainDbFor(const ModuleLoudness& m);
 
 // The most of the song the measure hears, in timer ticks (about 1 ms): its
-// first half minute, which sets the level of what follows in nearly every
+// first 20 seconds, which sets the level of what follows in nearly every
 // song (the show plays about a minute of it).
-inline constexpr uint32_t kMeasuredTicks = 30'000;
+inline constexpr uint32_t kMeasuredTicks = 20'000;
 
 // Plays the module once through the card alone, without the show, in this
 // process on a machine of its own (the module player, startup/module_player.h),

@@ -52,6 +52,7 @@ SongPass PlaySongAlone(std::span<const uint8_t> module, const Options& options, 
   try {
     show::PlayModuleAlone({.module = module,
                            .protracker_rules = !module.empty() && !options.show_replay,
+                           .stereo_percent = static_cast<uint8_t>(options.stereo_percent),
                            .passes = 1,
                            .longest_ticks = longest_ticks});
   } catch (const ProgramExit&) {

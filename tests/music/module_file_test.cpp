@@ -45,7 +45,7 @@ std::string Refusal(const std::vector<uint8_t>& bytes) {
 class ModuleFile : public MusicTest {
  protected:
   void LoadPlain(const std::vector<uint8_t>& file) {
-    show::replay.ModuleSamples = show::SamplesPlain;
+    show::replay.ModuleSamples = show::kSamplesPlain;
     LoadBytes(vk::CheckModule(file, "song.mod", kMemoryKb));
   }
   std::vector<uint8_t> Dram(uint32_t from, size_t n) const {

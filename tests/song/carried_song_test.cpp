@@ -67,10 +67,16 @@ TEST(CarriedSong, CommittedFilesAreWhatTheToolsMakeFromTheSource) {
       << "the program does not carry data/ModuleData.bin";
 }
 
+// The search beats the nearest code on every sample the nearest code does not
+// already step exactly (the noises made in the decoder's own steps).
 TEST(CarriedSong, SearchedCodingBeatsNearestCodeOnEverySample) {
   ASSERT_FALSE(Tools().packed.samples.empty());
-  for (const modpack::PackedSample& s : Tools().packed.samples)
-    EXPECT_GT(s.snr_db, s.nearest_snr_db) << "sample " << s.number;
+  for (const modpack::PackedSample& s : Tools().packed.samples) {
+    if (std::isinf(s.nearest_snr_db))
+      EXPECT_TRUE(std::isinf(s.snr_db)) << "sample " << s.number;
+    else
+      EXPECT_GT(s.snr_db, s.nearest_snr_db) << "sample " << s.number;
+  }
 }
 
 // Every sample the song carries is centred on zero (a mean within half a
