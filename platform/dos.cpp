@@ -41,7 +41,7 @@ std::vector<std::string> BuildEnvironment(const std::optional<std::string>& host
 // its environment.
 void Machine::DosLoadProgram() {
   const uint32_t top = MemoryTop(config_.memory_kb);
-  block_paragraphs_ = static_cast<uint16_t>(LargestBlockParagraphs(config_.memory_kb));
+  state_.block_paragraphs = static_cast<uint16_t>(LargestBlockParagraphs(config_.memory_kb));
   const uint32_t psp = uint32_t{kPspSegment} * 16;
   Poke16(psp, 0x20CD);                          // INT 20h, as every PSP begins
   Poke16(psp + 2, static_cast<uint16_t>(top));  // first paragraph beyond the memory
@@ -72,7 +72,7 @@ uint32_t Machine::LargestBlockParagraphs(uint32_t memory_kb) {
 
 bool Machine::DosResizeBlock(uint16_t paragraphs) {
   if (paragraphs > LargestBlockParagraphs(config_.memory_kb)) return false;
-  block_paragraphs_ = paragraphs;
+  state_.block_paragraphs = paragraphs;
   return true;
 }
 
