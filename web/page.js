@@ -236,6 +236,7 @@
     louder: () => changeVolume(10),
     quieter: () => changeVolume(-10),
     screenshot: () => worker.postMessage({screenshot: true}),
+    module: () => $('module-file').click(),
     fullscreen: toggleFullscreen,
   };
 
@@ -409,6 +410,29 @@
     history.replaceState(null, '', '?' + query.toString().replaceAll('%3A', ':').replaceAll('%40', '@'));
   }
 
+  // The visitor's module: a file picked or dropped, played as --module plays
+  // one (at once during the show, from the click on the card).
+  let module = null;  // {name, bytes}
+  async function takeModule(file) {
+    if (!file) return;
+    // The program's file system has no folders for it: the name alone, as the visitor's file has it.
+    const name = file.name.replace(/[\/\\]/g, '_') || 'module.mod';
+    module = {name, bytes: await file.arrayBuffer()};
+    page.options = withOption(page.options, '--module', name);
+    if (page.state === 'card') {
+      $('module-name').textContent = `${name} plays instead of the show's song.`;
+      return;
+    }
+    if (page.state === 'running' || page.state === 'starting' || page.state === 'ended' ||
+        page.state === 'error') {
+      page.options = withOption(withOption(page.options, '--start-entry', ''), '--type',
+                                optionValue('--type') ?? typed);
+      $('message').hidden = true;
+      page.message = '';
+      run();
+    }
+  }
+
   function run() {
     page.clickedAt = performance.now();
     page.state = 'starting';
@@ -424,7 +448,10 @@
     // settles leaves the show silent after worker.js's deadline.
     audioContext?.resume().catch((e) => worker.postMessage({noSound: e.message}));
     worker.postMessage({paused: false});
-    worker.postMessage({start: true, recordSeconds, options: page.options});
+    // Each run gets its own copy of the module (its bytes go to the worker).
+    const given = module && {name: module.name, bytes: module.bytes.slice(0)};
+    worker.postMessage({start: true, recordSeconds, argv: page.options, module: given},
+                       given ? [given.bytes] : []);
   }
 
   // The two options that are the page's to follow (the program checks them
@@ -453,6 +480,16 @@
   window.addEventListener('resize', layout);
   $('start').addEventListener('click', start);
   $('again').addEventListener('click', start);
+  $('module-pick').addEventListener('click', (e) => e.stopPropagation());  // not the card's start
+  $('module-file').addEventListener('change', (e) => {
+    takeModule(e.target.files[0]);
+    e.target.value = '';
+  });
+  stage.addEventListener('dragover', (e) => e.preventDefault());
+  stage.addEventListener('drop', (e) => {
+    e.preventDefault();
+    takeModule(e.dataTransfer.files[0]);
+  });
   for (const button of document.querySelectorAll('#controls button[data-command]'))
     button.addEventListener('click', () => commands[button.dataset.command]());
   canvas.addEventListener('dblclick', toggleFullscreen);

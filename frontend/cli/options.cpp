@@ -300,6 +300,10 @@ bool CheckShow(const CLI::App& app, const Given& g, Options& o, std::string& err
       return false;
     o.loops = static_cast<int>(n);
   }
+  if (o.music_only && !g.video.empty()) {
+    error = "--video records the show's pictures; --music-only has none (use --wav)";
+    return false;
+  }
   if (app.count("--stereo")) {
     uint64_t n = 0;
     if (!Number("--stereo", g.stereo, 10, 0, 100, "a percentage from 0 to 100", n, error))
