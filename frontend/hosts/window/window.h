@@ -113,6 +113,9 @@ class WindowHost final : public Host {
   // belonged to the last run goes, the window, the sound device and the
   // viewer's settings stay.
   void BeginRun(const StartPoint& to);
+  // The whole show's time with `run`'s module, for the display: the show
+  // once at full speed, unseen (a fifth of a second).
+  void MeasureShow(const Options& run);
 
   bool mid_line() const { return mid_line_; }
   // With --music-only: the title of the song the display shows.
@@ -173,16 +176,22 @@ class WindowHost final : public Host {
 
   // osd.cpp
   void UpdateTitle();
-  // A streaming ARGB texture of width x height (made on first use), locked
-  // and filled with `fill`; its pixels, or null when it cannot be had.
-  uint32_t* LockPanel(SDL_Texture*& texture, int width, int height, uint32_t fill, int& pitch);
+  // What the host draws over the picture (never into the picture itself,
+  // so no capture has it): the on-screen display at its lower edge (the
+  // part, the song's position and row, the show's time against its length,
+  // a bar for the whole show), a passing message, the pause mark, the key help.
+  void DrawOsd(const Area& area);
+  // While paused: a mark at the picture's top right, so that a paused
+  // picture is told from a still one in full screen too.
+  void DrawPauseMark(const Area& area);
+  // F1 or H: every key of the window, over the picture.
+  void DrawKeyHelp(const Area& area);
   // With --music-only, over the whole picture (the text screen, empty): the
   // song's title, its position, speed and time, and each channel's volume.
-  void DrawSongPanel(const KeptPicture& kept, const Area& area);
-  // The on-screen display, drawn over the picture's lower edge (never into
-  // the picture itself, so no capture has it): the part, the song's
-  // position, the time and a bar for the whole show; or a passing message.
-  void DrawOsd(const KeptPicture& kept, const Area& area);
+  void DrawSongPanel(const Area& area);
+  // An overlay's texture (made the first time, blended over the picture),
+  // locked and filled with `fill`; its pixels and `pitch` in pixels, or null.
+  uint32_t* LockOverlay(SDL_Texture*& texture, int width, int height, uint32_t fill, int& pitch);
 
   // screenshot.cpp
   // F12: the picture shown, at 4:3 and exactly as it is, into the
@@ -230,8 +239,11 @@ class WindowHost final : public Host {
   SDL_Texture* sources_[2] = {nullptr, nullptr};  // 320 x 200, and text mode's 640 x 400
   SDL_Texture* sharp_ = nullptr;
   SDL_Texture* osd_texture_ = nullptr;
+  SDL_Texture* help_texture_ = nullptr;
   SDL_Texture* song_texture_ = nullptr;  // the song panel (--music-only)
   bool osd_ = false;
+  bool help_ = false;        // the key help is over the picture
+  Nanos show_length_ = 0;    // the whole show's time, once measured (0: not known)
   std::string message_;
   Nanos message_until_ = 0;
   bool message_drawn_ = false;  // the picture on the display carries the message

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/cli/part_list.h"
 #include "frontend/hosts/session.h"
 #include "frontend/hosts/window/window.h"
 #include "frontend/module/module_info.h"
@@ -33,8 +34,10 @@ WindowHost::WindowHost(const Options& options, const WindowDevices& devices)
     throw HostError{"the window needs a display and none could be opened; use --headless to "
                     "run without one"};
   }
-  int width = 0, height = 0;
-  WindowSize(options.scale, options.aspect, width, height);
+  int width = options.window_width, height = options.window_height;
+  if (width <= 0 || height <= 0) WindowSize(options.scale, options.aspect, width, height);
+  muted_ = options.mute;
+  osd_ = options.osd;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   fullscreen_ = options.fullscreen;
@@ -65,7 +68,8 @@ WindowHost::WindowHost(const Options& options, const WindowDevices& devices)
 
 WindowHost::~WindowHost() {
   sound_.reset();
-  for (SDL_Texture* t : {sources_[0], sources_[1], sharp_, osd_texture_, song_texture_})
+  for (SDL_Texture* t :
+       {sources_[0], sources_[1], sharp_, osd_texture_, help_texture_, song_texture_})
     if (t) SDL_DestroyTexture(t);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -209,6 +213,16 @@ namespace {
 
 }  // namespace
 
+void WindowHost::MeasureShow(const Options& run) {
+  show_length_ = 0;
+  try {
+    const std::vector<PartTiming> parts = MeasureParts(run);
+    if (!parts.empty()) show_length_ = parts.back().begins + parts.back().length;
+  } catch (const HostError&) {
+    // The run itself says what is wrong; the display does without the length.
+  }
+}
+
 void WindowHost::BeginRun(const StartPoint& to) {
   start_ = to;
   started_ = false;
@@ -241,11 +255,21 @@ int RunWindow(const Options& options, const WindowDevices& devices) {
       session->DiscardCardTrace();
       throw;
     }
+    host->MeasureShow(run);
     for (;;) {
       try {
         code = session->Run(*host);
-        drain = true;
-        break;
+        if (!options.loop || AsksForFiles(options)) {
+          drain = true;
+          break;
+        }
+        // --loop: the show again, in this window, from where it began
+        // (--start-entry, --start-time), with the same answers at the dialogue.
+        run.type_keys += host->TakeTyped();
+        const double gain_db = session->gain_db();
+        session.reset();
+        host->BeginRun(StartOf(options));
+        session = std::make_unique<Session>(run, true, gain_db);
       } catch (const MoveBack& back) {
         // The show cannot go back: it runs again from its start, in this
         // window, with the same answers at the dialogue, going at full
@@ -260,7 +284,10 @@ int RunWindow(const Options& options, const WindowDevices& devices) {
         host->BeginRun(back.to);
         session = std::make_unique<Session>(run, true, gain_db);
         title_song(*host);
-        if (!back.module.empty()) host->Say("playing " + back.module);
+        if (!back.module.empty()) {
+          host->MeasureShow(run);
+          host->Say("playing " + back.module);
+        }
       }
     }
   } catch (const WindowClosed&) {
