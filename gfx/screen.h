@@ -59,14 +59,6 @@ void ShowFrame(const WorkBuffer& frame);
 // 16 000 32-bit zero stores over the frame's 64 000 bytes.
 void ClearFrame(WorkBuffer& frame);
 
-// The VGA ports the show uses.
-inline constexpr uint16_t kDacWriteIndex = 0x3C8;
-inline constexpr uint16_t kDacData = 0x3C9;
-inline constexpr uint16_t kInputStatus1 = 0x3DA;
-inline constexpr uint8_t kVerticalRetrace = 0x08;
-inline constexpr uint16_t kKeyboardData = 0x60;
-inline constexpr uint8_t kEscMakeCode = 0x01;
-
 // True when the keyboard controller's data port reads the Esc make code.
 bool EscHeld();
 

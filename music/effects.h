@@ -32,9 +32,21 @@ inline constexpr uint8_t kExtNoteCut = 0xC;
 inline constexpr uint8_t kExtNoteDelay = 0xD;
 
 inline constexpr uint16_t kHighestVolume = 63;  // a volume of 64 is stored as 63
+inline constexpr uint16_t kAmigaHighestVolume = 64;  // ProTracker rules keep 64
+
+inline uint16_t HighestVolume() {
+  return replay.ReplayRules == kRulesProTracker ? kAmigaHighestVolume : kHighestVolume;
+}
 
 // The card's frequency control for a period (0 for periods it has no entry for).
 uint16_t FrequencyOf(uint16_t period);
+
+// The pitch the channel plays on this tick: a period, to the card's frequency
+// control (the show's FrequencyTable, or the Amiga's pitch under ProTracker rules).
+void SetPitch(ChannelState& channel, uint16_t period);
+// A pattern delay's repeat of a row under ProTracker rules: the row's fine
+// slide (E1y, E2y, EAy, EBy) again.
+void RepeatFineSlide(ChannelState& channel);
 
 void RunRowHandler(ChannelState& channel);
 void RunTickHandler(ChannelState& channel);

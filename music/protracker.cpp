@@ -88,6 +88,10 @@ void ProTrackerExtendedRow(ChannelState& ch, uint8_t sub, uint8_t y) {
       ch.Pan = y;
       ch.PanPending = 1;
       break;
+    case kExtNoteCut:
+      // EC0: ProTracker cuts on the row tick itself (the others come on their tick).
+      if (y == 0) ch.Volume = 0;
+      break;
     case kExtPatternDelay:
       // Read only while no delay runs (ProcessRow reads no row then); of
       // several in one row the last counts.

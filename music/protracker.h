@@ -16,10 +16,12 @@ inline bool ProTrackerRules() {
   return replay.ReplayRules == kRulesProTracker;
 }
 
-// The volume the card is given: Volume moved by the tremolo, 0..63.
+// The volume the card is given: Volume moved by the tremolo, 0..63 (0..64
+// under ProTracker rules).
 inline uint16_t HeardVolume(const ChannelState& ch) {
   const int v = ch.Volume + ch.TremoloDelta;
-  return static_cast<uint16_t>(v < 0 ? 0 : v > 63 ? 63 : v);
+  const int top = ProTrackerRules() ? 64 : 63;
+  return static_cast<uint16_t>(v < 0 ? 0 : v > top ? top : v);
 }
 
 // The size (0..255) of a vibrato or tremolo wave at `pos` (0..255, bit 7:

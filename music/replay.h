@@ -66,6 +66,14 @@ struct ChannelState {
   uint8_t LoopCount = 0;     // E6y: jumps still to make
   uint8_t Pan = 0;           // 8xx, E8y: card pan position 0..15
   uint8_t PanPending = 0;    // the next voice stage writes Pan
+  // Under ProTracker rules only: the period heard on this tick (vibrato and
+  // arpeggio in it), the card's step made from it exactly and the part of a
+  // step the last write left over (music/amiga.h), and 9xx's last offset.
+  uint16_t HeardPeriod = 0;
+  uint32_t CardStep = 0;
+  uint16_t StepRemainder = 0;
+  uint16_t WrittenFrequency = 0;  // what the voice's frequency control holds
+  uint8_t LastOffset = 0;
 };
 
 // How a module's sample bodies are stored: packed to 4 bits (the carried
@@ -122,6 +130,9 @@ struct ReplayState {
   uint32_t ModuleSourceSize = 0;
   uint8_t ModuleSamples = kSamplesPacked;  // how its sample bodies are stored
   uint8_t ReplayRules = kRulesShow;
+  // Under ProTracker rules: how far apart the Amiga's left and right
+  // channels are placed, 0 (mono) to 100 (hard), percent.
+  uint8_t StereoPercent = 0;
 };
 extern ReplayState replay;
 

@@ -45,7 +45,7 @@ void NextOrderPosition() {
 void SetSample(ChannelState& ch, uint8_t s) {
   ch.PrevSample = ch.Sample;
   ch.Sample = s;
-  ch.Volume = std::min<uint16_t>(SampleEntry(replay.SampleVolume, s), kHighestVolume);
+  ch.Volume = std::min<uint16_t>(SampleEntry(replay.SampleVolume, s), HighestVolume());
   ch.Action = ActionSwap;
   ch.StartAddress = SampleEntry(replay.SampleStart, s);
   ch.Finetune = SampleEntry(replay.SampleFinetune, s);
@@ -75,7 +75,10 @@ void DecodeCell(ChannelState& ch, uint32_t at) {
   if (ProTrackerRules()) ProTrackerFinetune(ch, effect, param);
   if (period != 0) {
     // The note is re-read at the channel's finetune: the new sample's, if the cell has one.
-    ch.TargetPeriod = PeriodTable[ch.Finetune & 15][NoteOfPeriod(period)];
+    // ProTracker takes the first finetune-0 period at or below the cell's.
+    const int note =
+        ProTrackerRules() ? NoteAtOrBelow(PeriodTable[0], period) : NoteOfPeriod(period);
+    ch.TargetPeriod = PeriodTable[ch.Finetune & 15][note];
     if (effect == kEffectTonePorta || effect == kEffectTonePortaSlide) {
       // Only the portamento's target.
     } else if (extended && sub == kExtNoteDelay && arg != 0) {
@@ -88,17 +91,43 @@ void DecodeCell(ChannelState& ch, uint32_t at) {
       if ((ch.WaveControl & 0x04) == 0) ch.VibratoPos = 0;
       if ((ch.WaveControl & 0x40) == 0) ch.TremoloPos = 0;
       ch.Period = ch.TargetPeriod;
-      ch.Frequency = FrequencyOf(ch.Period);
+      SetPitch(ch, ch.Period);
     }
   }
   ch.ArpStep = 0;
   ch.Effect = effect;
   ch.Param = param;
-  // Effects 7..F end any detuning vibrato or arpeggio left; 0..6 keep it.
-  if (effect >= 7 && !(extended && (sub == kExtNoteCut || sub == kExtNoteDelay)))
-    ch.Frequency = FrequencyOf(ch.Period);
+  if (ProTrackerRules()) {
+    // ProTracker's row tick plays the channel's own period again under 0..8
+    // and A, ending any vibrato or arpeggio; 9 and B..F keep the last tick's
+    // pitch for this tick (their next tick plays the period).
+    if (effect <= 8 || effect == kEffectVolumeSlide) SetPitch(ch, ch.Period);
+  } else if (effect >= 7 && !(extended && (sub == kExtNoteCut || sub == kExtNoteDelay))) {
+    // Effects 7..F end any detuning vibrato or arpeggio left; 0..6 keep it.
+    SetPitch(ch, ch.Period);
+  }
   RunRowHandler(ch);
   ch.TickInRow = 0;
+}
+
+// A pattern delay's repeat under ProTracker rules: the row starts again
+// (its ticks counted from 0), and its row tick runs what ProTracker runs on
+// it: the fine slides once more, and every other command's tick.
+void RepeatRowTick() {
+  for (uint16_t c = 0; c < replay.ChannelCount; ++c) {
+    ChannelState& ch = replay.Channels[c];
+    ch.PrevVolume = HeardVolume(ch);
+    ch.TremoloDelta = 0;
+    ch.TickInRow = 0;
+    ch.ArpStep = 0;
+    if (ch.Effect == kEffectExtended) {
+      RepeatFineSlide(ch);
+    } else if (ch.Effect == 0 && ch.Param == 0) {
+      SetPitch(ch, ch.Period);
+    } else {
+      RunTickHandler(ch);
+    }
+  }
 }
 
 }  // namespace
@@ -109,7 +138,11 @@ void ProcessRow() {
     // EEy (ProTracker rules): the row lasts again, its effects going on and
     // no cell read; the show's clock still counts it as a row.
     --replay.PatternDelay;
-    ProcessEffectTick();
+    if (ProTrackerRules()) {
+      RepeatRowTick();
+    } else {
+      ProcessEffectTick();
+    }
     return;
   }
   if (replay.Row >= kRowsPerPattern) NextOrderPosition();

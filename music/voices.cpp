@@ -1,5 +1,8 @@
 #include "music/voices.h"
 
+#include <algorithm>
+
+#include "music/amiga.h"
 #include "music/clocks.h"
 #include "music/gus.h"
 #include "music/protracker.h"
@@ -12,7 +15,16 @@ namespace {
 constexpr uint32_t kAddressMask = 0xFFFFF;  // the card's memory, 1 MB
 
 uint16_t CardVolume(uint16_t volume) {
+  if (ProTrackerRules()) return AmigaVolumeTable[std::min<uint16_t>(ScaledVolume(volume), 64)];
   return GusVolumeTable[ScaledVolume(volume) & 63];
+}
+
+// Under ProTracker rules the card is given the Amiga's pitch (music/amiga.h).
+uint16_t FrequencyToWrite(ChannelState& ch) {
+  if (!ProTrackerRules()) return ch.Frequency;
+  ch.CardStep = AmigaStep(ch.HeardPeriod);
+  ch.WrittenFrequency = NextFrequency(ch);
+  return ch.WrittenFrequency;
 }
 
 uint8_t HighByte(uint16_t value) {
@@ -113,7 +125,7 @@ void UpdateVoices() {
     } else {
       Ramp(from, to);
     }
-    GusWrite16(kRegFrequency, ch.Frequency);  // every channel, every module tick
+    GusWrite16(kRegFrequency, FrequencyToWrite(ch));  // every channel, every module tick
   }
   // Started voices begin only now, once every channel is set up.
   for (uint16_t c = 0; c < replay.ChannelCount; ++c) {
@@ -125,6 +137,24 @@ void UpdateVoices() {
     }
     ch.Action = ActionNone;
     ch.StartOffset = 0;
+  }
+}
+
+void RefinePitches() {
+  // Only a value that differs from the one the voice has is written, and the
+  // register is selected once for all of them (the selection is the card's,
+  // not the voice's).
+  bool selected = false;
+  for (uint16_t c = 0; c < replay.ChannelCount; ++c) {
+    ChannelState& ch = replay.Channels[c];
+    if (HeardVolume(ch) == 0) continue;  // unheard: its pitch waits for the next voice stage
+    const uint16_t value = NextFrequency(ch);
+    if (value == ch.WrittenFrequency) continue;
+    if (!selected) pc::Out8(static_cast<uint16_t>(gus.GusBase + GusRegSelect), kRegFrequency);
+    selected = true;
+    GusSelectVoice(static_cast<uint8_t>(c));
+    pc::Out16(static_cast<uint16_t>(gus.GusBase + GusDataLow), value);
+    ch.WrittenFrequency = value;
   }
 }
 

@@ -17,6 +17,7 @@ void PlayModuleAlone(const PlayerInputs& inputs) {
   const bool carried = inputs.module.empty();
   replay.ModuleSamples = carried ? kSamplesPacked : kSamplesPlain;
   replay.ReplayRules = inputs.protracker_rules ? kRulesProTracker : kRulesShow;
+  replay.StereoPercent = inputs.stereo_percent;
   const uint32_t paragraphs =
       carried ? kProgramParagraphs : ProgramParagraphsFor(ModuleResidentBytes(inputs.module));
   if (paragraphs > 0xFFFF || !pc::DosResizeBlock(static_cast<uint16_t>(paragraphs))) pc::DosExit(1);

@@ -20,7 +20,6 @@ namespace show {
 
 namespace {
 
-constexpr uint16_t kEnvironmentPointer = 0x2C;  // in the PSP
 constexpr char kUltrasnd[] = "ULTRASND";
 constexpr int kFoundMessagePortDigit = 42;  // the middle digit of "220h"
 static_assert(DialogueState{}.FoundMessage[kFoundMessagePortDigit] == '2');
@@ -81,7 +80,7 @@ const char ClosingText[] =
     "\r\nVornalisk is over. The Quiet Lattice thank you for watching.\r\n\n$";
 
 bool FindGusPort() {
-  const uint16_t segment = pc::PeekWord(pc::ProgramSegmentPrefix(), kEnvironmentPointer);
+  const uint16_t segment = pc::PeekWord(pc::ProgramSegmentPrefix(), pc::kPspEnvironment);
   uint16_t at = 0;
   for (;;) {
     if (pc::PeekByte(segment, at) == 0) return false;  // the empty string ends the block
@@ -137,6 +136,7 @@ void ProgramEntry(const ProgramInputs& inputs) {
   RegisterWatches();
   replay.ModuleSamples = inputs.plain_samples ? kSamplesPlain : kSamplesPacked;
   replay.ReplayRules = inputs.protracker_rules ? kRulesProTracker : kRulesShow;
+  replay.StereoPercent = inputs.stereo_percent;
   const uint32_t paragraphs = replay.ModuleSamples == kSamplesPlain
                                   ? ProgramParagraphsFor(ModuleResidentBytes(inputs.module))
                                   : kProgramParagraphs;

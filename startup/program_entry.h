@@ -19,8 +19,12 @@ struct ProgramInputs {
   std::span<const uint8_t> module;
   // Its sample bodies as a module file holds them (8-bit), not packed.
   bool plain_samples = false;
-  // Played with the ProTracker commands the show's own replay ignores.
+  // Played as ProTracker plays it: the commands the show's own replay
+  // ignores, the Amiga's pitch, tempo, volume, loops and stereo.
   bool protracker_rules = false;
+  // With protracker_rules: how far apart the Amiga's left and right channels
+  // are placed, 0 (mono) to 100 (hard) percent.
+  uint8_t stereo_percent = 0;
 };
 
 // The module player: a second program on the same machine, which plays a
@@ -32,8 +36,9 @@ struct PlayerInputs {
   // The module, its sample bodies 8-bit as a module file holds them; empty:
   // the carried song. Its bytes must stay until the call has ended.
   std::span<const uint8_t> module;
-  // Played with the ProTracker commands the show's own replay ignores.
+  // Played as ProTracker plays it (as ProgramInputs says).
   bool protracker_rules = true;
+  uint8_t stereo_percent = 0;
   // How many times the song is played through before the player ends.
   uint16_t passes = 1;
   // The most it plays, in timer ticks (about 1 ms): a pattern loop that

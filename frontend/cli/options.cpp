@@ -34,6 +34,10 @@ const char kUsage[] =
     "  --music-only          the song alone through the card, without the show's\n"
     "                        pictures, from its first order entry to its end\n"
     "  --loops N             with --music-only: play the song through N times (default 1)\n"
+    "  --stereo PERCENT      a module's channels on the Amiga's sides (left, right,\n"
+    "                        right, left, and again for 6 and 8): 0 mono, 100 hard\n"
+    "                        left and right (default 50); the carried song and\n"
+    "                        --replay show keep the show's own pans\n"
     "  --info                the module's title, tag, channels, length and samples\n"
     "outputs:\n"
     "  --trace FILE          one TSV row per displayed picture\n"
@@ -150,7 +154,7 @@ namespace {
 
 // What the command line said, as text; checked after the parse.
 struct Given {
-  std::string type, trace, frames, wav, gus_trace, dump_tables, music_trace, module, replay, loops,
+  std::string type, trace, frames, wav, gus_trace, dump_tables, music_trace, module, replay, loops, stereo,
       gus_port, memory, frame_cost, video, video_size, video_quality, start_entry, start_time,
       scale, aspect,
       filter, volume;
@@ -179,6 +183,7 @@ void Describe(CLI::App& app, Given& g) {
   app.add_option("--replay", g.replay);
   app.add_flag("--music-only", g.music_only);
   app.add_option("--loops", g.loops);
+  app.add_option("--stereo", g.stereo);
   app.add_flag("--info", g.info);
   app.add_option("--gus-port", g.gus_port);
   app.add_option("--memory", g.memory);
@@ -277,6 +282,16 @@ bool CheckShow(const CLI::App& app, const Given& g, Options& o, std::string& err
     if (!Number("--loops", g.loops, 10, 1, 1000, "a whole number from 1 to 1000", n, error))
       return false;
     o.loops = static_cast<int>(n);
+  }
+  if (o.music_only && !g.video.empty()) {
+    error = "--video records the show's pictures; --music-only has none (use --wav)";
+    return false;
+  }
+  if (app.count("--stereo")) {
+    uint64_t n = 0;
+    if (!Number("--stereo", g.stereo, 10, 0, 100, "a percentage from 0 to 100", n, error))
+      return false;
+    o.stereo_percent = static_cast<int>(n);
   }
   if (app.count("--start-entry")) {
     const auto entry = EntryNamed(g.start_entry);

@@ -17,6 +17,11 @@ enum class Filter { kSharp, kNearest, kLinear };
 // How much a recording keeps of the picture, against its size and time.
 enum class VideoQuality { kBest, kGood, kSmall };
 
+// How far apart a user's module's left and right channels are placed by
+// default: half of hard panning, as several module players choose for
+// listening (hard left and right is tiring on headphones).
+inline constexpr int kDefaultStereoPercent = 50;
+
 struct Options {
   bool headless = false;
   std::string type_keys;                     // --type
@@ -32,6 +37,7 @@ struct Options {
   bool show_replay = false;                  // --replay show: a module as the show's replay plays it
   bool music_only = false;                   // --music-only: the song alone, without the show
   int loops = 1;                             // --loops: passes of the song with --music-only
+  int stereo_percent = kDefaultStereoPercent;  // --stereo: a module's Amiga sides apart
   bool info = false;                         // --info: describe the module and end
   std::optional<uint16_t> gus_port = 0x220;  // --gus-port HEX|none
   uint32_t memory_kb = 640;                  // --memory

@@ -37,6 +37,7 @@ class Session {
 
  private:
   void TraceCard(const std::string& path);
+  void SayMeasured(const ModuleLoudness& m) const;
 
   Options options_;
   std::unique_ptr<Machine> machine_;
@@ -44,6 +45,7 @@ class Session {
   OutputFile gus_trace_;
   std::vector<uint8_t> module_;  // --module, as checked; empty: the carried song
   double gain_db_ = 0;
+  bool levelled_ = false;  // the gain measured in Run, from the run's own sound
   std::optional<GainHost> gained_;
 };
 

@@ -1,4 +1,4 @@
-// Volume, ramps and pan of a GF1 voice.
+// Volume, ramps and pan of a GF1 voice (GF1.md "Volume" and "Pan").
 //
 // Volume law: the 12-bit current volume v (bits 15..4 of register 09h) is the
 // chip's own floating-point form, a 4-bit exponent e = v >> 8 over an 8-bit

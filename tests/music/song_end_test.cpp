@@ -11,12 +11,14 @@
 namespace music_test {
 namespace {
 
-// Interrupts at 1 193 182 / 1193 Hz; the first module tick on the 21st, then
-// one every 20 at the default 50 a second.
+// Interrupts at 1 193 182 / 1193 Hz, the first module tick on the 21st. The
+// show's rules then take one every 20 interrupts; ProTracker's come at 50 a
+// second exactly, each on the interrupt nearest its time.
 constexpr double kInterruptSeconds = 1193.0 / 1'193'182.0;
 
-double SecondsOfTicks(int module_ticks) {
-  return (21 + 20.0 * module_ticks) * kInterruptSeconds;
+double SecondsOfTicks(int module_ticks, bool show_rules) {
+  if (show_rules) return (21 + 20.0 * module_ticks) * kInterruptSeconds;
+  return 21 * kInterruptSeconds + module_ticks / 50.0;
 }
 
 class SongEnd : public MusicTest {
@@ -92,8 +94,11 @@ TEST_F(SongEnd, TheSongEndsWhereItComesRoundToARowItHasPlayed) {
     c.edit(b);
     const vk::SongPass pass = Play(b, c.show_rules);
     EXPECT_TRUE(pass.came_round) << c.what;
-    // The pass ends on the row tick that comes round, a few port accesses later.
-    EXPECT_NEAR(pass.seconds, SecondsOfTicks(c.module_ticks), 0.0005) << c.what;
+    // The pass ends on the row tick that comes round, a few port accesses
+    // later; under ProTracker rules that tick is on an interrupt's grid.
+    EXPECT_NEAR(pass.seconds, SecondsOfTicks(c.module_ticks, c.show_rules),
+                c.show_rules ? 0.0005 : 0.0011)
+        << c.what;
   }
 }
 

@@ -53,6 +53,20 @@ std::unique_ptr<SoundOut> OpenSdlSound();
 // SDL chose a driver that shows nothing (its offscreen or dummy display):
 // only what was asked for by name is taken.
 bool NoRealDisplay();
+// What the libraries behind SDL print while it looks for a display or a
+// sound device (a missing Wayland, ALSA's cards) is kept off standard error
+// for as long as one lives, unless `keep` (--verbose); the program says
+// what failed itself, in one line.
+class LibrariesQuiet {
+ public:
+  explicit LibrariesQuiet(bool keep);
+  ~LibrariesQuiet();
+  LibrariesQuiet(const LibrariesQuiet&) = delete;
+  LibrariesQuiet& operator=(const LibrariesQuiet&) = delete;
+
+ private:
+  int saved_ = -1;  // standard error's own descriptor, while it is away
+};
 
 // The machine's monotonic clock.
 class SteadyTime final : public HostTime {

@@ -21,12 +21,16 @@ WindowHost::WindowHost(const Options& options, const WindowDevices& devices)
   time_ = devices.time ? devices.time : &steady_;
   // Ctrl+C is ours to handle, so that the files are finished first.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 || NoRealDisplay()) {
-    const std::string why = SDL_GetError();
+  bool opened = false;
+  {
+    const LibrariesQuiet quiet(options.verbose);
+    opened = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0 && !NoRealDisplay();
+  }
+  if (!opened) {
+    if (options.verbose) std::fprintf(stderr, "vornalisk: SDL says: %s\n", SDL_GetError());
     SDL_Quit();
-    throw HostError{"the window needs a display and none could be opened" +
-                    (why.empty() ? std::string() : " (" + why + ")") +
-                    "; use --headless to run without one"};
+    throw HostError{"the window needs a display and none could be opened; use --headless to "
+                    "run without one"};
   }
   int width = 0, height = 0;
   WindowSize(options.scale, options.aspect, width, height);
