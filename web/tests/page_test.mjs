@@ -387,7 +387,8 @@ test('Page Down goes to the next part, the address follows, F12 saves the pictur
 test('a module of the visitor\'s own plays as --module does, and a wrong one is refused', async () => {
   const kShown = 120, kSeconds = 3;
   const song = path.resolve('data/song.mod');
-  const reference = await nativeReference('module', ['--type', 'y', '--module', song], kShown + 70);
+  // Its pictures reach well past the sound compared (the WAV is cut where the run is stopped).
+  const reference = await nativeReference('module', ['--type', 'y', '--module', song], kShown + 210);
   const page = await openPage('?type=y', {recordSeconds: kSeconds});
   await (await page.$('#module-file')).uploadFile(song);
   await until(page, () => document.getElementById('module-name').textContent !== '');
