@@ -288,10 +288,8 @@
     if (m.grab !== undefined) return grabs.shift()(m.grab);
     for (const line of m.trace ?? []) page.trace.push(line);
     if (m.position) position = m.position[m.position.length - 1];
-    if (m.trace) {
-      followAddress();
-      showDisplay();
-    }
+    if (m.trace) followAddress();
+    if (m.position) showDisplay();
     if (m.screenshot) download(m.screenshot);
     if (m.console) page.console += m.console.join('');
     for (const [showMs, hostMs] of m.cost ?? []) {
@@ -320,19 +318,13 @@
   }
 
   // The on-screen display (O): the part, the show's time, a bar for the running order.
-  // The on-screen display (O), as the window's: the part, the song's order
-  // and row, the show's time, and a bar for the running order.
-  let position = ['start', 0, 0, 0];  // part, order, row, bar (0 to 1) at the picture drawn last
+  // The on-screen display (O), the window's lines: the part and the song's
+  // position, the show's time, over a bar for the running order.
+  let position = ['', '', 0];  // the lines and the bar (0 to 1) at the picture drawn last
   function showDisplay() {
     if ($('display').hidden) return;
-    const row = page.trace[page.trace.length - 1]?.split('\t');
-    if (!row || row[0] === 'frame') return;
-    const entry = Number(row[4]), seconds = Number(row[1]);
-    const two = (n) => String(n).padStart(2, '0');
-    const [part, order, songRow, bar] = position;
-    $('display-text').textContent =
-        `${entry >= 1 ? `${entry} ${part}` : part}  ${two(order)}:${two(songRow)}  ` +
-        `${Math.floor(seconds / 60)}:${(seconds % 60).toFixed(1).padStart(4, '0')}`;
+    const [partLine, timeLine, bar] = position;
+    $('display-text').textContent = partLine + '\n' + timeLine;
     $('display-bar').style.width = (100 * bar) + '%';
   }
 

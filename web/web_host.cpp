@@ -18,6 +18,7 @@
 #include "frontend/cli/options.h"
 #include "frontend/cli/part_list.h"
 #include "frontend/hosts/pacing.h"
+#include "frontend/hosts/osd_text.h"
 #include "frontend/hosts/parts.h"
 #include "frontend/outputs/render.h"
 #include "frontend/hosts/session.h"
@@ -43,11 +44,11 @@ EM_JS(int, vk_page_paused, (), { return Module.vkHost.paused() ? 1 : 0; });
 EM_JS(void, vk_page_cost, (double show_ms, double host_ms),
       { Module.vkHost.cost(show_ms, host_ms); });
 EM_JS(void, vk_page_console, (int character), { Module.vkHost.console(character); });
-// Where the show is, for the on-screen display: the part's name, the song's
-// order and row, and how far through the running order (0 to 1, by rows), at
-// the picture drawn last.
-EM_JS(void, vk_page_position, (const char* part, int order, int row, double bar),
-      { Module.vkHost.position(UTF8ToString(part), order, row, bar); });
+// The on-screen display's lines for the picture drawn last (the window's:
+// the part, the song's position, the time), and how far through the running
+// order it is (0 to 1, by rows).
+EM_JS(void, vk_page_position, (const char* part_line, const char* time_line, double bar),
+      { Module.vkHost.position(UTF8ToString(part_line), UTF8ToString(time_line), bar); });
 EM_JS(void, vk_page_started, (), { Module.vkHost.started(); });
 // No more sound comes: the worklet's queue running dry now is the end, no underrun.
 EM_JS(void, vk_page_sound_ends, (), { Module.vkHost.soundEnds(); });
@@ -234,7 +235,8 @@ class WebHost final : public Host {
       if (watch.name == "entry") entry = static_cast<int>(Machine::ReadWatch(watch));
       if (watch.name == "PartClock") part_row = static_cast<int>(Machine::ReadWatch(watch));
     }
-    vk_page_position(NameOfEntry(entry), song_order_, song_row_, BarFraction(entry, part_row));
+    vk_page_position(OsdPartLine(entry, song_order_, song_row_).c_str(),
+                     OsdTimeLine(kept.time, 0, false, false).c_str(), BarFraction(entry, part_row));
     shown_number_ = kept.number;
     has_shown_ = true;
   }

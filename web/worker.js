@@ -195,7 +195,7 @@ function hostFor(id) {
     soundEnds() { if (mine() && sound.mode !== 'silent' && soundPort) soundPort.postMessage({end: true}); },
     message: (text) => mine() && tell('message', text),
     cost: (showMs, hostMs) => mine() && tell('cost', [showMs, hostMs]),
-    position: (part, order, row, bar) => mine() && tell('position', [part, order, row, bar]),
+    position: (partLine, timeLine, bar) => mine() && tell('position', [partLine, timeLine, bar]),
     ended(code) {
       if (!mine()) return;
       playing = false;

@@ -372,7 +372,7 @@ test('Page Down goes to the next part, the address follows, F12 saves the pictur
   await page.keyboard.press('o');
   await until(page, () => document.getElementById('display-text').textContent !== '');
   assert.match(await page.$eval('#display-text', (e) => e.textContent),
-               /^2 swirl {2}\d\d:\d\d {2}0:\d\d\.\d$/);
+               /^part 2\/7 swirl +pos +\d+ +row +\d+\n0:\d\d\.\d/);
   const bar = await page.$eval('#display-bar', (e) => parseFloat(e.style.width));
   assert.ok(bar > 5 && bar < 40, `the bar stands at ${bar} %`);
   const query = new URL(page.url()).searchParams;
