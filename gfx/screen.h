@@ -7,11 +7,14 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/pc.h"
+
 namespace show {
 
-inline constexpr int kFrameWidth = 320;
-inline constexpr int kFrameHeight = 200;
-inline constexpr int kFrameBytes = kFrameWidth * kFrameHeight;  // 64 000
+// A frame is one screenful.
+inline constexpr int kFrameWidth = pc::kScreenWidth;
+inline constexpr int kFrameHeight = pc::kScreenHeight;
+inline constexpr int kFrameBytes = pc::kScreenBytes;
 inline constexpr int kWorkBufferBytes = 65536;
 
 // A work buffer: one frame in its first 64 000 bytes, then 1 536 bytes of

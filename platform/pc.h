@@ -74,7 +74,10 @@ inline constexpr uint8_t kModeGraphics = 0x13;  // 320 x 200, 256 colours
 void BiosSetMode(uint8_t mode);
 
 // ---- screen memory
-// The 64 000 bytes at A000:0000.
+// Mode 13h's 320 x 200 bytes at A000:0000, one a pixel.
+inline constexpr int kScreenWidth = 320;
+inline constexpr int kScreenHeight = 200;
+inline constexpr int kScreenBytes = kScreenWidth * kScreenHeight;  // 64 000
 uint8_t* Screen();
 // One 64 000-byte copy of a frame into screen memory, in 16 000 32-bit moves.
 void CopyToScreen(const uint8_t* frame);

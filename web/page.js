@@ -237,6 +237,7 @@
     quieter: () => changeVolume(-10),
     screenshot: () => worker.postMessage({screenshot: true}),
     module: () => $('module-file').click(),
+    parts: () => $('parts').hidden ? showParts() : ($('parts').hidden = true),
     fullscreen: toggleFullscreen,
   };
 
@@ -283,6 +284,7 @@
   function fromShow(m) {
     if (m.checked) return checked(m.checked);
     if (m.failed) return fail(m.failed);
+    if (m.parts !== undefined) return tookParts(m.parts);
     if (m.grab !== undefined) return grabs.shift()(m.grab);
     for (const line of m.trace ?? []) page.trace.push(line);
     if (m.trace) {
@@ -383,6 +385,10 @@
     if (entry < 1) return;
     const to = Math.max(1, entry + by);
     if (to > kEntries) return say('the last part');
+    jumpTo(to);
+  }
+
+  function jumpTo(to) {
     page.options = withOption(withOption(page.options, '--start-entry', String(to)), '--type',
                               optionValue('--type') ?? typed);
     run();
@@ -408,6 +414,43 @@
     query.set('start-entry', entry);
     if (!query.has('type') && typed) query.set('type', typed);
     history.replaceState(null, '', '?' + query.toString().replaceAll('%3A', ':').replaceAll('%40', '@'));
+  }
+
+  // The part list: the running order as --list-parts prints it, each entry
+  // a button that starts the show there (from the card, or on from where it is).
+  let parts = null;  // the list's rows, [entry, name, seconds, begins], once known
+  function showParts() {
+    if (!parts) {
+      if (page.state === 'running') setPaused(true);  // the list is made on the show's thread
+      $('parts').replaceChildren(document.createTextNode('the running order is being measured…'));
+      $('parts').hidden = false;
+      worker.postMessage({parts: true});
+      return;
+    }
+    $('parts').replaceChildren(...parts.map(([entry, name, seconds, begins]) => {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = `${entry} ${name} (${seconds} s, at ${begins} s)`;
+      button.addEventListener('click', (e) => {
+        e.stopPropagation();
+        $('parts').hidden = true;
+        if (page.state === 'card') {
+          page.options = withOption(page.options, '--start-entry', String(entry));
+          start();
+        } else {
+          jumpTo(entry);
+        }
+      });
+      return button;
+    }));
+    $('parts').hidden = false;
+  }
+
+  function tookParts(table) {
+    parts = table.split('\n').map((line) => line.trim().split(/\s+/))
+        .filter((cells) => /^\d+$/.test(cells[0]))
+        .map(([entry, name, , seconds, begins]) => [Number(entry), name, seconds, begins]);
+    showParts();
   }
 
   // The visitor's module: a file picked or dropped, played as --module plays
@@ -481,6 +524,11 @@
   $('start').addEventListener('click', start);
   $('again').addEventListener('click', start);
   $('module-pick').addEventListener('click', (e) => e.stopPropagation());  // not the card's start
+  $('parts-pick').addEventListener('click', (e) => {
+    e.preventDefault();
+    e.stopPropagation();
+    showParts();
+  });
   $('module-file').addEventListener('change', (e) => {
     takeModule(e.target.files[0]);
     e.target.value = '';

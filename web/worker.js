@@ -265,17 +265,25 @@ function prepare() {
 // program ends before its first turn (a bad option, ?help), what it said is
 // the page's before the click.
 function warmUp() {
+  runUnseen(options.slice(), (code, said, turned) => {
+    if (!turned) postMessage({checked: {code, message: said}});
+  });
+}
+
+// Runs the program with `argv` in a throwaway instance, unseen and unheard;
+// `done(code, said, turned)` hears how it ended, what it said and whether it
+// got as far as a turn (where it waits for ever).
+function runUnseen(argv, done) {
   const nothing = () => {};
   let said = null, turned = false;
   const silent = {
-    yield: () => { turned = true; return new Promise(nothing); },
+    yield: () => { turned = true; return forever(); },
     played: () => 0, audio: nothing, show: nothing, key: () => -1, paused: () => false,
     cost: nothing, console: nothing, started: nothing, soundEnds: nothing,
     message: (text) => { said = text; },
-    ended: (code) => { if (!turned) postMessage({checked: {code, message: said}}); },
+    ended: (code) => done(code, said, turned),
   };
-  makeProgram(silent, nothing, null).then((m) => m.callMain(options.slice()), nothing)
-      .catch(nothing);
+  makeProgram(silent, nothing, null).then((m) => m.callMain(argv), nothing).catch(nothing);
 }
 
 async function start(message) {
@@ -329,6 +337,9 @@ onmessage = (e) => {
     prepared.program.then(warmUp, () => postMessage({failed: 'The program could not be loaded.'}));
   }
   if (m.start) start(m);
+  // The running order, as --list-parts prints it (the show run through
+  // unseen: asked for on the card, or while the show is paused).
+  if (m.parts) runUnseen(['--list-parts'], (code, said) => postMessage({parts: code === 0 ? said : ''}));
   if (m.screenshot && picture) {
     // The exact picture (320 x 200, or the text screen's 640 x 400) as a PNG.
     const number = latest;

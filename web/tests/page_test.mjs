@@ -387,7 +387,8 @@ test('Page Down goes to the next part, the address follows, F12 saves the pictur
 test('a module of the visitor\'s own plays as --module does, and a wrong one is refused', async () => {
   const kShown = 120, kSeconds = 3;
   const song = path.resolve('data/song.mod');
-  const reference = await nativeReference('module', ['--type', 'y', '--module', song], kShown + 70);
+  // Its pictures reach well past the sound compared (the WAV is cut where the run is stopped).
+  const reference = await nativeReference('module', ['--type', 'y', '--module', song], kShown + 210);
   const page = await openPage('?type=y', {recordSeconds: kSeconds});
   await (await page.$('#module-file')).uploadFile(song);
   await until(page, () => document.getElementById('module-name').textContent !== '');
@@ -417,4 +418,29 @@ test('a module of the visitor\'s own plays as --module does, and a wrong one is 
   await until(page, () => vornalisk.state === 'error');
   assert.equal(await page.evaluate(() => vornalisk.message), stderr.trim());
   await page.close();
+});
+
+// The card's part list is the program's running order; a part chosen there
+// starts the show as --start-entry does.
+test('the part list starts the show at the part chosen', async () => {
+  const kShown = 100;
+  const table = await new Promise((resolve) => {
+    const child = spawn(native, ['--list-parts'], {stdio: ['ignore', 'pipe', 'ignore']});
+    let out = '';
+    child.stdout.on('data', (d) => { out += d; });
+    child.on('exit', () => resolve(out));
+  });
+  const names = table.split('\n').map((l) => l.trim().split(/\s+/)).filter((c) => /^\d+$/.test(c[0]))
+      .map((c) => `${c[0]} ${c[1]}`);
+  const reference = await nativeReference('entry4', ['--type', 'y', '--start-entry', '4'], 370);
+  const page = await openPage('?type=y');
+  await page.click('#parts-pick');
+  await until(page, () => document.querySelectorAll('#parts button').length > 0);
+  const offered = await page.$$eval('#parts button', (b) => b.map((e) => e.textContent));
+  assert.deepEqual(offered.map((t) => t.split(' ').slice(0, 2).join(' ')), names);
+  await page.click('#parts button:nth-child(4)');
+  await until(page, (n) => vornalisk.trace.length > n, kShown);
+  const trace = await page.evaluate(() => vornalisk.trace);
+  await page.close();
+  assert.deepEqual(trace.slice(0, kShown + 1), reference.trace.slice(0, kShown + 1));
 });
