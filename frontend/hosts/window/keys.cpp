@@ -105,6 +105,10 @@ void WindowHost::Key(Machine& machine, const SDL_KeyboardEvent& e) {
     if (down && !e.repeat) Screenshot();
     return;
   }
+  if (k == SDLK_F9) {
+    if (down && !e.repeat) ToggleRecording(machine);
+    return;
+  }
   if (k == SDLK_PAUSE || k == SDLK_p) {
     if (down && !e.repeat) TogglePause();
     return;
@@ -175,7 +179,7 @@ void WindowHost::Jump(int by) {
 
 void WindowHost::MoveTo(const StartPoint& to, bool behind) {
   if (!start_.reached()) return;  // on its way already
-  if (capture_->writing() || AsksForFiles(options_)) {
+  if (capture_->writing() || AsksForFiles(options_) || recording_) {
     Say("no moving in time while files are written");
     return;
   }
@@ -260,7 +264,7 @@ namespace vk {
 
 void WindowHost::Dropped(const char* path) {
   if (!path) return;
-  if (capture_->writing() || AsksForFiles(options_)) {
+  if (capture_->writing() || AsksForFiles(options_) || recording_) {
     Say("no new module while files are written");
     return;
   }

@@ -113,6 +113,8 @@ class WindowHost final : public Host {
   // belonged to the last run goes, the window, the sound device and the
   // viewer's settings stay.
   void BeginRun(const StartPoint& to);
+  // Ends F9's recording, if one runs, and says where it is.
+  void StopRecording(const Machine& machine);
   // The whole show's time with `run`'s module, for the display: the show
   // once at full speed, unseen (a fifth of a second).
   void MeasureShow(const Options& run);
@@ -123,7 +125,9 @@ class WindowHost final : public Host {
 
   // osd.cpp
   // A line on the on-screen display for a few seconds, and on stderr.
-  void Say(const std::string& text);
+  // `shown`, when given, is what the display says instead (a file's name
+  // where stderr has its path).
+  void Say(const std::string& text, const std::string& shown = "");
 
  private:
   // window_host.cpp
@@ -197,6 +201,8 @@ class WindowHost final : public Host {
   // F12: the picture shown, at 4:3 and exactly as it is, into the
   // pictures folder, named by the part and the show's time.
   void Screenshot();
+  // F9: a recording of what is watched into the videos folder, or its end.
+  void ToggleRecording(const Machine& machine);
 
   // draw.cpp
   const KeptPicture* Shown() const;
@@ -234,6 +240,8 @@ class WindowHost final : public Host {
   SteadyTime steady_;
   HostTime* time_ = nullptr;
   std::unique_ptr<Capture> capture_;
+  std::unique_ptr<Capture> recording_;  // F9's, while it runs
+  std::string recording_path_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* sources_[2] = {nullptr, nullptr};  // 320 x 200, and text mode's 640 x 400

@@ -84,6 +84,7 @@ void WindowHost::OnPicture(const Picture& picture) {
   if (!started_) Start(start_.from_power_on() ? 0 : picture.time);
   ++pictures_made_;
   capture_->OnPicture(picture, machine);
+  if (recording_) recording_->OnPicture(picture, machine);
   // The trace is written out as it goes, for one who follows it.
   if (const Nanos now = time_->Now(); now - trace_flushed_ >= kNanosPerSecond) {
     capture_->FlushTrace();
@@ -117,6 +118,7 @@ void WindowHost::OnAudio(const int16_t* samples, size_t frames, uint32_t rate_hz
     rate_warned_ = true;
   }
   capture_->OnAudio(samples, frames);
+  if (recording_) recording_->OnAudio(samples, frames);
   Play(samples, frames);
 }
 
@@ -192,6 +194,7 @@ void WindowHost::Finish(const Machine& machine, bool drain) {
   }
   FlushConsole();
   capture_->Finish(machine);
+  StopRecording(machine);
   if (options_.verbose) {
     std::fprintf(stderr, "vornalisk: %" PRIu64 " of %" PRIu64 " pictures shown", pictures_shown_,
                  pictures_made_);
@@ -266,6 +269,7 @@ int RunWindow(const Options& options, const WindowDevices& devices) {
         // --loop: the show again, in this window, from where it began
         // (--start-entry, --start-time), with the same answers at the dialogue.
         run.type_keys += host->TakeTyped();
+        host->StopRecording(session->machine());  // it holds the run that ended
         const double gain_db = session->gain_db();
         session.reset();
         host->BeginRun(StartOf(options));
