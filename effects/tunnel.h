@@ -13,7 +13,7 @@ namespace show {
 // 64 rows of 64 texels in colours 117..219 of TunnelPalette; the row comes
 // from the angle source, the column from the depth source.
 extern const uint8_t TunnelTexture[];
-extern const uint32_t TunnelTextureSize;
+extern const uint32_t kTunnelTextureSize;
 
 // The tables the frame reads; set by the set-up routine for the whole part.
 struct TunnelState {

@@ -7,11 +7,14 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/pc.h"
+
 namespace show {
 
-inline constexpr int kFrameWidth = 320;
-inline constexpr int kFrameHeight = 200;
-inline constexpr int kFrameBytes = kFrameWidth * kFrameHeight;  // 64 000
+// A frame is one screenful.
+inline constexpr int kFrameWidth = pc::kScreenWidth;
+inline constexpr int kFrameHeight = pc::kScreenHeight;
+inline constexpr int kFrameBytes = pc::kScreenBytes;
 inline constexpr int kWorkBufferBytes = 65536;
 
 // A work buffer: one frame in its first 64 000 bytes, then 1 536 bytes of
@@ -58,14 +61,6 @@ void SetPalette(const Palette& palette);
 void ShowFrame(const WorkBuffer& frame);
 // 16 000 32-bit zero stores over the frame's 64 000 bytes.
 void ClearFrame(WorkBuffer& frame);
-
-// The VGA ports the show uses.
-inline constexpr uint16_t kDacWriteIndex = 0x3C8;
-inline constexpr uint16_t kDacData = 0x3C9;
-inline constexpr uint16_t kInputStatus1 = 0x3DA;
-inline constexpr uint8_t kVerticalRetrace = 0x08;
-inline constexpr uint16_t kKeyboardData = 0x60;
-inline constexpr uint8_t kEscMakeCode = 0x01;
 
 // True when the keyboard controller's data port reads the Esc make code.
 bool EscHeld();

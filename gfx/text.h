@@ -52,7 +52,7 @@ inline constexpr int kFontRows = 25;
 inline constexpr int kGlyphSize = 12;
 inline constexpr int kGlyphCell = 13;  // a glyph and its gap column
 extern const uint8_t FontBitmap[];     // kFontPitch * kFontRows bytes
-extern const uint32_t FontBitmapSize;
+extern const uint32_t kFontBitmapSize;
 
 inline constexpr char kFirstGlyph = 0x30;  // "0"
 inline constexpr char kLastGlyph = 0x5A;   // "Z"

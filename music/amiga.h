@@ -33,7 +33,7 @@ uint16_t NextFrequency(ChannelState& ch);
 // show's loudest (its volume 63), 0 silent. Built from the card's volume law
 // (platform/gus/volume.h: gain = (256 + m) * 2^e / 2^24 for the 12-bit e.m).
 inline constexpr uint16_t kAmigaTopVolume = 0xDF80;
-inline constexpr std::array<uint16_t, 65> AmigaVolumeTable = [] {
+inline constexpr std::array<uint16_t, 65> kAmigaVolumeTable = [] {
   std::array<uint16_t, 65> table{};
   const int64_t top = int64_t{256 + ((kAmigaTopVolume >> 4) & 0xFF)}
                       << ((kAmigaTopVolume >> 12) & 15);

@@ -14,11 +14,7 @@ namespace {
 
 constexpr uint16_t kVectorSegment = 0x0000;
 constexpr uint16_t kTimerVectorOffset = 0x0020;  // INT 8: offset, then segment
-constexpr uint16_t kPitChannel0 = 0x40;
-constexpr uint16_t kPitControl = 0x43;
 constexpr uint8_t kPitChannel0Mode3 = 0x36;  // channel 0, low then high byte, square wave, binary
-constexpr uint16_t kPicCommand = 0x20;
-constexpr uint8_t kNonSpecificEoi = 0x20;
 constexpr uint16_t kDefaultRate = 50;  // module ticks a second
 constexpr uint8_t kDefaultBpm = 125;   // the same, as a tempo
 constexpr uint64_t kPitClockHz = 1'193'182;
@@ -34,9 +30,9 @@ uint32_t StepForRate(uint32_t rate) {
 }
 
 void ProgramPit(uint16_t divisor) {
-  pc::Out8(kPitControl, kPitChannel0Mode3);
-  pc::Out8(kPitChannel0, static_cast<uint8_t>(divisor));
-  pc::Out8(kPitChannel0, static_cast<uint8_t>(divisor >> 8));
+  pc::Out8(pc::kPitControlPort, kPitChannel0Mode3);
+  pc::Out8(pc::kPitChannel0Port, static_cast<uint8_t>(divisor));
+  pc::Out8(pc::kPitChannel0Port, static_cast<uint8_t>(divisor >> 8));
 }
 
 void SetRate(uint16_t rate) {
@@ -139,7 +135,7 @@ void TimerInterrupt() {
     pc::JumpTo(timer.SavedTimerVector);
     return;
   }
-  pc::Out8(kPicCommand, kNonSpecificEoi);
+  pc::Out8(pc::kPicCommandPort, pc::kPicNonSpecificEoi);
 }
 
 }  // namespace show

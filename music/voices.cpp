@@ -15,7 +15,7 @@ namespace {
 constexpr uint32_t kAddressMask = 0xFFFFF;  // the card's memory, 1 MB
 
 uint16_t CardVolume(uint16_t volume) {
-  if (ProTrackerRules()) return AmigaVolumeTable[std::min<uint16_t>(ScaledVolume(volume), 64)];
+  if (ProTrackerRules()) return kAmigaVolumeTable[std::min<uint16_t>(ScaledVolume(volume), 64)];
   return GusVolumeTable[ScaledVolume(volume) & 63];
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/machine.h"
+#include "platform/pc.h"
 
 namespace vk {
 
@@ -13,7 +14,6 @@ namespace {
 
 // The environment block holds at most this much (the rest is dropped).
 constexpr size_t kEnvironmentBytes = 0x0FF0 - 32;
-constexpr uint16_t kPspEnvironment = 0x2C;  // the PSP's word holding the environment's segment
 constexpr std::string_view kProgramPath = "C:\\VORNALSK.EXE";
 
 // The top of conventional memory, in paragraphs.
@@ -45,7 +45,7 @@ void Machine::DosLoadProgram() {
   const uint32_t psp = uint32_t{kPspSegment} * 16;
   Poke16(psp, 0x20CD);                          // INT 20h, as every PSP begins
   Poke16(psp + 2, static_cast<uint16_t>(top));  // first paragraph beyond the memory
-  Poke16(psp + kPspEnvironment, kEnvironmentSegment);
+  Poke16(psp + pc::kPspEnvironment, kEnvironmentSegment);
   BuildEnvironmentBlock();
 }
 

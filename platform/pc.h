@@ -28,6 +28,20 @@ void Out8(uint16_t port, uint8_t value);
 uint16_t In16(uint16_t port);
 void Out16(uint16_t port, uint16_t value);
 
+// The PC's ports the show uses and the values it sends them, as every DOS
+// program knows them; the machine's devices (platform/pic.h, pit.h, vga.h,
+// keyboard.h) answer at these numbers.
+inline constexpr uint16_t kPicCommandPort = 0x20;  // the master 8259
+inline constexpr uint8_t kPicNonSpecificEoi = 0x20;
+inline constexpr uint16_t kPitChannel0Port = 0x40;  // the 8253/8254
+inline constexpr uint16_t kPitControlPort = 0x43;
+inline constexpr uint16_t kKeyboardDataPort = 0x60;  // scan code set 1
+inline constexpr uint8_t kScanEsc = 0x01;            // Esc's make code
+inline constexpr uint16_t kDacWriteIndexPort = 0x3C8;
+inline constexpr uint16_t kDacDataPort = 0x3C9;
+inline constexpr uint16_t kInputStatus1Port = 0x3DA;
+inline constexpr uint8_t kStatusVerticalRetrace = 0x08;  // input status 1, bit 3
+
 // ---- the CPU
 // CLI and STI.
 void DisableInterrupts();
@@ -42,6 +56,7 @@ uint8_t PeekByte(uint16_t segment, uint16_t offset);
 uint16_t PeekWord(uint16_t segment, uint16_t offset);
 void PokeWord(uint16_t segment, uint16_t offset, uint16_t value);
 uint16_t ProgramSegmentPrefix();
+inline constexpr uint16_t kPspEnvironment = 0x2C;  // the PSP's word holding the environment's segment
 
 // ---- DOS, INT 21h
 // Function 4Ah for the program's own block: true when granted.
@@ -59,7 +74,10 @@ inline constexpr uint8_t kModeGraphics = 0x13;  // 320 x 200, 256 colours
 void BiosSetMode(uint8_t mode);
 
 // ---- screen memory
-// The 64 000 bytes at A000:0000.
+// Mode 13h's 320 x 200 bytes at A000:0000, one a pixel.
+inline constexpr int kScreenWidth = 320;
+inline constexpr int kScreenHeight = 200;
+inline constexpr int kScreenBytes = kScreenWidth * kScreenHeight;  // 64 000
 uint8_t* Screen();
 // One 64 000-byte copy of a frame into screen memory, in 16 000 32-bit moves.
 void CopyToScreen(const uint8_t* frame);

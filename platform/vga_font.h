@@ -7,6 +7,7 @@
 
 namespace vk {
 
+inline constexpr int kGlyphWidth = 8;
 inline constexpr int kGlyphHeight = 16;
 
 extern const uint8_t kVgaFont[256][kGlyphHeight];

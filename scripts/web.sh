@@ -15,7 +15,7 @@ jobs=${VK_JOBS:-$(nproc)}
 # Debian's emscripten runs its tools under node and finds acorn here.
 export NODE_PATH=/usr/share/nodejs
 
-packages=(emscripten node-acorn libxxhash-dev libcli11-dev python3 chromium cmake)
+packages=(emscripten node-acorn libxxhash-dev libcli11-dev python3 chromium firefox-esr cmake)
 # node and npm may come from another package of nodejs than Debian's.
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
@@ -47,6 +47,8 @@ case "${1:-build}" in
     echo "== web: the page in headless Chromium against the native program"
     (cd web && npm ci --no-audit --no-fund --loglevel=error)
     VK_NATIVE=$native VK_PAGE_DIR=$out node --test web/tests/page_test.mjs
+    echo "== web: the page in headless Firefox against the native program"
+    VK_BROWSER=firefox VK_NATIVE=$native VK_PAGE_DIR=$out node --test web/tests/page_test.mjs
     ;;
   *)
     echo "usage: bash scripts/web.sh [build|serve|test]" >&2

@@ -71,6 +71,6 @@ struct DialogueState {
   char FoundMessage[50] = "\nWOW! I have found an Ultrasound at port 220h.\r\n$";
 };
 extern DialogueState dialogue;
-extern const char ClosingText[];
+extern const char kClosingText[];
 
 }  // namespace show

@@ -236,6 +236,8 @@
     louder: () => changeVolume(10),
     quieter: () => changeVolume(-10),
     screenshot: () => worker.postMessage({screenshot: true}),
+    module: () => $('module-file').click(),
+    parts: () => $('parts').hidden ? showParts() : ($('parts').hidden = true),
     fullscreen: toggleFullscreen,
   };
 
@@ -282,6 +284,7 @@
   function fromShow(m) {
     if (m.checked) return checked(m.checked);
     if (m.failed) return fail(m.failed);
+    if (m.parts !== undefined) return tookParts(m.parts);
     if (m.grab !== undefined) return grabs.shift()(m.grab);
     for (const line of m.trace ?? []) page.trace.push(line);
     if (m.trace) {
@@ -382,6 +385,10 @@
     if (entry < 1) return;
     const to = Math.max(1, entry + by);
     if (to > kEntries) return say('the last part');
+    jumpTo(to);
+  }
+
+  function jumpTo(to) {
     page.options = withOption(withOption(page.options, '--start-entry', String(to)), '--type',
                               optionValue('--type') ?? typed);
     run();
@@ -409,6 +416,66 @@
     history.replaceState(null, '', '?' + query.toString().replaceAll('%3A', ':').replaceAll('%40', '@'));
   }
 
+  // The part list: the running order as --list-parts prints it, each entry
+  // a button that starts the show there (from the card, or on from where it is).
+  let parts = null;  // the list's rows, [entry, name, seconds, begins], once known
+  function showParts() {
+    if (!parts) {
+      if (page.state === 'running') setPaused(true);  // the list is made on the show's thread
+      $('parts').replaceChildren(document.createTextNode('the running order is being measured…'));
+      $('parts').hidden = false;
+      worker.postMessage({parts: true});
+      return;
+    }
+    $('parts').replaceChildren(...parts.map(([entry, name, seconds, begins]) => {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = `${entry} ${name} (${seconds} s, at ${begins} s)`;
+      button.addEventListener('click', (e) => {
+        e.stopPropagation();
+        $('parts').hidden = true;
+        if (page.state === 'card') {
+          page.options = withOption(page.options, '--start-entry', String(entry));
+          start();
+        } else {
+          jumpTo(entry);
+        }
+      });
+      return button;
+    }));
+    $('parts').hidden = false;
+  }
+
+  function tookParts(table) {
+    parts = table.split('\n').map((line) => line.trim().split(/\s+/))
+        .filter((cells) => /^\d+$/.test(cells[0]))
+        .map(([entry, name, , seconds, begins]) => [Number(entry), name, seconds, begins]);
+    showParts();
+  }
+
+  // The visitor's module: a file picked or dropped, played as --module plays
+  // one (at once during the show, from the click on the card).
+  let module = null;  // {name, bytes}
+  async function takeModule(file) {
+    if (!file) return;
+    // The program's file system has no folders for it: the name alone, as the visitor's file has it.
+    const name = file.name.replace(/[\/\\]/g, '_') || 'module.mod';
+    module = {name, bytes: await file.arrayBuffer()};
+    page.options = withOption(page.options, '--module', name);
+    if (page.state === 'card') {
+      $('module-name').textContent = `${name} plays instead of the show's song.`;
+      return;
+    }
+    if (page.state === 'running' || page.state === 'starting' || page.state === 'ended' ||
+        page.state === 'error') {
+      page.options = withOption(withOption(page.options, '--start-entry', ''), '--type',
+                                optionValue('--type') ?? typed);
+      $('message').hidden = true;
+      page.message = '';
+      run();
+    }
+  }
+
   function run() {
     page.clickedAt = performance.now();
     page.state = 'starting';
@@ -424,7 +491,10 @@
     // settles leaves the show silent after worker.js's deadline.
     audioContext?.resume().catch((e) => worker.postMessage({noSound: e.message}));
     worker.postMessage({paused: false});
-    worker.postMessage({start: true, recordSeconds, options: page.options});
+    // Each run gets its own copy of the module (its bytes go to the worker).
+    const given = module && {name: module.name, bytes: module.bytes.slice(0)};
+    worker.postMessage({start: true, recordSeconds, argv: page.options, module: given},
+                       given ? [given.bytes] : []);
   }
 
   // The two options that are the page's to follow (the program checks them
@@ -453,6 +523,21 @@
   window.addEventListener('resize', layout);
   $('start').addEventListener('click', start);
   $('again').addEventListener('click', start);
+  $('module-pick').addEventListener('click', (e) => e.stopPropagation());  // not the card's start
+  $('parts-pick').addEventListener('click', (e) => {
+    e.preventDefault();
+    e.stopPropagation();
+    showParts();
+  });
+  $('module-file').addEventListener('change', (e) => {
+    takeModule(e.target.files[0]);
+    e.target.value = '';
+  });
+  stage.addEventListener('dragover', (e) => e.preventDefault());
+  stage.addEventListener('drop', (e) => {
+    e.preventDefault();
+    takeModule(e.dataTransfer.files[0]);
+  });
   for (const button of document.querySelectorAll('#controls button[data-command]'))
     button.addEventListener('click', () => commands[button.dataset.command]());
   canvas.addEventListener('dblclick', toggleFullscreen);

@@ -248,8 +248,7 @@ std::string RefusedInPage(const Options& o) {
       {&o.gus_trace_path, "--gus-trace"},
       {&o.video_path, "--video"},
       {&o.dump_tables_dir, "--dump-tables"},
-      {&o.music_trace_path, "--music-trace"},
-      {&o.module_path, "--module"}};
+      {&o.music_trace_path, "--music-trace"}};
   for (const auto& [value, name] : outputs)
     if (!value->empty())
       return std::string(name) + " needs files, and the page has none; run the program for it";

@@ -15,12 +15,13 @@ const kSoundDeadlineMs = 2000;
 
 // ---- what goes to the page: gathered during a turn, sent when the turn ends
 
-let outbox = {};
+let outbox = {}, flushedAt = 0;
 function tell(name, value) { (outbox[name] ??= []).push(value); }
 function flush() {
   if (Object.keys(outbox).length === 0) return;
   postMessage(outbox);
   outbox = {};
+  flushedAt = performance.now();
 }
 
 // ---- sound: the worklet's port, or the clock when the worklet does not play
@@ -163,8 +164,10 @@ const wasm = WebAssembly.compileStreaming
 const wakeChannel = new MessageChannel();
 const wakers = [];
 wakeChannel.port1.onmessage = () => wakers.shift()();
+// What the page shows goes at most once a display refresh while the show
+// runs flat out, and whenever it sleeps.
 function later(ms) {
-  flush();
+  if (ms > 0 || performance.now() - flushedAt >= 16) flush();
   return new Promise((wake) => {
     if (ms > 0) return setTimeout(wake, ms);
     wakers.push(wake);
@@ -215,12 +218,12 @@ function traceFor(id) {
 
 // An instance of the program for `programHost`, its trace going to `trace`;
 // every instance shares the one compiled module (one fetch of the wasm).
-function makeProgram(programHost, trace, print) {
+function makeProgram(programHost, trace, printErr) {
   return createVornalisk({
     noInitialRun: true,
     vkHost: programHost,
-    print: (line) => print && console.log(line),
-    printErr: (line) => print && console.warn(line),
+    print: (line) => printErr && console.log(line),
+    printErr: (line) => printErr && printErr(line),
     instantiateWasm(imports, receive) {
       wasm.then((module) => WebAssembly.instantiate(module, imports)
                                 .then((instance) => receive(instance, module)));
@@ -245,7 +248,12 @@ function makeProgram(programHost, trace, print) {
 let prepared = null;
 function prepare() {
   const id = nextId++;
-  prepared = {id, program: makeProgram(hostFor(id), traceFor(id), true)};
+  // The program's own lines about the run (a module's samples cut short) are the page's notices.
+  const printErr = (line) => {
+    console.warn(line);
+    if (id === live && line.startsWith('vornalisk: ')) tell('notice', line);
+  };
+  prepared = {id, program: makeProgram(hostFor(id), traceFor(id), printErr)};
   prepared.program.catch(() => {});  // reported when the show is started
 }
 
@@ -257,24 +265,32 @@ function prepare() {
 // program ends before its first turn (a bad option, ?help), what it said is
 // the page's before the click.
 function warmUp() {
+  runUnseen(options.slice(), (code, said, turned) => {
+    if (!turned) postMessage({checked: {code, message: said}});
+  });
+}
+
+// Runs the program with `argv` in a throwaway instance, unseen and unheard;
+// `done(code, said, turned)` hears how it ended, what it said and whether it
+// got as far as a turn (where it waits for ever).
+function runUnseen(argv, done) {
   const nothing = () => {};
   let said = null, turned = false;
   const silent = {
-    yield: () => { turned = true; return new Promise(nothing); },
+    yield: () => { turned = true; return forever(); },
     played: () => 0, audio: nothing, show: nothing, key: () => -1, paused: () => false,
     cost: nothing, console: nothing, started: nothing, soundEnds: nothing,
     message: (text) => { said = text; },
-    ended: (code) => { if (!turned) postMessage({checked: {code, message: said}}); },
+    ended: (code) => done(code, said, turned),
   };
-  makeProgram(silent, nothing, false).then((m) => m.callMain(options.slice()), nothing)
-      .catch(nothing);
+  makeProgram(silent, nothing, null).then((m) => m.callMain(argv), nothing).catch(nothing);
 }
 
 async function start(message) {
   const {id, program: made} = prepared;
   live = id;
   prepare();
-  if (message.options) options = message.options;
+  if (message.argv) options = message.argv;
   keys = [];
   paused = false;
   recordSeconds = message.recordSeconds || 0;
@@ -288,6 +304,8 @@ async function start(message) {
     return;
   }
   if (id !== live) return;  // moved on already
+  // The visitor's module, a file of the program's own (its name as the visitor's file has it).
+  if (message.module) program.FS.writeFile(message.module.name, new Uint8Array(message.module.bytes));
   program.callMain(options.slice());
   flush();
 }
@@ -319,6 +337,9 @@ onmessage = (e) => {
     prepared.program.then(warmUp, () => postMessage({failed: 'The program could not be loaded.'}));
   }
   if (m.start) start(m);
+  // The running order, as --list-parts prints it (the show run through
+  // unseen: asked for on the card, or while the show is paused).
+  if (m.parts) runUnseen(['--list-parts'], (code, said) => postMessage({parts: code === 0 ? said : ''}));
   if (m.screenshot && picture) {
     // The exact picture (320 x 200, or the text screen's 640 x 400) as a PNG.
     const number = latest;

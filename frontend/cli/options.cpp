@@ -70,6 +70,11 @@ const char kUsage[] =
     "                        scaling (default sharp: whole-number nearest, then smooth)\n"
     "  --fullscreen          start fullscreen (F11 or Alt+Enter toggles)\n"
     "  --volume PERCENT      playback volume, 0 to 200 (default 100; captures unchanged)\n"
+    "  --mute                start muted (M toggles)\n"
+    "  --osd                 start with the on-screen display (O toggles)\n"
+    "  --window-size WxH     the window's first size in pixels (instead of --scale)\n"
+    "  --loop                play the show again when it ends (not while files are\n"
+    "                        written)\n"
     "  --verbose             more detail at exit\n"
     "  --quiet               no progress line while rendering headless\n"
     "  --no-config           neither read nor write the settings file\n"
@@ -79,16 +84,20 @@ const char kUsage[] =
     "  read before the command line, which wins; one setting a line, named as the\n"
     "  long option: volume = 80, type = y, fullscreen = yes (# starts a comment).\n"
     "  It holds: type, replay, gus-port, memory, frame-cost-us, video-size,\n"
-    "  video-quality, scale, aspect, filter, fullscreen, volume, verbose.\n"
-    "  A flag the file sets is unset with --NAME=no.\n"
+    "  video-quality, scale, window-size, aspect, filter, fullscreen, volume,\n"
+    "  mute, osd, loop, verbose. A flag the file sets is unset with --NAME=no.\n"
+    "  The window keeps its volume, mute, size, fullscreen and display there\n"
+    "  when the viewer changes them (not with --no-config).\n"
     "keys in the window:\n"
     "  Esc                   ends the parts that test it (the show's own key)\n"
     "  Page Down, Page Up    the next, the previous part (reached at full speed)\n"
     "  Home                  this part again from its start\n"
     "  Left, Right           5 seconds back, on (a click on the display's bar: there)\n"
     "  O                     the on-screen display: part, song position, time\n"
+    "  F1 or H               the keys, over the picture\n"
     "  Pause or P            pause; again to go on\n"
     "  + and -, M            louder and softer, mute\n"
+    "  F9                    start, stop a recording into the videos folder\n"
     "  F12                   a screenshot into the pictures folder\n"
     "  F11 or Alt+Enter      fullscreen\n"
     "  Q or Ctrl+Q           quit (so does closing the window)\n";
@@ -157,9 +166,10 @@ struct Given {
   std::string type, trace, frames, wav, gus_trace, dump_tables, music_trace, module, replay, loops, stereo,
       gus_port, memory, frame_cost, video, video_size, video_quality, start_entry, start_time,
       scale, aspect,
-      filter, volume;
+      filter, volume, window_size;
   std::vector<std::string> input;
   std::string bare_module;
+  bool loop = false, mute = false, osd = false;
   bool headless = false, frames_4x3 = false, fullscreen = false, verbose = false, help = false,
        version = false, list_parts = false, quiet = false, no_config = false, music_only = false,
        info = false;
@@ -198,6 +208,10 @@ void Describe(CLI::App& app, Given& g) {
   app.add_option("--aspect", g.aspect);
   app.add_option("--filter", g.filter);
   app.add_flag("--fullscreen", g.fullscreen);
+  app.add_flag("--mute", g.mute);
+  app.add_flag("--osd", g.osd);
+  app.add_flag("--loop", g.loop);
+  app.add_option("--window-size", g.window_size);
   app.add_option("--volume", g.volume);
   app.add_flag("--verbose", g.verbose);
   app.add_flag("--quiet", g.quiet);
@@ -240,6 +254,9 @@ void TakeAsGiven(const Given& g, Options& o) {
   o.headless = g.headless;
   o.frames_4x3 = g.frames_4x3;
   o.fullscreen = g.fullscreen;
+  o.mute = g.mute;
+  o.osd = g.osd;
+  o.loop = g.loop;
   o.verbose = g.verbose;
   o.quiet = g.quiet;
   o.no_config = g.no_config;
@@ -282,6 +299,16 @@ bool CheckShow(const CLI::App& app, const Given& g, Options& o, std::string& err
     if (!Number("--loops", g.loops, 10, 1, 1000, "a whole number from 1 to 1000", n, error))
       return false;
     o.loops = static_cast<int>(n);
+  }
+  if (o.music_only && (app.count("--start-entry") || app.count("--start-time"))) {
+    error =
+        "--start-entry and --start-time move in the show; --music-only plays the song from its "
+        "start";
+    return false;
+  }
+  if (o.music_only && !g.video.empty()) {
+    error = "--video records the show's pictures; --music-only has none (use --wav)";
+    return false;
   }
   if (app.count("--stereo")) {
     uint64_t n = 0;
@@ -393,6 +420,19 @@ bool CheckWindow(const CLI::App& app, const Given& g, Options& o, std::string& e
       return false;
     o.filter = static_cast<Filter>(choice);
   }
+  if (app.count("--window-size")) {
+    const size_t x = g.window_size.find('x');
+    uint64_t w = 0, h = 0;
+    if (x == std::string::npos || !ParseUnsigned(g.window_size.substr(0, x), 10, w) ||
+        !ParseUnsigned(g.window_size.substr(x + 1), 10, h) || w < 320 || h < 200 || w > 16384 ||
+        h > 16384) {
+      error = "--window-size: '" + g.window_size +
+              "' is not WIDTHxHEIGHT from 320x200 to 16384x16384";
+      return false;
+    }
+    o.window_width = static_cast<int>(w);
+    o.window_height = static_cast<int>(h);
+  }
   if (app.count("--volume")) {
     if (!Number("--volume", g.volume, 10, 0, 200, "a percentage from 0 to 200", n, error))
       return false;
@@ -476,9 +516,13 @@ std::string IdleOptionsWarning(const Options& o) {
   check({"--frames-4x3"}, o.frames_dir.empty(), "without --frames");
   check({"--video-size", "--video-quality"}, o.video_path.empty(), "without --video");
   check({"--replay"}, o.module_path.empty(), "without a module");
-  check({"--scale", "--aspect", "--filter", "--fullscreen", "--volume"}, o.headless || o.list_parts,
+  check({"--scale", "--window-size", "--aspect", "--filter", "--fullscreen", "--volume", "--mute",
+         "--osd", "--loop"},
+        o.headless || o.list_parts,
         o.headless ? "with --headless" : "with --list-parts");
   check({"--quiet"}, !o.headless || !outputs || o.list_parts, "without a headless render");
+  check({"--loop"}, !o.headless && !o.list_parts && outputs,
+        "while files are written (they hold one show)");
   std::string line;
   for (const auto& [names, why] : idle)
     line.append(line.empty() ? "" : "; ").append(names).append(" ").append(why);

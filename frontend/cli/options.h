@@ -54,6 +54,10 @@ struct Options {
   Filter filter = Filter::kSharp;  // --filter
   bool fullscreen = false;         // --fullscreen
   int volume_percent = 100;        // --volume
+  bool mute = false;               // --mute
+  bool osd = false;                // --osd: the on-screen display from the start
+  int window_width = 0, window_height = 0;  // --window-size (0: from --scale)
+  bool loop = false;               // --loop
   bool verbose = false;
   bool quiet = false;       // --quiet: no progress line
   bool no_config = false;   // --no-config: the settings file is neither read nor written

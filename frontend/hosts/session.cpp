@@ -24,6 +24,12 @@ MachineConfig ConfigFor(const Options& options) {
   return config;
 }
 
+void Session::SayMeasured(const ModuleLoudness& m) const {
+  std::fprintf(
+      stderr, "vornalisk: the module measures %.1f LUFS, peak %.1f dBFS: %+.1f dB after the card\n",
+      m.lufs, 20 * std::log10(std::max(m.peak, 1) / 32768.0), gain_db_);
+}
+
 Session::Session(const Options& options, bool measured, std::optional<double> gain_db)
     : options_(options), machine_(std::make_unique<Machine>(ConfigFor(options))) {
   if (!options_.module_path.empty()) {
@@ -32,16 +38,17 @@ Session::Session(const Options& options, bool measured, std::optional<double> ga
     // Said once: a session made again with the gain already known is quiet.
     if (!warning.empty() && measured && !gain_db)
       std::fprintf(stderr, "vornalisk: %s: %s\n", options_.module_path.c_str(), warning.c_str());
+    // Headless, --music-only levels its own sound as it goes (GainHost):
+    // the same gain as the measure's pass, without playing the song twice.
+    levelled_ = options_.music_only && options_.headless && measured && !gain_db;
     if (gain_db) {
       gain_db_ = *gain_db;
+    } else if (levelled_) {
+      // Measured in Run.
     } else if (measured) {
       if (const std::optional<ModuleLoudness> m = MeasureModule(module_, options_)) {
         gain_db_ = GainDbFor(*m);
-        if (options_.verbose)
-          std::fprintf(
-              stderr,
-              "vornalisk: the module measures %.1f LUFS, peak %.1f dBFS: %+.1f dB after the card\n",
-              m->lufs, 20 * std::log10(std::max(m->peak, 1) / 32768.0), gain_db_);
+        if (options_.verbose) SayMeasured(*m);
       }
     }
   }
@@ -81,7 +88,11 @@ void Session::DiscardCardTrace() {
 int Session::Run(Host& host) {
   // A user's module is heard through the gain; the carried song as the card gives it.
   // It lives as long as the session: a host may flush the card after the run.
-  if (gain_db_ != 0) gained_.emplace(host, gain_db_);
+  if (levelled_) {
+    gained_.emplace(host);
+  } else if (gain_db_ != 0) {
+    gained_.emplace(host, gain_db_);
+  }
   machine_->set_host(gained_ ? static_cast<Host*>(&*gained_) : &host);
   BindMachine(machine_.get());
   machine_->TypeKeys(options_.type_keys);
@@ -98,6 +109,14 @@ int Session::Run(Host& host) {
                         .stereo_percent = static_cast<uint8_t>(options_.stereo_percent)});
   } catch (const ProgramExit& exit) {
     code = exit.code;
+  } catch (...) {
+    if (levelled_) gained_->Finish();  // what was held back is written too
+    throw;
+  }
+  if (levelled_) {
+    gained_->Finish();
+    gain_db_ = gained_->gain_db();
+    if (options_.verbose && gained_->measured()) SayMeasured(*gained_->measured());
   }
   gus_trace_.Commit();
   return code;

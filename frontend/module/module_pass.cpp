@@ -37,7 +37,7 @@ class PassHost final : public Host {
 }  // namespace
 
 SongPass PlaySongAlone(std::span<const uint8_t> module, const Options& options, Host& host,
-                       PassSound sound, uint32_t longest_ticks) {
+                       PassSound sound, uint32_t longest_ticks, uint16_t passes) {
   Options quiet = options;
   if (sound == PassSound::kMute) quiet.gus_port.reset();
   Machine machine(ConfigFor(quiet));
@@ -53,7 +53,7 @@ SongPass PlaySongAlone(std::span<const uint8_t> module, const Options& options, 
     show::PlayModuleAlone({.module = module,
                            .protracker_rules = !module.empty() && !options.show_replay,
                            .stereo_percent = static_cast<uint8_t>(options.stereo_percent),
-                           .passes = 1,
+                           .passes = passes,
                            .longest_ticks = longest_ticks});
   } catch (const ProgramExit&) {
     // The pass is over.

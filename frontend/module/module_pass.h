@@ -22,8 +22,9 @@ struct SongPass {
 enum class PassSound { kCard, kMute };
 
 // Plays `module` (empty: the carried song) once through on a new machine
-// built from `options`, `host` hearing it, for at most `longest_ticks`.
+// built from `options`, `host` hearing it, for at most `longest_ticks` (or
+// `passes` times through).
 SongPass PlaySongAlone(std::span<const uint8_t> module, const Options& options, Host& host,
-                       PassSound sound, uint32_t longest_ticks);
+                       PassSound sound, uint32_t longest_ticks, uint16_t passes = 1);
 
 }  // namespace vk

@@ -47,9 +47,9 @@ class TextScreens : public ::testing::Test {
     parts_.machine.set_host(&recorder_);
     parts_.MoveClocks();
     // Each frame waits for one retrace to begin: count the waits that ended.
-    parts_.machine.ObservePorts(show::kInputStatus1, 1,
+    parts_.machine.ObservePorts(pc::kInputStatus1Port, 1,
                                 [this](vk::Nanos, uint16_t, bool, int, uint16_t v) {
-                                  const bool retrace = (v & show::kVerticalRetrace) != 0;
+                                  const bool retrace = (v & pc::kStatusVerticalRetrace) != 0;
                                   if (retrace && !in_retrace_) ++frames_;
                                   in_retrace_ = retrace;
                                 });

@@ -33,7 +33,7 @@ class TunnelTest : public ::testing::Test {
 };
 
 TEST_F(TunnelTest, TheTextureIsWhatItsToolMakesInTheTunnelColours) {
-  ASSERT_EQ(show::TunnelTextureSize, 4096u);
+  ASSERT_EQ(show::kTunnelTextureSize, 4096u);
   const texture::Texture made = texture::MakeTunnelTexture();
   EXPECT_TRUE(std::equal(made.begin(), made.end(), show::TunnelTexture));
   EXPECT_TRUE(std::equal(std::begin(kRow0), std::end(kRow0), show::TunnelTexture));

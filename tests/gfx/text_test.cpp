@@ -77,7 +77,7 @@ TEST(Font, GlyphsSitInTheirCells) {
 }
 
 TEST(Font, HoldsOnlyItsLevelsWithEveryGlyphInkedAndTheGapsEmpty) {
-  ASSERT_EQ(show::FontBitmapSize, 272u * 25u);
+  ASSERT_EQ(show::kFontBitmapSize, 272u * 25u);
   const int dash = show::GlyphOffsets[0x3D - 0x30];
   for (int y = 0; y < 25; ++y)
     for (int x = 0; x < 272; ++x) {

@@ -82,7 +82,7 @@ class MorphFrameTest : public morph_test::MorphSetUp {
  protected:
   void SetUp() override {
     vk::BindMachine(&machine_);
-    machine_.ObservePorts(show::kKeyboardData, 1,
+    machine_.ObservePorts(pc::kKeyboardDataPort, 1,
                           [this](vk::Nanos, uint16_t, bool write, int, uint16_t) {
                             if (!write) ++frames_;  // the Esc test, once a frame
                           });

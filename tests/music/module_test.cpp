@@ -156,7 +156,7 @@ TEST_F(Loader, TheCarriedSongLoads) {
   LoadModule(CarriedModule());
   EXPECT_EQ(replay.Has31Samples, 1);
   EXPECT_EQ(replay.ChannelCount, 8);
-  EXPECT_LE(replay.PackedOffset, ModuleDataSize);
+  EXPECT_LE(replay.PackedOffset, kModuleDataSize);
   EXPECT_GT(replay.SongLength, 0);
 }
 

@@ -79,7 +79,7 @@ TEST_F(ProTracker, TremoloMovesTheHeardVolumeNotTheChannels) {
   // What the card was given last for voice 0 is the heard volume.
   const std::vector<uint16_t> ends = card_.Writes(kRegRampEnd, 0);
   ASSERT_FALSE(ends.empty());
-  EXPECT_EQ(ends.back(), AmigaVolumeTable[32 + 6]);
+  EXPECT_EQ(ends.back(), kAmigaVolumeTable[32 + 6]);
   const auto show = Run(kRulesShow, {{1, 428, 0x7, 0x44}}, 3);
   EXPECT_EQ(show[2].heard, 32);
 }

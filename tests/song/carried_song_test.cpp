@@ -17,7 +17,7 @@
 
 namespace show {
 extern const uint8_t ModuleData[];
-extern const uint32_t ModuleDataSize;
+extern const uint32_t kModuleDataSize;
 }  // namespace show
 
 namespace {
@@ -62,8 +62,8 @@ TEST(CarriedSong, CommittedFilesAreWhatTheToolsMakeFromTheSource) {
   EXPECT_TRUE(b.packed.packed == ReadFile("ModuleData.bin"))
       << "data/ModuleData.bin is out of date";
   EXPECT_TRUE(std::equal(b.packed.packed.begin(), b.packed.packed.end(), show::ModuleData,
-                         show::ModuleData + show::ModuleDataSize) &&
-              show::ModuleDataSize == b.packed.packed.size())
+                         show::ModuleData + show::kModuleDataSize) &&
+              show::kModuleDataSize == b.packed.packed.size())
       << "the program does not carry data/ModuleData.bin";
 }
 

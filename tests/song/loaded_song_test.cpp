@@ -43,13 +43,13 @@ constexpr DescribedSample kSample15 = {15, 5738, 1736, 4002};  // the only loop,
 class CarriedSongLoad : public music_test::MusicTest {
  protected:
   void LoadCarried(bool mute) {
-    LoadBytes(std::vector<uint8_t>(ModuleData, ModuleData + ModuleDataSize), mute);
+    LoadBytes(std::vector<uint8_t>(ModuleData, ModuleData + kModuleDataSize), mute);
   }
 };
 
 TEST_F(CarriedSongLoad, TheHeaderHasTheDescribedFigures) {
   LoadCarried(/*mute=*/true);  // the loader stops at the sample bodies
-  EXPECT_EQ(ModuleDataSize, kModuleBytes);
+  EXPECT_EQ(kModuleDataSize, kModuleBytes);
   EXPECT_EQ(replay.ChannelCount, kChannels);
   EXPECT_EQ(replay.SongLength, kSongLength);
   EXPECT_EQ(replay.RestartPos, kRestart);
@@ -84,7 +84,7 @@ TEST_F(CarriedSongLoad, TheCardHoldsTheDescribedSamples) {
 TEST_F(CarriedSongLoad, WithSoundTheCardHoldsWhatThePackerPredicted) {
   LoadCarried(/*mute=*/false);
   // The packed bodies end exactly at the module's end.
-  EXPECT_EQ(replay.PackedOffset, ModuleDataSize);
+  EXPECT_EQ(replay.PackedOffset, kModuleDataSize);
   EXPECT_EQ(card_.dram.size(), replay.DramAddress);
 
   // Every byte the loader wrote is the one the packer's search predicted,

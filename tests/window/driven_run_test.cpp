@@ -455,4 +455,23 @@ TEST(DrivenWindow, DroppedModulePlaysFromTheStart) {
   EXPECT_EQ(wrong, 0);
 }
 
+// --loop: the show plays again from where it began, in the same window,
+// until the window is closed; each run shows what the first showed.
+TEST(DrivenWindow, LoopPlaysTheShowAgainFromWhereItBegan) {
+  const DrivenRun run =
+      RunDriven({"--type", "y", "--start-entry", "7", "--loop", "--scale", "1"},
+                [](DrivenTime& t) { t.At(18'000 * kMs, PushQuit); });
+  ASSERT_EQ(run.code, 0);
+  std::vector<size_t> starts = {0};
+  for (size_t i = 1; i < run.shown.size(); ++i)
+    if (run.shown[i].number < run.shown[i - 1].number) starts.push_back(i);
+  // Entry 7 and the closing screen last about 16 s: the show again by 18 s.
+  ASSERT_EQ(starts.size(), 2u);
+  for (const size_t start : starts) {
+    EXPECT_EQ(run.shown[start].number, run.shown[0].number);
+    EXPECT_EQ(run.shown[start].hash, run.shown[0].hash);
+    EXPECT_EQ(run.shown[start + 100].hash, run.shown[100].hash);
+  }
+}
+
 }  // namespace

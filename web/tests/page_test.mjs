@@ -1,6 +1,6 @@
-// The page in headless Chromium against the native program: the same trace,
-// the same pixels after the page's scaling, the same sound, and the keys
-// and options a person uses.
+// The page in headless Chromium (or Firefox: VK_BROWSER=firefox) against the
+// native program: the same trace, the same pixels after the page's scaling,
+// the same sound, and the keys and options a person uses.
 //   VK_NATIVE=build/vornalisk VK_PAGE_DIR=build-web node --test web/tests/page_test.mjs
 import {after, before, test} from 'node:test';
 import assert from 'node:assert/strict';
@@ -9,13 +9,15 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import {launch, serve} from './browser.mjs';
+import {browserName, launch, serve} from './browser.mjs';
 
 const native = path.resolve(process.env.VK_NATIVE || 'build/vornalisk');
 const pageDir = path.resolve(process.env.VK_PAGE_DIR || 'build-web');
 const kPictures = 400;      // the trace compared: the first pictures, text and tunnel
 const kSoundSeconds = 5;    // the sound compared
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vk-page-test-'));
+const downloads = path.join(work, 'downloads');
+fs.mkdirSync(downloads);
 let server, browser;
 
 // The native program's run with these options, stopped (SIGTERM) once it
@@ -133,7 +135,7 @@ function until(page, predicate, arg, timeout = 60000) {
 
 before(async () => {
   server = await serve(pageDir);
-  ({browser} = await launch());
+  ({browser} = await launch({downloads}));
 });
 
 after(async () => {
@@ -245,6 +247,8 @@ test('P pauses the show, and so does hiding its tab; each goes on after', async 
   await page.keyboard.press('p');
   assert.ok(await stays() > 10, 'the show did not go on after P');
 
+  // Headless Firefox keeps every tab visible: the hidden tab is Chromium's to show.
+  if (browserName === 'firefox') return page.close();
   const other = await browser.newPage();
   await other.bringToFront();
   assert.equal(await page.evaluate(() => document.hidden), true);
@@ -354,9 +358,6 @@ test('Page Down goes to the next part, the address follows, F12 saves the pictur
   const kShown = 80;
   const reference = await nativeReference('entry2', ['--type', 'y', '--start-entry', '2'],
                                           kShown + 70);
-  const downloads = path.join(work, 'downloads');
-  const cdp = await browser.target().createCDPSession();
-  await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
   const page = await openPage('');
   await page.click('#start');
   await until(page, () => !document.getElementById('answers').hidden);
@@ -379,4 +380,67 @@ test('Page Down goes to the next part, the address follows, F12 saves the pictur
   const shot = decodePng(fs.readFileSync(path.join(downloads, pngs()[0])));
   assert.deepEqual([shot.width, shot.height], [320, 200]);
   assert.ok(shot.rgb.equals(reference.frame(number).rgb), `screenshot ${number} differs from the native frame`);
+});
+
+// The visitor's module, picked on the card, plays as --module plays it; one
+// that is no module, given during the show, is refused with the program's line.
+test('a module of the visitor\'s own plays as --module does, and a wrong one is refused', async () => {
+  const kShown = 120, kSeconds = 3;
+  const song = path.resolve('data/song.mod');
+  // Its pictures reach well past the sound compared (the WAV is cut where the run is stopped).
+  const reference = await nativeReference('module', ['--type', 'y', '--module', song], kShown + 210);
+  const page = await openPage('?type=y', {recordSeconds: kSeconds});
+  await (await page.$('#module-file')).uploadFile(song);
+  await until(page, () => document.getElementById('module-name').textContent !== '');
+  await page.click('#start h1');
+  await until(page, (n) => vornalisk.trace.length > n && vornalisk.audioFrames >= 3 * 44100, kShown);
+  const {trace, audio} = await page.evaluate(() => {
+    let binary = '';
+    const bytes = new Uint8Array(vornalisk.audio.buffer, 0, vornalisk.audioFrames * 4);
+    for (let i = 0; i < bytes.length; i += 8192)
+      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+    return {trace: vornalisk.trace, audio: btoa(binary)};
+  });
+  assert.deepEqual(trace.slice(0, kShown + 1), reference.trace.slice(0, kShown + 1));
+  const samples = Buffer.from(audio, 'base64');
+  assert.ok(samples.equals(reference.wav.subarray(44, 44 + samples.length)),
+            'the module\'s sound differs from the native program\'s');
+
+  const dir = path.join(work, 'not-a-module');
+  fs.mkdirSync(dir);
+  fs.writeFileSync(path.join(dir, 'notes.mod'), 'these are notes, not a module\n');
+  const child = spawn(native, ['--headless', '--type', 'y', '--module', 'notes.mod'],
+                      {cwd: dir, stdio: ['ignore', 'ignore', 'pipe']});
+  let stderr = '';
+  child.stderr.on('data', (d) => { stderr += d; });
+  await new Promise((resolve) => child.on('exit', resolve));
+  await (await page.$('#module-file')).uploadFile(path.join(dir, 'notes.mod'));
+  await until(page, () => vornalisk.state === 'error');
+  assert.equal(await page.evaluate(() => vornalisk.message), stderr.trim());
+  await page.close();
+});
+
+// The card's part list is the program's running order; a part chosen there
+// starts the show as --start-entry does.
+test('the part list starts the show at the part chosen', async () => {
+  const kShown = 100;
+  const table = await new Promise((resolve) => {
+    const child = spawn(native, ['--list-parts'], {stdio: ['ignore', 'pipe', 'ignore']});
+    let out = '';
+    child.stdout.on('data', (d) => { out += d; });
+    child.on('exit', () => resolve(out));
+  });
+  const names = table.split('\n').map((l) => l.trim().split(/\s+/)).filter((c) => /^\d+$/.test(c[0]))
+      .map((c) => `${c[0]} ${c[1]}`);
+  const reference = await nativeReference('entry4', ['--type', 'y', '--start-entry', '4'], 370);
+  const page = await openPage('?type=y');
+  await page.click('#parts-pick');
+  await until(page, () => document.querySelectorAll('#parts button').length > 0);
+  const offered = await page.$$eval('#parts button', (b) => b.map((e) => e.textContent));
+  assert.deepEqual(offered.map((t) => t.split(' ').slice(0, 2).join(' ')), names);
+  await page.click('#parts button:nth-child(4)');
+  await until(page, (n) => vornalisk.trace.length > n, kShown);
+  const trace = await page.evaluate(() => vornalisk.trace);
+  await page.close();
+  assert.deepEqual(trace.slice(0, kShown + 1), reference.trace.slice(0, kShown + 1));
 });

@@ -109,6 +109,13 @@ void WindowHost::Key(Machine& machine, const SDL_KeyboardEvent& e) {
     if (down && !e.repeat) TogglePause();
     return;
   }
+  if (k == SDLK_F1 || k == SDLK_h) {
+    if (down && !e.repeat) {
+      help_ = !help_;
+      redraw_ = true;
+    }
+    return;
+  }
   if (k == SDLK_q) {
     if (down) throw WindowClosed{};  // Q, and Ctrl+Q
     return;
@@ -243,6 +250,7 @@ void WindowHost::TogglePause() {
     wall_.Resume(now);
     fine_.Resume(now);
   }
+  redraw_ = true;  // the pause mark
   UpdateTitle();
 }
 

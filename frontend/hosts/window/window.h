@@ -113,8 +113,13 @@ class WindowHost final : public Host {
   // belonged to the last run goes, the window, the sound device and the
   // viewer's settings stay.
   void BeginRun(const StartPoint& to);
+  // The whole show's time with `run`'s module, for the display: the show
+  // once at full speed, unseen (a fifth of a second).
+  void MeasureShow(const Options& run);
 
   bool mid_line() const { return mid_line_; }
+  // With --music-only: the title of the song the display shows.
+  void SetSongTitle(std::string title) { song_title_ = std::move(title); }
 
   // osd.cpp
   // A line on the on-screen display for a few seconds, and on stderr.
@@ -171,10 +176,22 @@ class WindowHost final : public Host {
 
   // osd.cpp
   void UpdateTitle();
-  // The on-screen display, drawn over the picture's lower edge (never into
-  // the picture itself, so no capture has it): the part, the song's
-  // position, the time and a bar for the whole show; or a passing message.
-  void DrawOsd(const KeptPicture& kept, const Area& area);
+  // What the host draws over the picture (never into the picture itself,
+  // so no capture has it): the on-screen display at its lower edge (the
+  // part, the song's position and row, the show's time against its length,
+  // a bar for the whole show), a passing message, the pause mark, the key help.
+  void DrawOsd(const Area& area);
+  // While paused: a mark at the picture's top right, so that a paused
+  // picture is told from a still one in full screen too.
+  void DrawPauseMark(const Area& area);
+  // F1 or H: every key of the window, over the picture.
+  void DrawKeyHelp(const Area& area);
+  // With --music-only, over the whole picture (the text screen, empty): the
+  // song's title, its position, speed and time, and each channel's volume.
+  void DrawSongPanel(const Area& area);
+  // An overlay's texture (made the first time, blended over the picture),
+  // locked and filled with `fill`; its pixels and `pitch` in pixels, or null.
+  uint32_t* LockOverlay(SDL_Texture*& texture, int width, int height, uint32_t fill, int& pitch);
 
   // screenshot.cpp
   // F12: the picture shown, at 4:3 and exactly as it is, into the
@@ -222,7 +239,11 @@ class WindowHost final : public Host {
   SDL_Texture* sources_[2] = {nullptr, nullptr};  // 320 x 200, and text mode's 640 x 400
   SDL_Texture* sharp_ = nullptr;
   SDL_Texture* osd_texture_ = nullptr;
+  SDL_Texture* help_texture_ = nullptr;
+  SDL_Texture* song_texture_ = nullptr;  // the song panel (--music-only)
   bool osd_ = false;
+  bool help_ = false;        // the key help is over the picture
+  Nanos show_length_ = 0;    // the whole show's time, once measured (0: not known)
   std::string message_;
   Nanos message_until_ = 0;
   bool message_drawn_ = false;  // the picture on the display carries the message
@@ -230,6 +251,12 @@ class WindowHost final : public Host {
   Nanos waited_ = 0;   // virtual time the dialogue waited for the person's keys
   int entry_ = 0;
   int64_t part_row_ = 0, song_order_ = 0, song_row_ = 0;
+  // From the music trace, for the song panel: the pattern, speed, and each
+  // channel's volume (0..64) and sample; how many channels the song has.
+  int64_t song_pattern_ = 0, song_speed_ = 0;
+  int64_t channel_volume_[8] = {}, channel_sample_[8] = {};
+  int song_channels_ = 0;
+  std::string song_title_;
   bool muted_ = false;
   std::string typed_;
   bool fullscreen_ = false;
