@@ -300,6 +300,12 @@ bool CheckShow(const CLI::App& app, const Given& g, Options& o, std::string& err
       return false;
     o.loops = static_cast<int>(n);
   }
+  if (o.music_only && (app.count("--start-entry") || app.count("--start-time"))) {
+    error =
+        "--start-entry and --start-time move in the show; --music-only plays the song from its "
+        "start";
+    return false;
+  }
   if (o.music_only && !g.video.empty()) {
     error = "--video records the show's pictures; --music-only has none (use --wav)";
     return false;

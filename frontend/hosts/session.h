@@ -3,12 +3,13 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "frontend/cli/options.h"
 #include "frontend/hosts/host_error.h"
 #include "frontend/module/module_gain.h"
-#include "frontend/cli/options.h"
 #include "frontend/outputs/output_file.h"
 #include "platform/gus/gf1.h"
 #include "platform/machine.h"
@@ -32,6 +33,8 @@ class Session {
   int Run(Host& host);
   // The host's outputs could not be made: the card's trace goes too.
   void DiscardCardTrace();
+  // The module it plays, as checked; empty: the carried song.
+  std::span<const uint8_t> module() const { return module_; }
   // The gain after the card, in dB: 0 for the carried song.
   double gain_db() const { return gain_db_; }
 

@@ -48,12 +48,16 @@ constexpr uint32_t kLongestInfoTicks = 3'600'000;
 
 }  // namespace
 
+std::string ModuleTitle(std::span<const uint8_t> module) {
+  return Printable(module.empty() ? show::CarriedSong() : module, 0, modlayout::kTitleBytes);
+}
+
 std::string ModuleInfo(std::span<const uint8_t> module, const std::string& name,
                        const Options& options) {
   const std::span<const uint8_t> m = module.empty() ? show::CarriedSong() : module;
   const modlayout::Form form = modlayout::ReadForm(m);
   std::string out = name + "\n";
-  out += "  title     " + Printable(m, 0, modlayout::kTitleBytes) + "\n";
+  out += "  title     " + ModuleTitle(module) + "\n";
   if (const modlayout::Tag* tag = modlayout::FindTag(m)) {
     out += Format("  tag       %s%s%s%s, %d channels\n", tag->text, *tag->maker ? " (" : "",
                   tag->maker, *tag->maker ? ")" : "", tag->channels);

@@ -33,7 +33,47 @@ void WindowHost::UpdateTitle() {
   SDL_SetWindowTitle(window_, title.c_str());
 }
 
+void WindowHost::DrawSongPanel(const Area& area) {
+  constexpr int kWidth = 320, kHeight = 200;
+  constexpr uint32_t kBack = 0xFF101018u, kText = 0xFFF0F0F0u, kDim = 0xFF9090A0u,
+                     kBar = 0xFFC09AF8u, kTrack = 0xFF303040u;
+  int p = 0;
+  uint32_t* out = LockOverlay(song_texture_, kWidth, kHeight, kBack, p);
+  if (!out) return;
+  const bool message = time_->Now() < message_until_;
+  char line[96];
+  std::snprintf(line, sizeof line, "%.38s", message ? message_.c_str() : song_title_.c_str());
+  DrawConsoleText(line, kText, out, p, kWidth, kHeight, 8, 6);
+  const double seconds = static_cast<double>(ShownShowTime()) / kNanosPerSecond;
+  std::snprintf(line, sizeof line, "order %3" PRId64 "  pattern %3" PRId64 "  row %2" PRId64,
+                song_order_, song_pattern_, song_row_);
+  DrawConsoleText(line, kDim, out, p, kWidth, kHeight, 8, 28);
+  std::snprintf(line, sizeof line, "speed %2" PRId64 "          %2d:%04.1f", song_speed_,
+                static_cast<int>(seconds / 60), std::fmod(seconds, 60.0));
+  DrawConsoleText(line, kDim, out, p, kWidth, kHeight, 8, 46);
+  // Each channel's volume, 0 to 64, as a bar, with its sample number.
+  constexpr int kBarX = 32, kBarWidth = 256, kTop = 72, kStep = 15, kBarHeight = 9;
+  for (int c = 0; c < song_channels_; ++c) {
+    const int top = kTop + c * kStep;
+    std::snprintf(line, sizeof line, "%d", c + 1);
+    DrawConsoleText(line, kDim, out, p, kWidth, kHeight, 12, top - 4);
+    const int64_t volume = std::clamp<int64_t>(channel_volume_[c], 0, 64);
+    const int filled = static_cast<int>(kBarWidth * volume / 64);
+    for (int y = top; y < top + kBarHeight; ++y)
+      for (int x = kBarX; x < kBarX + kBarWidth; ++x)
+        out[y * p + x] = x - kBarX < filled ? kBar : kTrack;
+    if (channel_sample_[c] != 0) {
+      std::snprintf(line, sizeof line, "%02" PRId64, channel_sample_[c]);
+      DrawConsoleText(line, kDim, out, p, kWidth, kHeight, kBarX + kBarWidth + 6, top - 4);
+    }
+  }
+  SDL_UnlockTexture(song_texture_);
+  const SDL_Rect dst{area.x, area.y, area.width, area.height};
+  SDL_RenderCopy(renderer_, song_texture_, nullptr, &dst);
+}
+
 void WindowHost::DrawOsd(const Area& area) {
+  if (options_.music_only) DrawSongPanel(area);
   const bool message = time_->Now() < message_until_;
   message_drawn_ = message;
   if (paused_) DrawPauseMark(area);
@@ -42,7 +82,7 @@ void WindowHost::DrawOsd(const Area& area) {
     bar_ = {};
     return;
   }
-  if (!osd_ && !message) return;
+  if (options_.music_only || (!osd_ && !message)) return;
   // A message alone takes the first line's strip; the display is two lines and the bar.
   constexpr int kWidth = 320, kFull = 56, kStrip = 24;
   const int height = osd_ ? kFull : kStrip;

@@ -124,6 +124,8 @@ class WindowHost final : public Host {
   void MeasureShow(const Options& run);
 
   bool mid_line() const { return mid_line_; }
+  // With --music-only: the title of the song the display shows.
+  void SetSongTitle(std::string title) { song_title_ = std::move(title); }
 
   // osd.cpp
   // A line on the on-screen display for a few seconds, and on stderr.
@@ -192,6 +194,9 @@ class WindowHost final : public Host {
   void DrawPauseMark(const Area& area);
   // F1 or H: every key of the window, over the picture.
   void DrawKeyHelp(const Area& area);
+  // With --music-only, over the whole picture (the text screen, empty): the
+  // song's title, its position, speed and time, and each channel's volume.
+  void DrawSongPanel(const Area& area);
   // An overlay's texture (made the first time, blended over the picture),
   // locked and filled with `fill`; its pixels and `pitch` in pixels, or null.
   uint32_t* LockOverlay(SDL_Texture*& texture, int width, int height, uint32_t fill, int& pitch);
@@ -248,6 +253,7 @@ class WindowHost final : public Host {
   SDL_Texture* sharp_ = nullptr;
   SDL_Texture* osd_texture_ = nullptr;
   SDL_Texture* help_texture_ = nullptr;
+  SDL_Texture* song_texture_ = nullptr;  // the song panel (--music-only)
   bool osd_ = false;
   bool help_ = false;        // the key help is over the picture
   Nanos show_length_ = 0;    // the whole show's time, once measured (0: not known)
@@ -258,6 +264,12 @@ class WindowHost final : public Host {
   Nanos waited_ = 0;   // virtual time the dialogue waited for the person's keys
   int entry_ = 0;
   int64_t part_row_ = 0, song_order_ = 0, song_row_ = 0;
+  // From the music trace, for the song panel: the pattern, speed, and each
+  // channel's volume (0..64) and sample; how many channels the song has.
+  int64_t song_pattern_ = 0, song_speed_ = 0;
+  int64_t channel_volume_[8] = {}, channel_sample_[8] = {};
+  int song_channels_ = 0;
+  std::string song_title_;
   bool muted_ = false;
   std::string typed_;
   bool fullscreen_ = false;

@@ -15,6 +15,7 @@
 #include "frontend/cli/part_list.h"
 #include "frontend/hosts/session.h"
 #include "frontend/hosts/window/window.h"
+#include "frontend/module/module_info.h"
 
 namespace vk {
 
@@ -69,7 +70,8 @@ WindowHost::WindowHost(const Options& options, const WindowDevices& devices)
 
 WindowHost::~WindowHost() {
   sound_.reset();
-  for (SDL_Texture* t : {sources_[0], sources_[1], sharp_, osd_texture_, help_texture_})
+  for (SDL_Texture* t :
+       {sources_[0], sources_[1], sharp_, osd_texture_, help_texture_, song_texture_})
     if (t) SDL_DestroyTexture(t);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -123,10 +125,21 @@ void WindowHost::OnAudio(const int16_t* samples, size_t frames, uint32_t rate_hz
 }
 
 void WindowHost::OnTraceRow(const char*, const TraceField* fields, size_t count) {
+  int channels = 0;
   for (size_t i = 0; i < count; ++i) {
-    if (std::strcmp(fields[i].name, "order") == 0) song_order_ = fields[i].value;
-    if (std::strcmp(fields[i].name, "row") == 0) song_row_ = fields[i].value;
+    const char* name = fields[i].name;
+    if (std::strcmp(name, "order") == 0) song_order_ = fields[i].value;
+    if (std::strcmp(name, "row") == 0) song_row_ = fields[i].value;
+    if (std::strcmp(name, "pattern") == 0) song_pattern_ = fields[i].value;
+    if (std::strcmp(name, "speed") == 0) song_speed_ = fields[i].value;
+    // The channels' columns: v0 (volume), s0 (sample), ... v7, s7.
+    if ((name[0] == 'v' || name[0] == 's') && name[1] >= '0' && name[1] <= '7' && name[2] == 0) {
+      const int c = name[1] - '0';
+      (name[0] == 'v' ? channel_volume_ : channel_sample_)[c] = fields[i].value;
+      channels = std::max(channels, c + 1);
+    }
   }
+  song_channels_ = channels;
 }
 
 void WindowHost::OnStartupComplete() {
@@ -255,12 +268,14 @@ int RunWindow(const Options& options, const WindowDevices& devices) {
   std::unique_ptr<WindowHost> host;
   Options run = options;  // what the next run of the show is given
   auto session = std::make_unique<Session>(run);
+  const auto title_song = [&](WindowHost& h) { h.SetSongTitle(ModuleTitle(session->module())); };
   int code = 0;
   bool drain = false;
   std::string stopped;
   try {
     try {
       host = std::make_unique<WindowHost>(options, devices);
+      title_song(*host);
     } catch (const HostError&) {
       session->DiscardCardTrace();
       throw;
@@ -294,6 +309,7 @@ int RunWindow(const Options& options, const WindowDevices& devices) {
         session.reset();
         host->BeginRun(back.to);
         session = std::make_unique<Session>(run, true, gain_db);
+        title_song(*host);
         if (!back.module.empty()) {
           host->MeasureShow(run);
           host->Say("playing " + back.module);
