@@ -11,8 +11,6 @@
 
 namespace vk::gf1 {
 
-inline constexpr int kMinActiveVoices = 14;
-inline constexpr int64_t kVoiceClockHz = 617'400;  // output rate = this / active voices
 // 0Eh after a reset: the fewest voices, bits 7..6 set as drivers write them.
 inline constexpr ActiveVoicesRegister kActiveVoicesAtReset =
     ActiveVoicesRegister::From(0xC0 | (kMinActiveVoices - 1));

@@ -19,7 +19,9 @@ inline constexpr int kVoices = 32;
 inline constexpr uint32_t kAddressMask = 0x1FFFFFFF;  // 20 address bits and 9 fraction bits
 inline constexpr uint32_t kFractionBits = 9;
 inline constexpr uint32_t kFractionMask = (1u << kFractionBits) - 1;
-inline constexpr uint16_t kBoundaryLowMask = 0xFFE0;  // loop start and end keep 4 fraction bits
+// GF1.md "Addresses and frequency": loop start and end keep only the top 4
+// fraction bits of their low register; the position keeps all 9.
+inline constexpr uint16_t kBoundaryLowMask = 0xFFE0;
 
 // Frequency control (01h), GF1.md "Addresses and frequency": bits 15..1 are
 // the step in 1/512 of a byte per output sample (register / 1024 samples);
