@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "frontend/outputs/capture.h"
 #include "frontend/cli/config.h"
-#include "frontend/hosts/headless_host.h"
 #include "frontend/cli/options.h"
-#include "frontend/outputs/output_file.h"
 #include "frontend/cli/part_list.h"
+#include "frontend/hosts/headless_host.h"
 #include "frontend/hosts/session.h"
+#include "frontend/outputs/capture.h"
+#include "frontend/outputs/output_file.h"
 #include "platform/gus/gf1.h"
 #include "platform/machine.h"
 #ifdef VK_HAVE_SDL2
@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
   }
   if (options->help) return Print(vk::kUsage);
   if (options->version) return Print(vk::kVersion);
+  if (vk::WritesStandardOutput(*options)) vk::ConsoleToStandardError();  // the output has it
 #ifndef VK_HAVE_SDL2  // said once, before the window program takes over
   if (const std::string idle = vk::IdleOptionsWarning(*options); !idle.empty())
     std::fprintf(stderr, "vornalisk: %s\n", idle.c_str());

@@ -5,8 +5,8 @@
 #include <csignal>
 #include <filesystem>
 
-#include "frontend/outputs/render.h"
 #include "frontend/hosts/session.h"
+#include "frontend/outputs/render.h"
 #include "frontend/outputs/wav_writer.h"
 
 namespace vk {
@@ -37,6 +37,13 @@ bool AsksForFiles(const Options& o) {
   for (const std::string* path : {&o.trace_path, &o.frames_dir, &o.wav_path, &o.gus_trace_path,
                                   &o.dump_tables_dir, &o.music_trace_path, &o.video_path})
     if (!path->empty()) return true;
+  return false;
+}
+
+bool WritesStandardOutput(const Options& o) {
+  for (const std::string* path :
+       {&o.trace_path, &o.wav_path, &o.gus_trace_path, &o.music_trace_path})
+    if (*path == kStandardOutputPath) return true;
   return false;
 }
 
@@ -87,6 +94,7 @@ void Capture::Open(bool live) {
 }
 
 void Capture::Discard() {
+  if (frames_) frames_->Discard();
   frames_.reset();
   trace_.Discard();
   wav_.Discard();
@@ -95,9 +103,10 @@ void Capture::Discard() {
   if (made_frames_dir_) std::filesystem::remove(options_.frames_dir, ec);  // only when empty
 }
 
-// The run ended early (a failure, a stop): each file complete as far as it goes.
+// The run ended early (a failure, a stop): each file complete as far as it
+// goes, in its place; one with nothing yet leaves the earlier file.
 Capture::~Capture() {
-  if (wav_.is_open()) {
+  if (wav_.is_open() && wav_.past_header()) {
     try {
       CompleteWav(wav_, kWavRateHz);
     } catch (const HostError&) {
@@ -116,7 +125,7 @@ void Capture::WriteTraceHeader(const Machine& machine) {
   trace_.Append("frame\ttime_s\tmode\thash");
   for (const Machine::Watch& w : machine.watches()) trace_.Printf("\t%s", w.name.c_str());
   trace_.Append("\n");
-  trace_.EndUnit();
+  trace_.EndHeader();
   trace_header_written_ = true;
 }
 
