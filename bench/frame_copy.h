@@ -13,8 +13,9 @@ namespace bench {
 
 inline void BM_PlainFrameCopy(benchmark::State& state) {
   for (auto _ : state) {
-    std::memcpy(show::WorkBuffer2.data(), show::WorkBuffer0.data(), show::kFrameBytes);
-    benchmark::DoNotOptimize(show::WorkBuffer2.data());
+    std::memcpy(show::screen.WorkBuffer2.data(), show::screen.WorkBuffer0.data(),
+                show::kFrameBytes);
+    benchmark::DoNotOptimize(show::screen.WorkBuffer2.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * show::kFrameBytes);

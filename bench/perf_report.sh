@@ -110,6 +110,30 @@ else
 fi
 
 echo
+echo "== a user's module: the whole show with data/song.mod given as --module (played as ProTracker"
+echo "   plays it, its loudness measured in a pass through the card alone first) against the carried song"
+for _ in 1 2 3 4 5 6 7; do  # interleaved, as above
+  seconds show >>"$work/carried"
+  seconds show --module data/song.mod >>"$work/module"
+done
+carried=$(median <"$work/carried")
+module=$(median <"$work/module")
+printf 'carried song %.3f s, --module %.3f s: %s times the carried song'"'"'s time\n' "$carried" "$module" \
+  "$(echo "scale=2; $module / $carried" | bc)"
+echo "   --music-only, each of bench/module_gen.py's modules alone to a WAV (median of 5)"
+python3 bench/module_gen.py "$work/mods" >/dev/null
+for mod in "$work"/mods/*.mod; do
+  song=$("$program" --info --module "$mod" | awk '/^  length/ { gsub(/[()]/, "", $3); print $3 }')
+  rm -f "$work/alone"
+  for _ in 1 2 3 4 5; do
+    seconds "$program" --headless --music-only --module "$mod" --wav "$work/alone.wav" >>"$work/alone"
+  done
+  alone=$(median <"$work/alone")
+  printf '%-10s %6.1f s of song in %.3f s: %s times real time\n' "$(basename "$mod")" "$song" "$alone" \
+    "$(ratio "$song" "$alone")"
+done
+
+echo
 echo "== start-up to the first mode-13h picture (median of 7)"
 first=$(awk -F'\t' 'NR > 1 && $3 == "13h" { print $1 "\t" $2 "\t" $5; exit }' "$work/t.tsv")
 IFS=$'\t' read -r frame at entry <<<"$first"

@@ -17,19 +17,19 @@ namespace {
 void TextFrames(benchmark::State& state, const show::TextScript& script) {
   static vk::Machine machine;
   vk::BindMachine(&machine);
-  show::CurrentScript = &script;
-  show::FrameBuffer = &show::WorkBuffer1;
+  show::text.CurrentScript = &script;
+  show::screen.FrameBuffer = &show::screen.WorkBuffer1;
   uint16_t row = 0;
   for (auto _ : state) {
     show::clocks.PartClock = row;
     row = static_cast<uint16_t>((row + 1) % 256);  // every line of the script comes and goes
-    std::memset(show::WorkBuffer1.data(), 0, show::kFrameBytes);
+    std::memset(show::screen.WorkBuffer1.data(), 0, show::kFrameBytes);
     show::RunTextScript();
     show::AddNoise();
-    benchmark::DoNotOptimize(show::WorkBuffer1.data());
+    benchmark::DoNotOptimize(show::screen.WorkBuffer1.data());
     benchmark::ClobberMemory();
   }
-  show::CurrentScript = nullptr;
+  show::text.CurrentScript = nullptr;
 }
 
 void BM_OpeningTextFrame(benchmark::State& state) {

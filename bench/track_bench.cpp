@@ -19,23 +19,23 @@ void SetUpFlight() {
   static vk::Machine machine;
   vk::BindMachine(&machine);
   show::BuildTrackCurve();
-  show::ClearFrame(show::WorkBuffer0);
-  show::FrameBuffer = &show::WorkBuffer0;
-  show::CurrentScript = &show::CreditsScript;
+  show::ClearFrame(show::screen.WorkBuffer0);
+  show::screen.FrameBuffer = &show::screen.WorkBuffer0;
+  show::text.CurrentScript = &show::CreditsScript;
 }
 
 void BM_FlightFrame(benchmark::State& state) {
   SetUpFlight();
   for (auto _ : state) {
-    show::TrackPosition = static_cast<uint16_t>((show::TrackPosition + 1) % 256);
+    show::track.TrackPosition = static_cast<uint16_t>((show::track.TrackPosition + 1) % 256);
     show::DrawTrack();
     show::clocks.PartClock =
-        static_cast<uint16_t>(show::TrackPosition * 4);  // the credits come and go
+        static_cast<uint16_t>(show::track.TrackPosition * 4);  // the credits come and go
     show::RunTextScript();
     show::AddNoise();
     show::BlurTrail();
     show::FadeTrail();
-    benchmark::DoNotOptimize(show::WorkBuffer2.data());
+    benchmark::DoNotOptimize(show::screen.WorkBuffer2.data());
     benchmark::ClobberMemory();
   }
 }
@@ -45,7 +45,7 @@ BENCHMARK(BM_FlightFrame);
 void BM_FlightLines(benchmark::State& state) {
   SetUpFlight();
   for (auto _ : state) {
-    show::TrackPosition = static_cast<uint16_t>((show::TrackPosition + 1) % 256);
+    show::track.TrackPosition = static_cast<uint16_t>((show::track.TrackPosition + 1) % 256);
     show::DrawTrack();
     benchmark::ClobberMemory();
   }

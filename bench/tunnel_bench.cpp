@@ -27,7 +27,7 @@ void BM_TunnelPicture(benchmark::State& state) {
   uint16_t t = 0;
   for (auto _ : state) {
     show::DrawTunnel(t++);
-    benchmark::DoNotOptimize(show::WorkBuffer2.data());
+    benchmark::DoNotOptimize(show::screen.WorkBuffer2.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * show::kFrameBytes);

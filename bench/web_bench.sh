@@ -2,11 +2,13 @@
 # The web page's figures, measured in this run, no thresholds: the wasm's
 # size (gzipped), the time from the start click to the first mode-13h
 # picture, each running-order entry's cost a picture in the browser against
-# the native program's, and the sound's underruns over the whole show.
+# the native program's, the sound's underruns over the whole show (also with
+# the page's main thread busy or slowed), and the memory over five plays.
 #   bash bench/web_bench.sh [BUILD_DIR]   (default build: a release build with
 #                                          bench/; the page from scripts/web.sh)
-# Needs jq; the whole show plays once in real time (about 70 s), the native
-# program's paced run beside it.
+# Needs jq; the whole show plays three times in real time (about 70 s each:
+# plain, with the main thread stalled, with the page slowed), the native
+# program's paced run beside the first, then five short plays.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -17,7 +19,7 @@ command -v jq >/dev/null || { echo "web_bench: needs jq" >&2; exit 2; }
 [ -d web/node_modules ] || (cd web && npm ci --no-audit --no-fund --loglevel=error)
 
 echo "== the page's files"
-for f in vornalisk.wasm vornalisk.js page.js worklet.js index.html; do
+for f in vornalisk.wasm vornalisk.js page.js worker.js worklet.js index.html; do
   printf '%-16s %8d bytes, %8d gzipped\n' "$f" "$(wc -c <"$page/$f")" "$(gzip -9 -c "$page/$f" | wc -c)"
 done
 
@@ -34,10 +36,12 @@ paced=$(cat "$paced_json")
 native=$(env -u ULTRASND "$build/bench/show_parts_bench" --benchmark_filter=WholeShow \
   --benchmark_format=json 2>/dev/null)
 # The same wasm flat out under node: the code's own speed, without the pacing.
-wasm=$(env -u ULTRASND node --no-experimental-fetch "$page/cmake/node/show_parts_node.js" 2>/dev/null || echo '{}')
+wasm=$(env -u ULTRASND node --no-experimental-fetch build-emscripten/node/show_parts_node.js 2>/dev/null || echo '{}')
 echo "$web" | jq -r '"pictures \(.pictures), ended: \(.state) \(.message)",
   "first mode-13h picture \(.firstGraphicsMs | floor) ms after the click (its virtual time: \(.firstGraphicsVirtualS) s)",
-  "underruns \(.underruns | length) in all, \([.underruns[] | select(. > 1)] | length) after the first second: \(.underruns | map(. * 1000 | floor / 1000))"'
+  "underruns \(.underruns | length) in all, \([.underruns[] | select(. > 1)] | length) after the first second: \(.underruns | map(. * 1000 | floor / 1000))",
+  "underruns with a 150 ms task on the main thread every second: \(.stalled | length); with the page slowed 4x: \(.throttled | length)",
+  "renderer memory after each of five short plays (Esc held): \(.memoryMb | map(tostring + " MB") | join(", "))"'
 echo
 echo "a picture's cost, by running-order entry: the show's own work in the browser and"
 echo "natively (headless, no outputs) flat out and paced (sleeping at each picture until it is"

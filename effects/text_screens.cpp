@@ -21,7 +21,7 @@ void ClearFrameDownward(WorkBuffer& frame) {
 }
 
 void DrawTextAndGrain(WorkBuffer& frame) {
-  FrameBuffer = &frame;
+  screen.FrameBuffer = &frame;
   RunTextScript();
   AddNoise();
   WaitRetrace();
@@ -31,9 +31,9 @@ void DrawTextAndGrain(WorkBuffer& frame) {
 
 void TextScreenFrame() {
   for (;;) {
-    ClearFrameDownward(WorkBuffer1);
-    DrawTextAndGrain(WorkBuffer1);
-    ShowFrame(WorkBuffer1);  // the screen takes the whole frame at once
+    ClearFrameDownward(screen.WorkBuffer1);
+    DrawTextAndGrain(screen.WorkBuffer1);
+    ShowFrame(screen.WorkBuffer1);  // the screen takes the whole frame at once
     if (EscHeld()) return;
     if (PartOver()) return;
   }
@@ -41,9 +41,9 @@ void TextScreenFrame() {
 
 void ClosingTextFrame() {
   for (;;) {
-    ClearFrame(WorkBuffer0);  // from offset 0 upward
-    DrawTextAndGrain(WorkBuffer0);
-    ShowFrame(WorkBuffer0);
+    ClearFrame(screen.WorkBuffer0);  // from offset 0 upward
+    DrawTextAndGrain(screen.WorkBuffer0);
+    ShowFrame(screen.WorkBuffer0);
     if (PartOver()) return;
   }
 }

@@ -10,49 +10,49 @@
 
 namespace show {
 
-uint16_t TrackPosition = 0;
+TrackState track;
 
 namespace {
 
 constexpr int kTieEvery = 4;
 
 void Line(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
-  LineX0 = x0, LineY0 = y0, LineX1 = x1, LineY1 = y1;
+  line.LineX0 = x0, line.LineY0 = y0, line.LineX1 = x1, line.LineY1 = y1;
   DrawLine();
 }
 
 }  // namespace
 
 void DrawTrack() {
-  SetTrackCamera(TrackPosition);
+  SetTrackCamera(track.TrackPosition);
   // Section 255 first, so that section 0 joins it and the rails close the loop.
   ProjectSection(kTrackSamples - 1);
-  PreviousSection = CurrentSection;
+  trackCurve.PreviousSection = trackCurve.CurrentSection;
   for (uint16_t k = 0; k < kTrackSamples; ++k) {
     ProjectSection(k);
-    const SectionRecord& s = CurrentSection;
-    const SectionRecord& p = PreviousSection;
+    const SectionRecord& s = trackCurve.CurrentSection;
+    const SectionRecord& p = trackCurve.PreviousSection;
     // A rail segment with an end behind the camera or beside the view is left
     // out whole, not clipped.
-    LineColour = RailColour;
+    line.LineColour = RailColour;
     if (s.Rail1Visible && p.Rail1Visible) Line(s.Rail1X, s.Rail1Y, p.Rail1X, p.Rail1Y);
     if (s.Rail2Visible && p.Rail2Visible) Line(s.Rail2X, s.Rail2Y, p.Rail2X, p.Rail2Y);
     if (k % kTieEvery == 0) {
       // No visibility test: a failed point carries the last accepted one, so
       // a section wholly behind the camera collapses to a single pixel.
-      LineColour = TieColour;
+      line.LineColour = TieColour;
       Line(s.Rail1X, s.Rail1Y, s.Rail2X, s.Rail2Y);
-      LineColour = PostColour;
+      line.LineColour = PostColour;
       Line(s.Rail2X, s.Rail2Y, s.Ground2X, s.Ground2Y);
       Line(s.Rail1X, s.Rail1Y, s.Ground1X, s.Ground1Y);
     }
-    PreviousSection = CurrentSection;
+    trackCurve.PreviousSection = trackCurve.CurrentSection;
   }
 }
 
 VK_AVX2_CLONE void BlurTrail() {
-  const uint8_t* const in = WorkBuffer0.data();
-  uint8_t* const out = WorkBuffer2.data();
+  const uint8_t* const in = screen.WorkBuffer0.data();
+  uint8_t* const out = screen.WorkBuffer2.data();
   // Linear offsets: at a row's end the left and right neighbours are the
   // adjacent pixels of the neighbouring rows. The sum is one byte; every
   // value is below 64, so it never wraps.
@@ -82,23 +82,23 @@ static_assert([] {
 }  // namespace
 
 VK_AVX2_CLONE void FadeTrail() {
-  uint8_t* const trail = WorkBuffer0.data();
+  uint8_t* const trail = screen.WorkBuffer0.data();
   for (int o = 0; o < kFrameBytes; ++o) trail[o] = Faded(trail[o]);
 }
 
 void TrackFrame() {
-  ClearFrame(WorkBuffer0);
-  ClearFrame(WorkBuffer2);  // rows 0 and 199 stay black: the blur never writes them
-  FrameBuffer = &WorkBuffer0;
+  ClearFrame(screen.WorkBuffer0);
+  ClearFrame(screen.WorkBuffer2);  // rows 0 and 199 stay black: the blur never writes them
+  screen.FrameBuffer = &screen.WorkBuffer0;
   for (;;) {
     // One curve sample a frame: the flight's speed follows the frame rate.
-    TrackPosition = static_cast<uint16_t>((TrackPosition + 1) % kTrackSamples);
+    track.TrackPosition = static_cast<uint16_t>((track.TrackPosition + 1) % kTrackSamples);
     DrawTrack();
     RunTextScript();
     AddNoise();
     BlurTrail();
     WaitRetrace();
-    ShowFrame(WorkBuffer2);
+    ShowFrame(screen.WorkBuffer2);
     FadeTrail();
     if (EscHeld()) return;
     if (PartOver()) return;

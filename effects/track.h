@@ -8,9 +8,12 @@
 
 namespace show {
 
-// The camera's curve index; not reset when the part starts, advanced before
-// use, so the first frame of the show puts the camera at index 1.
-extern uint16_t TrackPosition;
+struct TrackState {
+  // The camera's curve index; not reset when the part starts, advanced before
+  // use, so the first frame of the show puts the camera at index 1.
+  uint16_t TrackPosition = 0;
+};
+extern TrackState track;
 
 inline constexpr uint8_t RailColour = 55;
 inline constexpr uint8_t TieColour = 60;

@@ -12,14 +12,6 @@ namespace show {
 
 inline constexpr int kTrackSamples = 256;
 
-// The curve sampled at 256 points of one closed loop (parameter t close to
-// i * pi / 128), filled once at start-up.
-extern float GaugeX[kTrackSamples];  // offset from the centre line to rail 1: 72 cos 3t
-extern float GaugeY[kTrackSamples];  // 24 sin t; rail 2 takes the negated offset
-extern float CurveX[kTrackSamples];  // centre line: 2400 cos t
-extern float CurveY[kTrackSamples];  // 800 sin 3t
-extern float CurveZ[kTrackSamples];  // 240 sin 5t: the camera's height; the rails ride 72 below
-
 // One cross-section on the screen. Ground points have no flag of their own.
 struct SectionRecord {
   int16_t Rail1X, Rail1Y;
@@ -39,13 +31,24 @@ struct TrackCameraRecord {
   float PitchSine;    // sin(beta)
 };
 
-extern SectionRecord PreviousSection;  // the section drawn before the current one
-extern SectionRecord CurrentSection;   // filled by ProjectSection
-extern TrackCameraRecord TrackCamera;
-extern float PointX, PointY, PointZ;  // the world point ProjectPoint projects
-// The screen point of the last point that passed ProjectPoint (0, 0 at
-// program start); a point that fails leaves them as they are.
-extern int16_t ScreenX, ScreenY;
+struct TrackCurveState {
+  // The curve sampled at 256 points of one closed loop (parameter t close to
+  // i * pi / 128), filled once at start-up.
+  float GaugeX[kTrackSamples]{};  // offset from the centre line to rail 1: 72 cos 3t
+  float GaugeY[kTrackSamples]{};  // 24 sin t; rail 2 takes the negated offset
+  float CurveX[kTrackSamples]{};  // centre line: 2400 cos t
+  float CurveY[kTrackSamples]{};  // 800 sin 3t
+  float CurveZ[kTrackSamples]{};  // 240 sin 5t: the camera's height; the rails ride 72 below
+
+  SectionRecord PreviousSection{};  // the section drawn before the current one
+  SectionRecord CurrentSection{};   // filled by ProjectSection
+  TrackCameraRecord TrackCamera{};
+  float PointX = 0, PointY = 0, PointZ = 0;  // the world point ProjectPoint projects
+  // The screen point of the last point that passed ProjectPoint (0, 0 at
+  // the start); a point that fails leaves them as they are.
+  int16_t ScreenX = 0, ScreenY = 0;
+};
+extern TrackCurveState trackCurve;
 
 void BuildTrackCurve();
 // Puts the camera at curve sample `index` (0..255), looking at sample index + 8.

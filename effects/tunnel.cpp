@@ -9,8 +9,7 @@
 
 namespace show {
 
-const uint8_t* TunnelDepthSource = AngleTable.data();
-const uint8_t* TunnelAngleSource = AngleTable.data();
+TunnelState tunnel;
 
 namespace {
 
@@ -20,31 +19,31 @@ constexpr int kTextureMask = kTextureSide - 1;
 }  // namespace
 
 void TunnelInitSwirl() {
-  TunnelDepthSource = AngleTable.data();
-  TunnelAngleSource = AngleTable.data();
-  FrameBuffer = &WorkBuffer2;
+  tunnel.TunnelDepthSource = AngleTable.data();
+  tunnel.TunnelAngleSource = AngleTable.data();
+  screen.FrameBuffer = &screen.WorkBuffer2;
 }
 
 void TunnelInitDepth() {
-  TunnelDepthSource = DepthTable.data();
-  TunnelAngleSource = AngleTable.data();
-  FrameBuffer = &WorkBuffer2;
+  tunnel.TunnelDepthSource = DepthTable.data();
+  tunnel.TunnelAngleSource = AngleTable.data();
+  screen.FrameBuffer = &screen.WorkBuffer2;
 }
 
 void DrawTunnel(uint16_t t) {
-  const uint8_t* const depths = TunnelDepthSource;
-  const uint8_t* const angles = TunnelAngleSource;
-  uint8_t* const out = WorkBuffer2.data();
+  const uint8_t* const depths = tunnel.TunnelDepthSource;
+  const uint8_t* const angles = tunnel.TunnelAngleSource;
+  uint8_t* const out = screen.WorkBuffer2.data();
   // A pixel's colour depends on its depth only through the depth's low six
   // bits, and on its angle the same way: this frame's 64 x 64 colours first,
   // by depth then angle.
   uint8_t colours[kTextureSide * kTextureSide];
   for (unsigned d = 0; d < kTextureSide; ++d) {
-    const unsigned column = (d + t) & kTextureMask;  // the walls stream toward the viewer
-    const unsigned level = (d - t) & kTextureMask;   // while the lit bands recede
+    const unsigned column = (d + t) & kTextureMask;    // the walls stream toward the viewer
+    const unsigned level = (d - t) & kTextureMask;     // while the lit bands recede
     for (unsigned row = 0; row < kTextureSide; ++row)  // four repeats around the circle
       colours[d * kTextureSide + row] =
-          ShadeTable[level << 8 | TunnelTexture[row * kTextureSide + column]];
+          shade.ShadeTable[level << 8 | TunnelTexture[row * kTextureSide + column]];
   }
   // Any order serves: each pixel reads only its own table bytes. A row at a
   // time, the offsets worked as vectors before the one load a pixel.
@@ -63,7 +62,7 @@ void TunnelFrame() {
     DrawTunnel(static_cast<uint16_t>(static_cast<uint16_t>(clocks.TickCounter) >> 3));
     RunTextScript();
     WaitRetrace();
-    ShowFrame(WorkBuffer2);
+    ShowFrame(screen.WorkBuffer2);
     if (PartOver()) return;
   }
 }

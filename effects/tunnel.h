@@ -6,16 +6,21 @@
 
 #include <cstdint>
 
+#include "effects/tunnel_tables.h"
+
 namespace show {
 
 // 64 rows of 64 texels in colours 117..219 of TunnelPalette; the row comes
 // from the angle source, the column from the depth source.
 extern const uint8_t TunnelTexture[];
-extern const uint32_t TunnelTextureSize;
+extern const uint32_t kTunnelTextureSize;
 
 // The tables the frame reads; set by the set-up routine for the whole part.
-extern const uint8_t* TunnelDepthSource;
-extern const uint8_t* TunnelAngleSource;
+struct TunnelState {
+  const uint8_t* TunnelDepthSource = AngleTable.data();
+  const uint8_t* TunnelAngleSource = AngleTable.data();
+};
+extern TunnelState tunnel;
 
 // A swirl of spokes: both indices come from AngleTable.
 void TunnelInitSwirl();

@@ -6,6 +6,7 @@
 #include "effects/fpu.h"
 #include "gfx/line.h"
 #include "platform/pc.h"
+#include "platform/pc_study.h"
 
 namespace show {
 
@@ -60,7 +61,7 @@ Vertex VertexAt(float radius, double high, double low = 0) {
 
 // DrawLine may change its coordinates, so every line sets all four.
 void DrawSide(Vertex from, Vertex to) {
-  LineX0 = from.x, LineY0 = from.y, LineX1 = to.x, LineY1 = to.y;
+  line.LineX0 = from.x, line.LineY0 = from.y, line.LineX1 = to.x, line.LineY1 = to.y;
   DrawLine();
 }
 
@@ -103,11 +104,11 @@ int DrawTunnelTriangles(float end_radius) {
   double angle = 0.34;
   // The angle is kept as a 64-bit real between steps; the sums are extended.
   auto advance = [&] { return angle = static_cast<double>(angle + step); };
-  FrameBuffer = &DepthTable;
+  screen.FrameBuffer = &DepthTable;
   int passes = 0;
   for (; radius < end_radius; ++passes) {
     // Near the centre 2300 / R exceeds 255 and only its low byte is kept.
-    LineColour = static_cast<uint8_t>(Nearest(2300 / FpuReal{radius}));
+    line.LineColour = static_cast<uint8_t>(Nearest(2300 / FpuReal{radius}));
     const Vertex p1 = VertexAt(radius, advance());
     const Vertex p2 = VertexAt(radius, advance());
     DrawSide(p1, p2);

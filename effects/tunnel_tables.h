@@ -11,10 +11,10 @@ namespace show {
 
 // The polar angle of every pixel around (160, 100) in 1/256 of a turn: 0 to
 // the right, 64 below, 128 to the left, 192 above (clockwise on the screen).
-inline WorkBuffer& AngleTable = WorkBuffer3;
+inline WorkBuffer& AngleTable = screen.WorkBuffer3;
 // The low byte of nearest(2300 / R) for the largest of the nested triangles
 // (radius R) whose outline passes through the pixel: a triangular tunnel.
-inline WorkBuffer& DepthTable = WorkBuffer0;
+inline WorkBuffer& DepthTable = screen.WorkBuffer0;
 
 // Fills both tables with the FPU's arithmetic (extended intermediates, every
 // conversion to an integer to nearest, ties to even); the triangles are drawn

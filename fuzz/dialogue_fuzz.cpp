@@ -28,9 +28,9 @@ struct CardPortTrap : vk::PortDevice {
 // The open ports among those a card at `base` decodes.
 std::vector<uint16_t> OpenCardPorts(const vk::PortBus& bus, uint16_t base) {
   std::vector<uint16_t> ports;
-  ports.reserve(2 * vk::Gf1Card::kRangePorts);
-  for (uint16_t offset : vk::Gf1Card::kRangeOffsets)
-    for (uint16_t i = 0; i < vk::Gf1Card::kRangePorts; ++i) {
+  ports.reserve(2 * vk::gf1::kRangePorts);
+  for (uint16_t offset : vk::gf1::kRangeOffsets)
+    for (uint16_t i = 0; i < vk::gf1::kRangePorts; ++i) {
       const auto port = static_cast<uint16_t>(base + offset + i);
       if (!bus.DeviceAt(port)) ports.push_back(port);
     }

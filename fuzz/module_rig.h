@@ -71,8 +71,8 @@ inline void LoadOnFreshMachine(Rig& rig, const ModuleInput& in) {
   rig.PowerOn();
   show::ResetRunState();
   show::gus.GusBase = kModuleCardBase;
-  show::replay.ModuleSamples = in.plain ? show::SamplesPlain : show::SamplesPacked;
-  show::replay.ReplayRules = in.protracker ? show::RulesProTracker : show::RulesShow;
+  show::replay.ModuleSamples = in.plain ? show::kSamplesPlain : show::kSamplesPacked;
+  show::replay.ReplayRules = in.protracker ? show::kRulesProTracker : show::kRulesShow;
   show::GusInit();
   show::ResetReplay();
   show::LoadModule(in.module);

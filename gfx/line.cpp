@@ -7,11 +7,7 @@
 
 namespace show {
 
-int16_t LineX0 = 0;
-int16_t LineY0 = 0;
-int16_t LineX1 = 0;
-int16_t LineY1 = 0;
-uint8_t LineColour = 0;
+LineState line;
 
 namespace {
 
@@ -29,7 +25,7 @@ inline void Plot(uint8_t* frame, const LineWalk& w) {
   // rejects a pixel the first two let through; it is what keeps the write
   // inside the frame whatever the coordinates.
   if (w.y < kFrameHeight && w.x < kFrameWidth && w.offset < kFrameBytes)
-    frame[w.offset] = LineColour;
+    frame[w.offset] = line.LineColour;
 }
 
 int FloorDiv(int a, int b) {  // b > 0
@@ -120,7 +116,7 @@ void Walk(uint8_t* frame, LineWalk& w, uint16_t steps, bool short_walk = false) 
       if (gone()) break;
       Plot(frame, w);
     } else {
-      frame[w.offset] = LineColour;
+      frame[w.offset] = line.LineColour;
     }
     if constexpr (kYMajor) {
       w.y = static_cast<uint16_t>(w.y + w.y_step);
@@ -148,14 +144,14 @@ void Walk(uint8_t* frame, LineWalk& w, uint16_t steps, bool short_walk = false) 
 }  // namespace
 
 void DrawLine() {
-  uint16_t dx = static_cast<uint16_t>(LineX1 - LineX0);
+  uint16_t dx = static_cast<uint16_t>(line.LineX1 - line.LineX0);
   if (static_cast<int16_t>(dx) < 0) {
     dx = static_cast<uint16_t>(-dx);
-    std::swap(LineX0, LineX1);
-    std::swap(LineY0, LineY1);
+    std::swap(line.LineX0, line.LineX1);
+    std::swap(line.LineY0, line.LineY1);
   }
   LineWalk w{};
-  uint16_t dy = static_cast<uint16_t>(LineY1 - LineY0);
+  uint16_t dy = static_cast<uint16_t>(line.LineY1 - line.LineY0);
   w.row_step = kFrameWidth;
   w.y_step = 1;
   if (static_cast<int16_t>(dy) < 0) {
@@ -169,13 +165,13 @@ void DrawLine() {
   w.keep_increment = static_cast<int16_t>(2 * minor);
   w.step_increment = static_cast<int16_t>(2 * minor - 2 * major);
   w.error = static_cast<int16_t>(2 * minor - major);
-  w.x = static_cast<uint16_t>(LineX0);
-  w.y = static_cast<uint16_t>(LineY0);
-  w.offset = static_cast<uint16_t>(LineY0 * kFrameWidth + LineX0);
+  w.x = static_cast<uint16_t>(line.LineX0);
+  w.y = static_cast<uint16_t>(line.LineY0);
+  w.offset = static_cast<uint16_t>(line.LineY0 * kFrameWidth + line.LineX0);
   w.count = static_cast<uint16_t>(major + 1);
   SkipToFrame(w, y_major, major, minor);
 
-  uint8_t* const frame = FrameBuffer->data();
+  uint8_t* const frame = screen.FrameBuffer->data();
   const uint16_t inside = StepsInside(w, y_major, major, minor);
   const bool short_walk = 2 * major <= 32767;
   if (y_major) {

@@ -5,8 +5,7 @@
 
 namespace show {
 
-uint16_t NoiseStateA = 0x5555;
-uint16_t NoiseStateB = 0xAAAA;
+NoiseState noise;
 
 namespace {
 
@@ -42,7 +41,9 @@ struct Generator {
 // (a value 0..10 a pixel) is made once by the generator and kept under the
 // words it started from, with the words it left. From the starting state
 // the words come back after kGrainCalls calls, so every pattern the show
-// draws is made once.
+// draws is made once. What is kept here is a cache of that fixed function,
+// not the state of a run: it outlives a run, and the next run finds its
+// patterns made.
 //
 // A row depends on nothing but the generator's words once its base is taken
 // (the masked word and the other): many rows recur, in one pattern and
@@ -174,10 +175,10 @@ VK_AVX2_CLONE void ApplyPattern(const Pattern& p, uint8_t* __restrict pixel) {
 }  // namespace
 
 void AddNoise() {
-  const Pattern& p = PatternFor(NoiseStateA, NoiseStateB);
-  ApplyPattern(p, FrameBuffer->data() + kFirstRow * kFrameWidth);
-  NoiseStateB = p.end_b;
-  NoiseStateA = p.end_a;
+  const Pattern& p = PatternFor(noise.NoiseStateA, noise.NoiseStateB);
+  ApplyPattern(p, screen.FrameBuffer->data() + kFirstRow * kFrameWidth);
+  noise.NoiseStateB = p.end_b;
+  noise.NoiseStateA = p.end_a;
 }
 
 }  // namespace show

@@ -6,9 +6,12 @@
 namespace show {
 
 // The generator's two words, carried from call to call (they trade roles
-// each call). 0x5555 and 0xAAAA at program start.
-extern uint16_t NoiseStateA;
-extern uint16_t NoiseStateB;
+// each call).
+struct NoiseState {
+  uint16_t NoiseStateA = 0x5555;
+  uint16_t NoiseStateB = 0xAAAA;
+};
+extern NoiseState noise;
 
 // From the starting state the two words return to an earlier pair after
 // this many calls (55 before the cycle, 82 in it): the distinct grains.

@@ -6,18 +6,17 @@
 
 namespace show {
 
-WorkBufferBlock WorkBuffers;
-WorkBuffer* FrameBuffer = &WorkBuffers.buffers[0];
+ScreenState screen;
 
 void WaitRetrace() {
   // Out of any retrace in progress first, so a call during one waits for the next.
-  pc::WaitPort(kInputStatus1, kVerticalRetrace, 0);
-  pc::WaitPort(kInputStatus1, kVerticalRetrace, kVerticalRetrace);
+  pc::WaitPort(pc::kInputStatus1Port, pc::kStatusVerticalRetrace, 0);
+  pc::WaitPort(pc::kInputStatus1Port, pc::kStatusVerticalRetrace, pc::kStatusVerticalRetrace);
 }
 
 void SetPalette(const Palette& palette) {
-  pc::Out8(kDacWriteIndex, 0);
-  for (uint8_t component : palette) pc::Out8(kDacData, component);
+  pc::Out8(pc::kDacWriteIndexPort, 0);
+  for (uint8_t component : palette) pc::Out8(pc::kDacDataPort, component);
 }
 
 void ShowFrame(const WorkBuffer& frame) {
@@ -29,7 +28,7 @@ void ClearFrame(WorkBuffer& frame) {
 }
 
 bool EscHeld() {
-  return pc::In8(kKeyboardData) == kEscMakeCode;
+  return pc::In8(pc::kKeyboardDataPort) == pc::kScanEsc;
 }
 
 }  // namespace show

@@ -7,33 +7,43 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/pc.h"
+
 namespace show {
 
-inline constexpr int kFrameWidth = 320;
-inline constexpr int kFrameHeight = 200;
-inline constexpr int kFrameBytes = kFrameWidth * kFrameHeight;  // 64 000
+// A frame is one screenful.
+inline constexpr int kFrameWidth = pc::kScreenWidth;
+inline constexpr int kFrameHeight = pc::kScreenHeight;
+inline constexpr int kFrameBytes = pc::kScreenBytes;
 inline constexpr int kWorkBufferBytes = 65536;
 
 // A work buffer: one frame in its first 64 000 bytes, then 1 536 bytes of
 // slack that no frame shows. Offsets are 16 bits and wrap inside the buffer.
 using WorkBuffer = std::array<uint8_t, kWorkBufferBytes>;
 
-// One after another in memory after the program, each on its own 64 KB step.
-// Not cleared at program start: each user clears or overwrites what it reads.
-struct WorkBufferBlock {
-  WorkBuffer buffers[5];
-};
-extern WorkBufferBlock WorkBuffers;
-inline WorkBuffer& WorkBuffer0 =
-    WorkBuffers.buffers[0];  // tunnel depths, then morph, track, closing
-inline WorkBuffer& WorkBuffer1 = WorkBuffers.buffers[1];  // text screens; morph
-inline WorkBuffer& WorkBuffer2 = WorkBuffers.buffers[2];  // tunnel frames; morph; track display
-inline WorkBuffer& WorkBuffer3 = WorkBuffers.buffers[3];  // tunnel angles; morph
-inline WorkBuffer& WorkBuffer4 = WorkBuffers.buffers[4];  // morph texture
+// The screen's run state: the five work buffers, one after another in memory
+// after the program, each on its own 64 KB step, and the buffer being built.
+// The buffers are not cleared by the program: each user clears or overwrites
+// what it reads, but a frame's slack keeps what text wrapped into it, so a
+// run starts from zeros as the program's first run does.
+struct ScreenState {
+  // Reset in place (std::construct_at): assigning {} would build the 320 KB
+  // value on the stack first.
+  ScreenState& operator=(const ScreenState&) = delete;
 
-// The buffer the running frame routine is building: the text overlay, the
-// noise and the line drawing write into it (the DOS program's ES segment).
-extern WorkBuffer* FrameBuffer;
+  WorkBuffer WorkBuffer0{};  // tunnel depths, then morph, track, closing
+  WorkBuffer WorkBuffer1{};  // text screens; morph
+  WorkBuffer WorkBuffer2{};  // tunnel frames; morph; track display
+  WorkBuffer WorkBuffer3{};  // tunnel angles; morph
+  WorkBuffer WorkBuffer4{};  // morph texture
+
+  // The buffer the running frame routine is building: the text overlay, the
+  // noise and the line drawing write into it (the DOS program's ES segment).
+  // Every routine that draws through it sets it first. None at the start
+  // keeps the whole record zeros, so it takes no room in the program file.
+  WorkBuffer* FrameBuffer = nullptr;
+};
+extern ScreenState screen;
 
 // 256 entries of red, green, blue; the DAC shows the low 6 bits of each byte.
 using Palette = std::array<uint8_t, 768>;
@@ -51,14 +61,6 @@ void SetPalette(const Palette& palette);
 void ShowFrame(const WorkBuffer& frame);
 // 16 000 32-bit zero stores over the frame's 64 000 bytes.
 void ClearFrame(WorkBuffer& frame);
-
-// The VGA ports the show uses.
-inline constexpr uint16_t kDacWriteIndex = 0x3C8;
-inline constexpr uint16_t kDacData = 0x3C9;
-inline constexpr uint16_t kInputStatus1 = 0x3DA;
-inline constexpr uint8_t kVerticalRetrace = 0x08;
-inline constexpr uint16_t kKeyboardData = 0x60;
-inline constexpr uint8_t kEscMakeCode = 0x01;
 
 // True when the keyboard controller's data port reads the Esc make code.
 bool EscHeld();

@@ -3,10 +3,11 @@
 #include "gfx/avx2_clone.h"
 #include "gfx/screen.h"
 #include "platform/pc.h"
+#include "platform/pc_study.h"
 
 namespace show {
 
-uint8_t ShadeTable[kShadeLevels * 256];
+ShadeState shade;
 
 namespace {
 
@@ -63,10 +64,10 @@ VK_AVX2_CLONE void BuildShadeTable() {
         const uint16_t product = static_cast<uint16_t>(headroom * level);
         lit[k] = static_cast<uint8_t>(p + static_cast<uint8_t>(product >> 6));
       }
-      ShadeTable[level * 256 + c] = Nearest(columns, lit);
+      shade.ShadeTable[level * 256 + c] = Nearest(columns, lit);
     }
   }
-  pc::PublishTable("ShadeTable", ShadeTable,
+  pc::PublishTable("ShadeTable", shade.ShadeTable,
                    "TunnelPalette index of colour c lit by L/64 toward white, at L*256+c");
 }
 

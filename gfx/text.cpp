@@ -8,10 +8,7 @@
 
 namespace show {
 
-const TextScript* CurrentScript = nullptr;
-uint16_t TextStepX = 256;
-uint16_t TextStepY = 256;
-uint16_t TextPhaseX = 0;
+TextState text;
 
 namespace {
 
@@ -36,24 +33,27 @@ const std::array<uint16_t, kWobbleRows + 1> WobbleStepX =
 const std::array<uint16_t, kWobbleRows + 1> WobbleStepY =
     MakeWobble([](double a) { return std::cos(a); });
 
-void DrawTextScaled(uint16_t position, const char* text) {
-  uint8_t* frame = FrameBuffer->data();
+void DrawTextScaled(uint16_t position, const char* letters) {
+  // The steps and the phase in locals: the frame's byte stores could alias
+  // the record, and the loops would read it afresh at every pixel.
+  uint8_t* frame = screen.FrameBuffer->data();
+  const uint16_t step_x = text.TextStepX, step_y = text.TextStepY;
+  uint16_t phase_carry = kPhaseStart;
   uint16_t p = position;
-  TextPhaseX = kPhaseStart;
-  for (; *text != 0; ++text) {
-    const uint8_t c = static_cast<uint8_t>(*text);
+  for (; *letters != 0; ++letters) {
+    const uint8_t c = static_cast<uint8_t>(*letters);
     if (c >= kFirstGlyph) {
       const uint8_t* glyph = FontBitmap + GlyphOffsets[c - kFirstGlyph];
       // Every row of the glyph takes the same source columns: found once.
       // (At least one 1/256 column a pixel: at most 12 * 256 of them.)
       uint8_t columns[kGlyphSize * 256];
       int width = 0;
-      for (uint16_t phase_x = TextPhaseX; (phase_x >> 8) < kGlyphSize && width < kGlyphSize * 256;
-           phase_x = static_cast<uint16_t>(phase_x + TextStepX))
+      for (uint16_t phase_x = phase_carry; (phase_x >> 8) < kGlyphSize && width < kGlyphSize * 256;
+           phase_x = static_cast<uint16_t>(phase_x + step_x))
         columns[width++] = static_cast<uint8_t>(phase_x >> 8);
       uint16_t row = p;
       for (uint16_t phase_y = kPhaseStart; (phase_y >> 8) < kGlyphSize;
-           phase_y = static_cast<uint16_t>(phase_y + TextStepY)) {
+           phase_y = static_cast<uint16_t>(phase_y + step_y)) {
         const uint8_t* source = glyph + FontRowOffsets[phase_y >> 8];
         uint16_t at = row;
         // OR-ing a 0 changes nothing: no test a pixel for the predictor to miss.
@@ -64,27 +64,28 @@ void DrawTextScaled(uint16_t position, const char* text) {
     }
     // The cell takes the fewest pixels (at least one) that carry the phase
     // across its 13 columns; what is left over carries into the next one.
-    uint16_t phase = TextPhaseX;
+    uint16_t phase = phase_carry;
     do {
       ++p;
-      phase = static_cast<uint16_t>(phase + TextStepX);
+      phase = static_cast<uint16_t>(phase + step_x);
     } while ((phase >> 8) < kGlyphCell);
-    TextPhaseX = static_cast<uint16_t>(phase - kCellPhase);
+    phase_carry = static_cast<uint16_t>(phase - kCellPhase);
   }
+  text.TextPhaseX = phase_carry;
 }
 
 void RunTextScript() {
-  if (CurrentScript == nullptr) return;  // a part without a script shows no text
-  for (const TextEvent* event = CurrentScript->Events;; ++event) {
+  if (text.CurrentScript == nullptr) return;  // a part without a script shows no text
+  for (const TextEvent* event = text.CurrentScript->Events;; ++event) {
     const uint16_t clock = LoadPartClock();  // afresh for every event
     const int16_t ahead = static_cast<int16_t>(event->Start - clock);
     if (ahead < 0 && clock <= event->End) {
       if (event->Zoom != 0) {
-        TextStepX = TextStepY = event->Zoom;
+        text.TextStepX = text.TextStepY = event->Zoom;
       } else {
         const int rows = std::min<int>(static_cast<uint16_t>(clock - event->Start), kWobbleRows);
-        TextStepX = WobbleStepX[rows];
-        TextStepY = WobbleStepY[rows];
+        text.TextStepX = WobbleStepX[rows];
+        text.TextStepY = WobbleStepY[rows];
       }
       DrawTextScaled(event->Position, event->Text);
     }

@@ -34,13 +34,15 @@ extern const TextScript TitleScriptLow;   // entry 4
 extern const TextScript CreditsScript;    // entry 6
 extern const TextScript GreetingsScript;  // entry 7
 
-// The script RunTextScript draws: the running part's, or none.
-extern const TextScript* CurrentScript;
-
-// Drawing state shared by RunTextScript and DrawTextScaled.
-extern uint16_t TextStepX;   // 8.8 source columns per screen pixel
-extern uint16_t TextStepY;   // 8.8 source rows per screen row
-extern uint16_t TextPhaseX;  // 8.8 column within the current 13-column cell, carried on
+struct TextState {
+  // The script RunTextScript draws: the running part's, or none.
+  const TextScript* CurrentScript = nullptr;
+  // Drawing state shared by RunTextScript and DrawTextScaled.
+  uint16_t TextStepX = 256;  // 8.8 source columns per screen pixel
+  uint16_t TextStepY = 256;  // 8.8 source rows per screen row
+  uint16_t TextPhaseX = 0;   // 8.8 column within the current 13-column cell, carried on
+};
+extern TextState text;
 
 // The font: 21 cells of 12 x 12 on a 13-pixel pitch in two bands (rows 0..11
 // and 13..24); 0 is transparent, 16/32/48 the anti-aliasing levels, and the
@@ -50,7 +52,7 @@ inline constexpr int kFontRows = 25;
 inline constexpr int kGlyphSize = 12;
 inline constexpr int kGlyphCell = 13;  // a glyph and its gap column
 extern const uint8_t FontBitmap[];     // kFontPitch * kFontRows bytes
-extern const uint32_t FontBitmapSize;
+extern const uint32_t kFontBitmapSize;
 
 inline constexpr char kFirstGlyph = 0x30;  // "0"
 inline constexpr char kLastGlyph = 0x5A;   // "Z"
@@ -92,8 +94,8 @@ extern const std::array<uint16_t, kWobbleRows + 1> WobbleStepY;
 
 // Draws the live events of CurrentScript (by PartClock) into FrameBuffer.
 void RunTextScript();
-// OR-s `text` into FrameBuffer from `position` at TextStepX x TextStepY.
+// OR-s `letters` into FrameBuffer from `position` at TextStepX x TextStepY.
 // No clipping: offsets wrap inside the 64 KB buffer.
-void DrawTextScaled(uint16_t position, const char* text);
+void DrawTextScaled(uint16_t position, const char* letters);
 
 }  // namespace show

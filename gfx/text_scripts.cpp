@@ -14,19 +14,19 @@ constexpr uint16_t At(int x, int y) {
 constexpr uint16_t kWobble = 0;
 constexpr TextEvent kEndOfScript{kScriptEnd, 0, 0, 0, 0, nullptr};
 
-const TextEvent OpeningEvents[] = {
+const TextEvent kOpeningEvents[] = {
     {0, 60, 180, At(10, 130), 256, "STAY"},
     {0, 64, 180, At(10, 150), 256, "ON"},
     {0, 92, 180, At(10, 170), 256, "THE"},
     kEndOfScript,
 };
 
-const TextEvent TitleHighEvents[] = {
+const TextEvent kTitleHighEvents[] = {
     {0, 4, 99, At(70, 65), 156, "VORNALISK"},
     kEndOfScript,
 };
 
-const TextEvent SceneEvents[] = {
+const TextEvent kSceneEvents[] = {
     {0, 0, 80, At(10, 130), 256, "STAY"},
     {0, 0, 80, At(10, 150), 256, "ON"},
     {0, 0, 80, At(10, 170), 256, "THE"},
@@ -34,13 +34,13 @@ const TextEvent SceneEvents[] = {
     kEndOfScript,
 };
 
-const TextEvent TitleLowEvents[] = {
+const TextEvent kTitleLowEvents[] = {
     {0, 4, 99, At(15, 155), 100, "VORNALISK"},
     kEndOfScript,
 };
 
 // The crew's handles.
-const TextEvent CreditsEvents[] = {
+const TextEvent kCreditsEvents[] = {
     {0, 8, 140, At(10, 20), 256, "CODE"},
     {0, 12, 140, At(20, 40), 306, "ORBLIX"},
     {0, 16, 140, At(20, 50), 306, "TANZUK"},
@@ -54,7 +54,7 @@ const TextEvent CreditsEvents[] = {
 
 // The greeted groups, then the group's own name and the year. ".", "!" and
 // "-" lie below "0": those lines show as spaced letters and digits.
-const TextEvent GreetingsEvents[] = {
+const TextEvent kGreetingsEvents[] = {
     {0, 4, 100, At(30, 20), kWobble, "FENWAX"},
     {0, 8, 100, At(30, 40), kWobble, "KLUV"},
     {0, 16, 100, At(30, 60), kWobble, "TEN DULL ROBOTS"},
@@ -71,11 +71,11 @@ const TextEvent GreetingsEvents[] = {
 
 }  // namespace
 
-const TextScript OpeningScript{OpeningEvents};
-const TextScript TitleScriptHigh{TitleHighEvents};
-const TextScript SceneScript{SceneEvents};
-const TextScript TitleScriptLow{TitleLowEvents};
-const TextScript CreditsScript{CreditsEvents};
-const TextScript GreetingsScript{GreetingsEvents};
+const TextScript OpeningScript{kOpeningEvents};
+const TextScript TitleScriptHigh{kTitleHighEvents};
+const TextScript SceneScript{kSceneEvents};
+const TextScript TitleScriptLow{kTitleLowEvents};
+const TextScript CreditsScript{kCreditsEvents};
+const TextScript GreetingsScript{kGreetingsEvents};
 
 }  // namespace show

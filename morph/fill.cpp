@@ -15,7 +15,7 @@ constexpr int32_t Fixed(int32_t value) {
 }  // namespace
 
 void SortFaces() {
-  MorphDataBlock& d = MorphData;
+  MorphDataState& d = MorphData;
   const int count = d.FaceCount;
   for (int b = 0; b < 256; ++b) d.LowCounts[b] = d.HighCounts[b] = 0;
   for (int f = 0; f < count; ++f) {
@@ -88,7 +88,7 @@ int16_t MiddleX(const Corner (&c)[3], int32_t height) {
 // middle row. A triangle whose middle corner sits on the long edge has no
 // width to form them from and keeps the last triangle's.
 void SetSpanSteps(const Corner (&c)[3], int32_t height, int16_t middle_x) {
-  MorphDataBlock& d = MorphData;
+  MorphDataState& d = MorphData;
   const int32_t upper = c[1].Y - c[0].Y;
   const int32_t middle_u = c[0].U + (c[2].U - c[0].U) * upper / height;
   const int32_t middle_v = c[0].V + (c[2].V - c[0].V) * upper / height;
@@ -274,7 +274,7 @@ Placed PlacedFaces[kFaceTotal];
 }  // namespace
 
 void DrawFaces() {
-  const MorphDataBlock& d = MorphData;
+  const MorphDataState& d = MorphData;
   int drawn = 0;
   for (int i = d.FaceCount - 1; i >= 0; --i) {
     const Face& face = d.FaceList[d.FaceOrder[i]];

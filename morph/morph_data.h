@@ -39,12 +39,23 @@ struct ShapeBlock {
   Vec3 records[kShapeRecords];
 };
 
-struct MorphDataBlock {
+// The part's run state: the block as the program is loaded, its static
+// tables in place and everything else zero.
+struct MorphDataState {
+  // Reset in place (std::construct_at): assigning {} would build the 49 KB
+  // value on the stack first.
+  MorphDataState& operator=(const MorphDataState&) = delete;
+
   // Static: program data (tools/noise_tables).
-  uint8_t NoiseHash[256]{};
-  uint8_t NoiseValues[256]{};
-  // Entry 0 is static (2^24); the rest is built by the set-up.
-  int32_t CosTable[kCosEntries]{};
+  uint8_t NoiseHash[256] = {
+#include "data/noise_hash.inc"
+  };
+  uint8_t NoiseValues[256] = {
+#include "data/noise_values.inc"
+  };
+  // Entry 0 is static (2^24, the recurrence's start); the rest is built by
+  // the set-up.
+  int32_t CosTable[kCosEntries] = {16777216};
   uint16_t SqrtTable[kSqrtEntries]{};
 
   ShapeBlock Shapes[3]{};  // shape kinds 1, 2, 3
@@ -80,13 +91,14 @@ struct MorphDataBlock {
   int32_t TexStepV{};
 };
 
-extern MorphDataBlock MorphData;
+// The block by the name the program gives it.
+extern MorphDataState MorphData;
 
 // The part's views of the work buffers.
-inline WorkBuffer& EnvTexture = WorkBuffer4;        // 256 x 256, texel (u, v) at v*256 + u
-inline WorkBuffer& WarpHigh = WorkBuffer1;          // high bytes of WarpTable
-inline WorkBuffer& WarpLow = WorkBuffer2;           // low bytes of WarpTable
-inline WorkBuffer& MorphFrameBuffer = WorkBuffer0;  // the frame and the trail
-inline WorkBuffer& Snapshot = WorkBuffer3;          // the copy shown and warped
+inline WorkBuffer& EnvTexture = screen.WorkBuffer4;        // 256 x 256, texel (u, v) at v*256 + u
+inline WorkBuffer& WarpHigh = screen.WorkBuffer1;          // high bytes of WarpTable
+inline WorkBuffer& WarpLow = screen.WorkBuffer2;           // low bytes of WarpTable
+inline WorkBuffer& MorphFrameBuffer = screen.WorkBuffer0;  // the frame and the trail
+inline WorkBuffer& Snapshot = screen.WorkBuffer3;          // the copy shown and warped
 
 }  // namespace show

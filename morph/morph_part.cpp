@@ -10,6 +10,7 @@
 #include "morph/morph_data.h"
 #include "morph/normals.h"
 #include "morph/shapes.h"
+#include "platform/pc_study.h"
 #include "music/clocks.h"
 
 namespace show {
@@ -28,7 +29,7 @@ uint16_t LoadFreeTicks() {
 
 // The finished tables, for the host's table dump.
 void PublishTables() {
-  const MorphDataBlock& d = MorphData;
+  const MorphDataState& d = MorphData;
   pc::PublishTable("NoiseHash", d.NoiseHash, "texture noise: lattice hash");
   pc::PublishTable("NoiseValues", d.NoiseValues, "texture noise: lattice heights 28..226");
   pc::PublishTable("CosTable", d.CosTable, "2^24 cos(2 pi n / 1024) by recurrence, with its drift");
@@ -52,7 +53,7 @@ uint16_t FaceCountAt(uint16_t free_ticks, uint16_t previous) {
 }
 
 void PositionObject(uint16_t free_ticks) {
-  MorphDataBlock& d = MorphData;
+  MorphDataState& d = MorphData;
   const uint16_t phase = static_cast<uint16_t>(free_ticks >> 3);
   d.Phase = phase;
   // A Lissajous path about the screen's middle, 127..192 across, 67..132 down.
@@ -66,13 +67,14 @@ int16_t WarpAngleAt(uint16_t free_ticks) {
 }
 
 void MorphInit() {
-  MorphDataBlock& d = MorphData;
+  MorphDataState& d = MorphData;
   d.VertexCount = kGridVertices;
   d.FaceCount = kFaceTotal;
   BuildTexture();
-  for (WorkBuffer* buffer : {&WorkBuffer1, &WorkBuffer2, &WorkBuffer3, &WorkBuffer0})
+  for (WorkBuffer* buffer :
+       {&screen.WorkBuffer1, &screen.WorkBuffer2, &screen.WorkBuffer3, &screen.WorkBuffer0})
     std::memset(buffer->data(), 0, kClearBytes);
-  FrameBuffer = &MorphFrameBuffer;
+  screen.FrameBuffer = &MorphFrameBuffer;
   BuildCosTable();
   BuildSqrtTable();
   AddHighlight();
@@ -83,7 +85,7 @@ void MorphInit() {
 }
 
 void MorphFrame() {
-  MorphDataBlock& d = MorphData;
+  MorphDataState& d = MorphData;
   clocks.FreeTicks = kFreeTicksStart;  // one store; the interrupt counts on from here
   for (;;) {
     // Each quantity takes its own reading of the clock.

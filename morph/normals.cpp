@@ -48,7 +48,7 @@ Vec3 FaceNormal(const ShapeBlock& block, const Face& face) {
 }  // namespace
 
 void BuildNormals(ShapeBlock& block) {
-  MorphDataBlock& d = MorphData;
+  MorphDataState& d = MorphData;
   for (int f = 0; f < kFaceTotal; ++f) d.FaceNormals[f] = FaceNormal(block, d.FaceList[f]);
 
   for (int v = 0; v < kGridVertices; ++v) {

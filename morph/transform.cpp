@@ -19,7 +19,7 @@ int32_t Wrap32(int64_t value) {
 }  // namespace
 
 VK_AVX2_CLONE void MorphShapes() {
-  MorphDataBlock& d = MorphData;
+  MorphDataState& d = MorphData;
   const int q = d.Phase & 1023;
   const int32_t w = q & 255;
   // Each leg's target is the next leg's source, so the legs join exactly.
@@ -69,7 +69,7 @@ VK_AVX2_CLONE void RotateRecords() {
 }
 
 void ProjectVertices() {
-  MorphDataBlock& d = MorphData;
+  MorphDataState& d = MorphData;
   for (int v = 0; v < d.VertexCount; ++v) {
     Vec3& p = d.ViewBuffer[v];
     const int32_t e = p.z + kViewerDistance;  // always positive here

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "music/amiga.h"
 #include "music/gus.h"
 #include "music/periods.h"
 #include "music/protracker.h"
@@ -18,11 +19,16 @@ constexpr uint16_t kLastRow = kRowsPerPattern - 1;
 constexpr uint8_t kHighestBreakParam = 0x63;
 constexpr uint8_t kHighestSpeed = 0x1F;  // Fxx above this is a tempo
 
+// ProTracker's slides stop at these, whatever the finetune; the show's at
+// the ends of the channel's finetune row.
+constexpr uint16_t kAmigaLowestPeriod = 113;
+constexpr uint16_t kAmigaHighestPeriod = 856;
+
 uint16_t MinPeriod(const ChannelState& ch) {
-  return PeriodTable[ch.Finetune & 15][kHighestNote];
+  return ProTrackerRules() ? kAmigaLowestPeriod : PeriodTable[ch.Finetune & 15][kHighestNote];
 }
 uint16_t MaxPeriod(const ChannelState& ch) {
-  return PeriodTable[ch.Finetune & 15][0];
+  return ProTrackerRules() ? kAmigaHighestPeriod : PeriodTable[ch.Finetune & 15][0];
 }
 
 // Toward higher pitch, not past the channel's highest note; a result below 0
@@ -37,7 +43,7 @@ void SlidePeriodDown(ChannelState& ch, unsigned step) {
 }
 
 void SlideVolume(ChannelState& ch, int by) {
-  ch.Volume = static_cast<uint16_t>(std::clamp(ch.Volume + by, 0, int{kHighestVolume}));
+  ch.Volume = static_cast<uint16_t>(std::clamp(ch.Volume + by, 0, int{HighestVolume()}));
 }
 
 // Never overshoots the target.
@@ -45,10 +51,21 @@ void TonePortamento(ChannelState& ch, unsigned speed) {
   const int p = ch.Period, target = ch.TargetPeriod;
   if (p < target) ch.Period = static_cast<uint16_t>(std::min(p + static_cast<int>(speed), target));
   if (p > target) ch.Period = static_cast<uint16_t>(std::max(p - static_cast<int>(speed), target));
-  ch.Frequency = FrequencyOf(ch.Glissando ? GlissandoPeriod(ch) : ch.Period);
+  SetPitch(ch, ch.Glissando ? GlissandoPeriod(ch) : ch.Period);
+}
+
+// ProTracker's vibrato: the phase is used, then advances, so the first tick
+// after a note plays the period itself; the first half of the wave lowers
+// the pitch; nothing clamps the result.
+void AmigaVibrato(ChannelState& ch, unsigned speed, unsigned depth) {
+  const unsigned delta = (WaveSize(ch.WaveControl & 15, ch.VibratoPos) * depth) >> 7;
+  SetPitch(ch, (ch.VibratoPos & 0x80) == 0 ? static_cast<uint16_t>(ch.Period + delta)
+                                           : static_cast<uint16_t>(ch.Period - delta));
+  ch.VibratoPos = static_cast<uint8_t>(ch.VibratoPos + 4 * speed);
 }
 
 void Vibrato(ChannelState& ch, unsigned speed, unsigned depth) {
+  if (ProTrackerRules()) return AmigaVibrato(ch, speed, depth);
   // The phase advances before it is used: the first tick after a note uses 4 * speed.
   ch.VibratoPos = static_cast<uint8_t>(ch.VibratoPos + 4 * speed);
   // The wave is the sine unless E4y chose another (ProTracker rules only).
@@ -57,7 +74,7 @@ void Vibrato(ChannelState& ch, unsigned speed, unsigned depth) {
   uint16_t p = (ch.VibratoPos & 0x80) == 0 ? static_cast<uint16_t>(ch.Period - delta)
                                            : static_cast<uint16_t>(ch.Period + delta);
   p = std::clamp(p, MinPeriod(ch), MaxPeriod(ch));
-  ch.Frequency = FrequencyOf(p);
+  SetPitch(ch, p);
 }
 
 void ExtendedRow(ChannelState& ch, uint8_t sub, uint8_t y) {
@@ -65,18 +82,18 @@ void ExtendedRow(ChannelState& ch, uint8_t sub, uint8_t y) {
     // Fine slides: the row has already taken Frequency from the old period,
     // and no tick handler follows, so each retunes the voice itself; a fine
     // slide is heard on its own row.
-    case ExtFinePortaUp:
+    case kExtFinePortaUp:
       SlidePeriodUp(ch, y);
-      ch.Frequency = FrequencyOf(ch.Period);
+      SetPitch(ch, ch.Period);
       break;
-    case ExtFinePortaDown:
+    case kExtFinePortaDown:
       SlidePeriodDown(ch, y);
-      ch.Frequency = FrequencyOf(ch.Period);
+      SetPitch(ch, ch.Period);
       break;
-    case ExtFineVolumeUp:
+    case kExtFineVolumeUp:
       SlideVolume(ch, y);
       break;
-    case ExtFineVolumeDown:
+    case kExtFineVolumeDown:
       SlideVolume(ch, -y);
       break;
     default:
@@ -89,20 +106,24 @@ void ExtendedTick(ChannelState& ch, uint8_t sub, uint8_t y) {
   // TickInRow is at least 1 here, so an argument of 0 never fires.
   if (ch.TickInRow != y) return;
   switch (sub) {
-    case ExtRetrigger:
+    case kExtRetrigger:
       ch.TickInRow = 0;
       ch.Action = ActionStart;
       break;
-    case ExtNoteCut:
+    case kExtNoteCut:
+      if (ProTrackerRules()) {
+        ch.Volume = 0;  // ProTracker silences the note; it plays on unheard
+        break;
+      }
       // The voice keeps its volume but stops moving through the sample.
       ch.Period = 0;
-      ch.Frequency = 0;
+      SetPitch(ch, 0);
       break;
-    case ExtNoteDelay:
+    case kExtNoteDelay:
       ch.Action = ActionStart;
       ch.VibratoPos = 0;
       ch.Period = ch.TargetPeriod;
-      ch.Frequency = FrequencyOf(ch.Period);
+      SetPitch(ch, ch.Period);
       break;
     default:
       break;
@@ -115,52 +136,69 @@ uint16_t FrequencyOf(uint16_t period) {
   return period < kFrequencyTableSize ? gus.FrequencyTable[period] : 0;
 }
 
+void SetPitch(ChannelState& ch, uint16_t period) {
+  ch.HeardPeriod = period;
+  ch.Frequency = ProTrackerRules() ? AmigaFrequency(period) : FrequencyOf(period);
+}
+
+void RepeatFineSlide(ChannelState& ch) {
+  const uint8_t sub = ch.Param >> 4;
+  if (ch.Effect == kEffectExtended && (sub == kExtFinePortaUp || sub == kExtFinePortaDown ||
+                                      sub == kExtFineVolumeUp || sub == kExtFineVolumeDown))
+    ExtendedRow(ch, sub, ch.Param & 15);
+}
+
 void RunRowHandler(ChannelState& ch) {
   const uint8_t xx = ch.Param, x = xx >> 4, y = xx & 15;
   switch (ch.Effect) {
-    case EffectArpeggio: {
+    case kEffectArpeggio: {
       // Does not touch Frequency: a note in the same cell has set it already.
       const auto& row = PeriodTable[ch.Finetune & 15];
-      const int n = NoteOfPeriod(ch.Period);
+      // ProTracker finds the note in the channel's own finetune row: the
+      // first of its periods at or below the period.
+      const int n = ProTrackerRules() ? NoteAtOrBelow(row, ch.Period) : NoteOfPeriod(ch.Period);
       ch.ArpPeriods[0] = row[n];
       ch.ArpPeriods[1] = row[std::min(n + x, kHighestNote)];
       ch.ArpPeriods[2] = row[std::min(n + y, kHighestNote)];
       break;
     }
-    case EffectTonePorta:
+    case kEffectTonePorta:
       if (xx != 0) ch.PortaSpeed = xx;
       ch.Param = ch.PortaSpeed;
       break;
-    case EffectVibrato:
+    case kEffectVibrato:
       if (y != 0) ch.VibratoDepth = y;
       if (x != 0) ch.VibratoSpeed = static_cast<uint8_t>(x * 16);
       ch.Param = static_cast<uint8_t>(ch.VibratoSpeed + ch.VibratoDepth);
       break;
-    case EffectSampleOffset:
+    case kEffectSampleOffset:
+      // Under ProTracker rules 900 takes the last offset again.
+      if (ProTrackerRules() && xx != 0) ch.LastOffset = xx;
       // EndOffset is the new sample's when the cell names one.
-      ch.StartOffset = xx * 256u;
+      ch.StartOffset = (ProTrackerRules() ? ch.LastOffset : xx) * 256u;
       if (ch.StartOffset >= ch.EndOffset) ch.StartOffset = ch.EndOffset == 0 ? 0 : ch.EndOffset - 1;
       break;
-    case EffectPositionJump:
+    case kEffectPositionJump:
       replay.OrderPos = xx;
       replay.Row = kLastRow;  // the row ends the pattern
       break;
-    case EffectSetVolume:
-      ch.Volume = std::min<uint16_t>(xx, kHighestVolume);
+    case kEffectSetVolume:
+      ch.Volume = std::min<uint16_t>(xx, HighestVolume());
       break;
-    case EffectPatternBreak: {
+    case kEffectPatternBreak: {
       replay.Row = kLastRow;
-      const uint8_t p = std::min(xx, kHighestBreakParam);
+      // ProTracker takes the digits as they are: D64 and above start the next pattern at row 0.
+      const uint8_t p = ProTrackerRules() ? xx : std::min(xx, kHighestBreakParam);
       replay.BreakRow = static_cast<uint16_t>(10 * (p >> 4) + (p & 15));
       // A low digit above 9 can name row 64 or 65 (D5F), outside the
       // pattern: such a break starts the next pattern at its first row.
       if (replay.BreakRow > kLastRow) replay.BreakRow = 0;
       break;
     }
-    case EffectExtended:
+    case kEffectExtended:
       ExtendedRow(ch, x, y);
       break;
-    case EffectSetSpeed:
+    case kEffectSetSpeed:
       if (xx == 0) break;
       if (xx <= kHighestSpeed) {
         replay.Speed = xx;
@@ -178,39 +216,44 @@ void RunRowHandler(ChannelState& ch) {
 void RunTickHandler(ChannelState& ch) {
   const uint8_t xx = ch.Param, x = xx >> 4, y = xx & 15;
   switch (ch.Effect) {
-    case EffectArpeggio:
-      ch.Frequency = FrequencyOf(ch.ArpPeriods[ch.ArpStep]);
+    case kEffectArpeggio:
+      SetPitch(ch, ch.ArpPeriods[ch.ArpStep]);
       break;
-    case EffectPortaUp:
+    case kEffectPortaUp:
       SlidePeriodUp(ch, xx);
-      ch.Frequency = FrequencyOf(ch.Period);
+      SetPitch(ch, ch.Period);
       break;
-    case EffectPortaDown:
+    case kEffectPortaDown:
       SlidePeriodDown(ch, xx);
-      ch.Frequency = FrequencyOf(ch.Period);
+      SetPitch(ch, ch.Period);
       break;
-    case EffectTonePorta:
+    case kEffectTonePorta:
       TonePortamento(ch, ch.Param);
       break;
-    case EffectVibrato:
+    case kEffectVibrato:
       Vibrato(ch, ch.Param >> 4, ch.Param & 15);
       break;
-    case EffectTonePortaSlide:
-      SlideVolume(ch, x - y);  // both nibbles count, unlike Axy
+    case kEffectTonePortaSlide:
+      // Both nibbles count, unlike Axy; ProTracker slides as Axy does.
+      SlideVolume(ch, ProTrackerRules() ? (x != 0 ? x : -y) : x - y);
       TonePortamento(ch, ch.PortaSpeed);
       break;
-    case EffectVibratoSlide:
-      SlideVolume(ch, x - y);
+    case kEffectVibratoSlide:
+      SlideVolume(ch, ProTrackerRules() ? (x != 0 ? x : -y) : x - y);
       Vibrato(ch, ch.VibratoSpeed / 16u, ch.VibratoDepth);
       break;
-    case EffectVolumeSlide:
+    case kEffectVolumeSlide:
       SlideVolume(ch, x != 0 ? x : -y);  // with both nibbles set, only x counts
       break;
-    case EffectExtended:
+    case kEffectExtended:
       ExtendedTick(ch, x, y);
       break;
     default:
-      if (ProTrackerRules()) ProTrackerTick(ch);
+      if (ProTrackerRules()) {
+        // 7..D and F: ProTracker plays the channel's own period again.
+        SetPitch(ch, ch.Period);
+        ProTrackerTick(ch);
+      }
       break;
   }
 }

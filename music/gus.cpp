@@ -1,6 +1,7 @@
 #include "music/gus.h"
 
 #include "platform/pc.h"
+#include "platform/pc_study.h"
 
 namespace show {
 
@@ -42,7 +43,7 @@ uint16_t GusRead16(uint8_t reg) {
 }
 
 void GusDelay() {
-  for (int i = 0; i < 6; ++i) pc::In8(Port(GusMixControl));
+  for (int i = 0; i < kGusDelayReads; ++i) pc::In8(Port(GusMixControl));
 }
 
 void GusInit() {
@@ -53,39 +54,39 @@ void GusInit() {
   }
   pc::PublishTable("FrequencyTable", gus.FrequencyTable,
                    "card frequency control for each period 0..907");
-  GusWrite8(GusRegReset, 0);
+  GusWrite8(kRegReset, 0);  // held in reset
   GusDelay();
-  GusWrite8(GusRegReset, 1);
+  GusWrite8(kRegReset, kResetRun);
   GusDelay();
-  GusWrite8(GusRegDmaControl, 0);
-  GusWrite8(GusRegTimerControl, 0);
-  GusWrite8(GusRegSamplingControl, 0);
-  GusWrite8(GusRegActiveVoices, (GusActiveVoices - 1) | 0xC0);
+  GusWrite8(kRegDmaControl, 0);
+  GusWrite8(kRegTimerControl, 0);
+  GusWrite8(kRegSamplingControl, 0);
+  GusWrite8(kRegActiveVoices, (kGusActiveVoices - 1) | kActiveVoicesHigh);
   pc::In8(Port(GusIrqStatus));
-  GusRead8(GusRegDmaControl);
-  GusRead8(GusRegSamplingControl);
-  GusRead8(GusRegReadIrqStatus);
-  for (int voice = 31; voice >= 0; --voice) {
+  GusRead8(kRegDmaControl);
+  GusRead8(kRegSamplingControl);
+  GusRead8(kRegReadIrqStatus);
+  for (int voice = kGusVoices - 1; voice >= 0; --voice) {
     GusSelectVoice(static_cast<uint8_t>(voice));
-    GusWrite8(GusRegVoiceControl, 3);
-    GusWrite8(GusRegRampControl, 3);
+    GusWrite8(kRegVoiceControl, kVoiceStop);
+    GusWrite8(kRegRampControl, kRampStop);
   }
-  GusRead8(GusRegDmaControl);
-  GusRead8(GusRegSamplingControl);
-  GusRead8(GusRegReadIrqStatus);
-  GusWrite8(GusRegReset, 7);
-  for (int voice = 0; voice < GusActiveVoices; ++voice) {
+  GusRead8(kRegDmaControl);
+  GusRead8(kRegSamplingControl);
+  GusRead8(kRegReadIrqStatus);
+  GusWrite8(kRegReset, kResetRun | kResetDacEnable | kResetIrqEnable);
+  for (int voice = 0; voice < kGusActiveVoices; ++voice) {
     GusSelectVoice(static_cast<uint8_t>(voice));
-    GusWrite8(GusRegRampRate, 0x3F);
-    GusWrite16(GusRegVolume, GusSilence);
+    GusWrite8(kRegRampRate, kRampRateFastest);
+    GusWrite16(kRegVolume, kGusSilence);
   }
 }
 
 uint32_t GusPoke(uint32_t address, uint8_t value) {
-  GusWrite16(GusRegDramAddressLow, static_cast<uint16_t>(address));
-  GusWrite8(GusRegDramAddressHigh, static_cast<uint8_t>(address >> 16));
+  GusWrite16(kRegDramAddressLow, static_cast<uint16_t>(address));
+  GusWrite8(kRegDramAddressHigh, static_cast<uint8_t>(address >> 16));
   pc::Out8(Port(GusDramData), value);
-  return (address + 1) & 0xFFFFFF;
+  return (address + 1) & kDramAddressMask;
 }
 
 }  // namespace show

@@ -17,33 +17,60 @@ inline constexpr uint16_t GusDataHigh = 0x105;
 inline constexpr uint16_t GusDramData = 0x107;
 
 // Registers, through GusRegSelect. Voice registers act on the selected voice.
-inline constexpr uint8_t GusRegVoiceControl = 0x00;   // 8: 3 stops the voice
-inline constexpr uint8_t GusRegFrequency = 0x01;      // 16
-inline constexpr uint8_t GusRegLoopStartHigh = 0x02;  // 16
-inline constexpr uint8_t GusRegLoopStartLow = 0x03;   // 16
-inline constexpr uint8_t GusRegEndHigh = 0x04;        // 16
-inline constexpr uint8_t GusRegEndLow = 0x05;         // 16
-inline constexpr uint8_t GusRegRampRate = 0x06;       // 8
-inline constexpr uint8_t GusRegRampStart = 0x07;      // 8
-inline constexpr uint8_t GusRegRampEnd = 0x08;        // 8
-inline constexpr uint8_t GusRegVolume = 0x09;         // 16
-inline constexpr uint8_t GusRegPositionHigh = 0x0A;   // 16
-inline constexpr uint8_t GusRegPositionLow = 0x0B;    // 16
-inline constexpr uint8_t GusRegPan = 0x0C;            // 8: 0 left .. 15 right
-inline constexpr uint8_t GusRegRampControl = 0x0D;    // 8: 3 stops the ramp
-inline constexpr uint8_t GusRegActiveVoices = 0x0E;   // 8: (voices - 1) | 0xC0
-inline constexpr uint8_t GusRegReadPositionHigh = 0x8A;
-inline constexpr uint8_t GusRegReadPositionLow = 0x8B;
-inline constexpr uint8_t GusRegReadIrqStatus = 0x8F;
-inline constexpr uint8_t GusRegDmaControl = 0x41;
-inline constexpr uint8_t GusRegDramAddressLow = 0x43;   // 16: bits 0..15
-inline constexpr uint8_t GusRegDramAddressHigh = 0x44;  // 8: bits 16..23
-inline constexpr uint8_t GusRegTimerControl = 0x45;
-inline constexpr uint8_t GusRegSamplingControl = 0x49;
-inline constexpr uint8_t GusRegReset = 0x4C;  // 0 reset, 1 run, 7 run + DAC + interrupts
+inline constexpr uint8_t kRegVoiceControl = 0x00;   // 8: kVoiceStop, or a LoopMode to start
+inline constexpr uint8_t kRegFrequency = 0x01;      // 16
+inline constexpr uint8_t kRegLoopStartHigh = 0x02;  // 16
+inline constexpr uint8_t kRegLoopStartLow = 0x03;   // 16
+inline constexpr uint8_t kRegEndHigh = 0x04;        // 16
+inline constexpr uint8_t kRegEndLow = 0x05;         // 16
+inline constexpr uint8_t kRegRampRate = 0x06;       // 8
+inline constexpr uint8_t kRegRampStart = 0x07;      // 8
+inline constexpr uint8_t kRegRampEnd = 0x08;        // 8
+inline constexpr uint8_t kRegVolume = 0x09;         // 16
+inline constexpr uint8_t kRegPositionHigh = 0x0A;   // 16
+inline constexpr uint8_t kRegPositionLow = 0x0B;    // 16
+inline constexpr uint8_t kRegPan = 0x0C;            // 8: 0 left .. 15 right
+inline constexpr uint8_t kRegRampControl = 0x0D;    // 8: kRampStop, or a ramp's direction
+inline constexpr uint8_t kRegActiveVoices = 0x0E;   // 8: (voices - 1) | kActiveVoicesHigh
+inline constexpr uint8_t kRegReadPositionHigh = 0x8A;
+inline constexpr uint8_t kRegReadPositionLow = 0x8B;
+inline constexpr uint8_t kRegReadIrqStatus = 0x8F;
+inline constexpr uint8_t kRegDmaControl = 0x41;
+inline constexpr uint8_t kRegDramAddressLow = 0x43;   // 16: bits 0..15
+inline constexpr uint8_t kRegDramAddressHigh = 0x44;  // 8: bits 16..23
+inline constexpr uint8_t kRegTimerControl = 0x45;
+inline constexpr uint8_t kRegSamplingControl = 0x49;
+inline constexpr uint8_t kRegReset = 0x4C;
 
-inline constexpr uint16_t GusSilence = 0x4E20;  // GusVolumeTable entry 0
-inline constexpr int GusActiveVoices = 14;
+// The values the show writes, by the card's bits (../shared/GF1.md, by section).
+// Mix control (GusMixControl), "Globals the show touches": bit 0 line in
+// off, bit 1 line out off.
+inline constexpr uint8_t kMixLineInOff = 0x01;
+inline constexpr uint8_t kMixLineOutOff = 0x02;
+// Reset (4Ch), "Globals the show touches": 0 holds the card in reset.
+inline constexpr uint8_t kResetRun = 0x01;
+inline constexpr uint8_t kResetDacEnable = 0x02;
+inline constexpr uint8_t kResetIrqEnable = 0x04;
+// Voice control (00h), "Voice control": bit 0 stopped, bit 1 stop request,
+// bit 3 loop. Both stop bits stop the voice.
+inline constexpr uint8_t kVoiceStop = 0x03;
+inline constexpr uint8_t kVoiceLoop = 0x08;
+// Volume ramp control (0Dh), "Volume": the same stop bits; bit 6 ramps down.
+inline constexpr uint8_t kRampStop = 0x03;
+inline constexpr uint8_t kRampRising = 0x00;
+inline constexpr uint8_t kRampFalling = 0x40;
+// Ramp rate (06h), "Volume": 63 volume units (bits 5..0) every output sample
+// (bits 7..6 clear), a full sweep in about 1.5 ms.
+inline constexpr uint8_t kRampRateFastest = 0x3F;
+// Active voices (0Eh), "Clock and rate": voices - 1 in bits 4..0, the top
+// two bits set as the show writes them.
+inline constexpr uint8_t kActiveVoicesHigh = 0xC0;
+
+inline constexpr uint16_t kGusSilence = 0x4E20;  // GusVolumeTable entry 0
+inline constexpr int kGusVoices = 32;           // the card's voices, all stopped by GusInit
+inline constexpr int kGusActiveVoices = 14;
+inline constexpr uint32_t kDramAddressMask = 0xFFFFFF;  // 43h/44h: a 24-bit byte address
+inline constexpr int kGusDelayReads = 6;                // GusDelay's reads of GusMixControl
 
 inline constexpr int kFrequencyTableSize = 908;
 

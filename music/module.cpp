@@ -2,14 +2,17 @@
 #include <algorithm>
 #include <span>
 
+#include "music/amiga.h"
 #include "music/clocks.h"
 #include "music/delta.h"
 #include "music/gus.h"
 #include "music/module_layout.h"
 #include "music/periods.h"
+#include "music/protracker.h"
 #include "music/replay.h"
 #include "music/voices.h"
 #include "platform/pc.h"
+#include "platform/pc_study.h"
 
 namespace show {
 
@@ -51,13 +54,20 @@ void UploadSample(uint32_t words) {
 // reads the byte after the one it plays: the loop start's byte when the loop
 // runs to the sample's end (the voice goes on there), else the last byte
 // again, as the carried song's upload does.
+//
+// Under ProTracker rules a looping sample goes to the card only up to its
+// loop's end, as a GUS player lays it out: the voice never plays past the
+// loop's end (it ends there, EndOffset), so the byte after it can be the
+// loop start's, and the card's interpolation out of the loop's last byte
+// reads the byte the Amiga plays next, wherever in the sample the loop ends.
 void UploadPlainSample(uint32_t bytes, uint32_t loop_start, uint32_t loop_length) {
-  for (uint32_t i = 0; i < bytes; ++i)
+  const bool loops = loop_length > 2;
+  const uint32_t laid = loops && ProTrackerRules() ? loop_start + loop_length : bytes;
+  for (uint32_t i = 0; i < laid; ++i)
     replay.DramAddress = GusPoke(replay.DramAddress, ModuleByte(replay.PackedOffset + i));
-  const bool loops_to_end = loop_length > 2 && loop_start + loop_length == bytes;
-  replay.DramAddress =
-      GusPoke(replay.DramAddress,
-              ModuleByte(replay.PackedOffset + (loops_to_end ? loop_start : bytes - 1)));
+  const bool loops_to_end = loops && loop_start + loop_length == laid;
+  replay.DramAddress = GusPoke(
+      replay.DramAddress, ModuleByte(replay.PackedOffset + (loops_to_end ? loop_start : laid - 1)));
 }
 
 // Every table of the replay, once the module is loaded (the sample tables
@@ -116,7 +126,7 @@ void LoadModule(std::span<const uint8_t> module) {
   replay.PatternDataOffset = static_cast<uint16_t>(form.patterns);
   replay.SongLength = modlayout::SongLength(Module(), form);
   replay.RestartPos = modlayout::RestartByte(Module(), form);
-  for (int i = 0; i < kOrderListLength; ++i)
+  for (int i = 0; i < kOrderEntries; ++i)
     replay.OrderList[i] = modlayout::OrderEntry(Module(), form, i);
   // 32 bits here: a module with more than 64 KB of patterns still finds its samples.
   replay.PackedOffset = modlayout::BodiesOffset(Module(), form);
@@ -147,7 +157,7 @@ void LoadModule(std::span<const uint8_t> module) {
     replay.SampleLoopLength[i] = loop_length;
     replay.SampleLoopStart[i] = loop_start;
     if (length != 0) replay.SampleStart[i] = replay.DramAddress;
-    if (replay.ModuleSamples == SamplesPlain) {
+    if (replay.ModuleSamples == kSamplesPlain) {
       // A file holds every body, the short ones too; those are not loaded.
       if (length != 0) UploadPlainSample(length, loop_start, loop_length);
       replay.PackedOffset += 2u * h.words;
@@ -156,10 +166,11 @@ void LoadModule(std::span<const uint8_t> module) {
     }
   }
 
+  // Under ProTracker rules the Amiga's sides, at the stereo asked for.
   const uint8_t* pans = PanTable[replay.ChannelCount / 2 - 2];
   for (uint16_t k = 0; k < replay.ChannelCount; ++k) {
     GusSelectVoice(static_cast<uint8_t>(k));
-    GusWrite8(GusRegPan, pans[k]);
+    GusWrite8(kRegPan, ProTrackerRules() ? AmigaPan(k, replay.StereoPercent) : pans[k]);
   }
   PublishMusicTables();
 }

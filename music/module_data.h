@@ -7,10 +7,10 @@
 namespace show {
 
 extern const uint8_t ModuleData[];
-extern const uint32_t ModuleDataSize;
+extern const uint32_t kModuleDataSize;
 
 inline std::span<const uint8_t> CarriedModule() {
-  return {ModuleData, ModuleDataSize};
+  return {ModuleData, kModuleDataSize};
 }
 
 // Room for a packed module in the program's memory block: the block's

@@ -19,13 +19,19 @@ void PutWord(uint8_t* p, uint16_t v) {
 
 }  // namespace
 
-Form ReadForm(std::span<const uint8_t> m) {
+const Tag* FindTag(std::span<const uint8_t> m) {
   for (const Tag& tag : kTags) {
     bool match = true;
     for (uint32_t i = 0; i < 4 && match; ++i)
       match = ByteAt(m, kTagOffset + i) == static_cast<uint8_t>(tag.text[i]);
-    if (match) return {true, 31, tag.channels, kSongLength31, kTaggedHeaderBytes};
+    if (match) return &tag;
   }
+  return nullptr;
+}
+
+Form ReadForm(std::span<const uint8_t> m) {
+  if (const Tag* tag = FindTag(m))
+    return {true, 31, tag->channels, kSongLength31, kTaggedHeaderBytes};
   return {false, 15, 4, kSongLength15, k15HeaderBytes};
 }
 

@@ -36,15 +36,39 @@ struct Form {
   uint32_t patterns = 0;  // offset of pattern 0
 };
 
-// The tags read, with their channel counts: the five the show's own song may
-// carry (M.K., FLT4, 6CHN, 8CHN, OCTA) and those other trackers wrote for the
-// same layouts (M!K! past 64 patterns, 4CHN, CD81).
+// The tags read, with their channel counts and the trackers that write them:
+// the five the show's own song may carry (M.K., FLT4, 6CHN, 8CHN, OCTA) and
+// those other trackers wrote for the same layout, as module players read
+// them. FLT8 and the counts other than 4, 6 and 8 are not among them (the
+// host names them when it refuses a file).
 struct Tag {
   char text[5];
   int channels;
+  const char* maker;  // empty where no tracker is known for it
 };
-inline constexpr Tag kTags[] = {{"M.K.", 4}, {"FLT4", 4}, {"6CHN", 6}, {"8CHN", 8},
-                                {"OCTA", 8}, {"M!K!", 4}, {"4CHN", 4}, {"CD81", 8}};
+inline constexpr Tag kTags[] = {
+    {"M.K.", 4, "ProTracker"},
+    {"FLT4", 4, "StarTrekker"},
+    {"6CHN", 6, "FastTracker"},
+    {"8CHN", 8, "FastTracker"},
+    {"OCTA", 8, ""},
+    {"M!K!", 4, "ProTracker, past 64 patterns"},
+    {"M&K!", 4, "His Master's Noise"},
+    {"FEST", 4, "His Master's Noise"},
+    {"N.T.", 4, "NoiseTracker"},
+    {"4CHN", 4, "FastTracker"},
+    {"TDZ4", 4, "TakeTracker"},
+    {"FA04", 4, "Digital Tracker"},
+    {"NSMS", 4, ""},
+    {"LARD", 4, ""},
+    {"CD61", 6, "Octalyser"},
+    {"TDZ6", 6, "TakeTracker"},
+    {"FA06", 6, "Digital Tracker"},
+    {"CD81", 8, "Octalyser"},
+    {"OKTA", 8, ""},
+    {"TDZ8", 8, "TakeTracker"},
+    {"FA08", 8, "Digital Tracker"},
+};
 
 // A sample header as stored (lengths in 16-bit words).
 struct SampleHeader {
@@ -65,6 +89,8 @@ inline uint16_t WordAt(std::span<const uint8_t> m, uint64_t at) {
 
 // The form the tag at 1080 names; without a known tag, the 15-sample form.
 Form ReadForm(std::span<const uint8_t> m);
+// The known tag at 1080, or none.
+const Tag* FindTag(std::span<const uint8_t> m);
 // The four tag bytes at 1080 (fewer when the module is shorter), as text.
 std::string TagText(std::span<const uint8_t> m);
 

@@ -2,6 +2,7 @@
 #include "music/replay.h"
 #include "music/timer.h"
 #include "platform/pc.h"
+#include "platform/pc_study.h"
 
 namespace show {
 
@@ -26,7 +27,7 @@ void WriteMusicTraceRow() {
   vk::TraceField fields[7 + 4 * kMaxChannels] = {
       {"tick", musicTrace.TracedTicks++},
       {"order", replay.PlayingOrder},
-      {"pattern", replay.OrderList[replay.PlayingOrder % kOrderListLength]},
+      {"pattern", replay.OrderList[replay.PlayingOrder % kOrderEntries]},
       {"row", replay.PlayingRow},
       {"tickinrow",
        replay.Speed - replay.TickCountdown},  // Fxx sets both, so this holds on its row too

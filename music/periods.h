@@ -50,6 +50,14 @@ inline constexpr std::array<uint8_t, kHighestCellPeriod + 1> PeriodToNote = [] {
   return table;
 }();
 
+// ProTracker's search: the first note of `row` whose period is at or below
+// `period`; the highest note when none is.
+inline int NoteAtOrBelow(const uint16_t (&row)[kNotes], uint16_t period) {
+  for (int n = 0; n < kNotes; ++n)
+    if (row[n] <= period) return n;
+  return kHighestNote;
+}
+
 // The note of a period. Periods above 856 have no PeriodToNote entry; they
 // arise from the lowest notes of negative finetunes (and from hostile cells)
 // and are taken as note 0, the lowest, which is what the table's own rule

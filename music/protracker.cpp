@@ -7,15 +7,15 @@ namespace show {
 
 namespace {
 
-constexpr uint8_t EffectTremolo = 0x7;
-constexpr uint8_t EffectSetPan = 0x8;
-constexpr uint8_t ExtGlissando = 0x3;
-constexpr uint8_t ExtVibratoWave = 0x4;
-constexpr uint8_t ExtSetFinetune = 0x5;
-constexpr uint8_t ExtPatternLoop = 0x6;
-constexpr uint8_t ExtTremoloWave = 0x7;
-constexpr uint8_t ExtSetPan = 0x8;
-constexpr uint8_t ExtPatternDelay = 0xE;
+constexpr uint8_t kEffectTremolo = 0x7;
+constexpr uint8_t kEffectSetPan = 0x8;
+constexpr uint8_t kExtGlissando = 0x3;
+constexpr uint8_t kExtVibratoWave = 0x4;
+constexpr uint8_t kExtSetFinetune = 0x5;
+constexpr uint8_t kExtPatternLoop = 0x6;
+constexpr uint8_t kExtTremoloWave = 0x7;
+constexpr uint8_t kExtSetPan = 0x8;
+constexpr uint8_t kExtPatternDelay = 0xE;
 
 constexpr uint8_t kWaveSine = 0;
 constexpr uint8_t kWaveRampDown = 1;
@@ -37,17 +37,17 @@ unsigned WaveSize(uint8_t wave, uint8_t pos) {
 }
 
 void ProTrackerFinetune(ChannelState& ch, uint8_t effect, uint8_t param) {
-  if (effect == EffectExtended && (param >> 4) == ExtSetFinetune) ch.Finetune = param & 15;
+  if (effect == kEffectExtended && (param >> 4) == kExtSetFinetune) ch.Finetune = param & 15;
 }
 
 void ProTrackerRow(ChannelState& ch) {
   const uint8_t xx = ch.Param, x = xx >> 4, y = xx & 15;
   switch (ch.Effect) {
-    case EffectTremolo:
+    case kEffectTremolo:
       if (x != 0) ch.TremoloSpeed = x;
       if (y != 0) ch.TremoloDepth = y;
       break;
-    case EffectSetPan:
+    case kEffectSetPan:
       ch.Pan = xx >> 4;  // 00 left .. FF right, in the card's 16 steps
       ch.PanPending = 1;
       break;
@@ -58,19 +58,19 @@ void ProTrackerRow(ChannelState& ch) {
 
 void ProTrackerExtendedRow(ChannelState& ch, uint8_t sub, uint8_t y) {
   switch (sub) {
-    case ExtGlissando:
+    case kExtGlissando:
       ch.Glissando = y != 0;
       break;
-    case ExtVibratoWave:
+    case kExtVibratoWave:
       ch.WaveControl = static_cast<uint8_t>((ch.WaveControl & 0xF0) | y);
       break;
-    case ExtTremoloWave:
+    case kExtTremoloWave:
       ch.WaveControl = static_cast<uint8_t>((ch.WaveControl & 0x0F) | y << 4);
       break;
-    case ExtSetFinetune:
+    case kExtSetFinetune:
       ch.Finetune = y;  // for this row's note (ProTrackerFinetune) and the notes after it
       break;
-    case ExtPatternLoop:
+    case kExtPatternLoop:
       if (y == 0) {
         ch.LoopRow = static_cast<uint8_t>(replay.PlayingRow);
         break;
@@ -84,11 +84,15 @@ void ProTrackerExtendedRow(ChannelState& ch, uint8_t sub, uint8_t y) {
       replay.LoopJumpPending = 1;
       replay.LoopJumpRow = ch.LoopRow;
       break;
-    case ExtSetPan:
+    case kExtSetPan:
       ch.Pan = y;
       ch.PanPending = 1;
       break;
-    case ExtPatternDelay:
+    case kExtNoteCut:
+      // EC0: ProTracker cuts on the row tick itself (the others come on their tick).
+      if (y == 0) ch.Volume = 0;
+      break;
+    case kExtPatternDelay:
       // Read only while no delay runs (ProcessRow reads no row then); of
       // several in one row the last counts.
       if (y != 0) replay.PatternDelay = y;
@@ -99,7 +103,7 @@ void ProTrackerExtendedRow(ChannelState& ch, uint8_t sub, uint8_t y) {
 }
 
 void ProTrackerTick(ChannelState& ch) {
-  if (ch.Effect != EffectTremolo) return;
+  if (ch.Effect != kEffectTremolo) return;
   // The wave is used, then its phase advances (the vibrato advances first).
   const int delta =
       static_cast<int>((WaveSize(ch.WaveControl >> 4, ch.TremoloPos) * ch.TremoloDepth) >> 6);

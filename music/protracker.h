@@ -1,5 +1,5 @@
 // The ProTracker commands the show's replay reads and ignores, played as
-// ProTracker plays them when a user's module asks for it (RulesProTracker):
+// ProTracker plays them when a user's module asks for it (kRulesProTracker):
 // 7xy tremolo, 8xx and E8y panning, E3y glissando, E4y and E7y waveforms,
 // E5y finetune, E6y pattern loop, EEy pattern delay. They are an addition
 // beside the show's replay: under its own rules (the carried song, --replay
@@ -13,13 +13,15 @@
 namespace show {
 
 inline bool ProTrackerRules() {
-  return replay.ReplayRules == RulesProTracker;
+  return replay.ReplayRules == kRulesProTracker;
 }
 
-// The volume the card is given: Volume moved by the tremolo, 0..63.
+// The volume the card is given: Volume moved by the tremolo, 0..63 (0..64
+// under ProTracker rules).
 inline uint16_t HeardVolume(const ChannelState& ch) {
   const int v = ch.Volume + ch.TremoloDelta;
-  return static_cast<uint16_t>(v < 0 ? 0 : v > 63 ? 63 : v);
+  const int top = ProTrackerRules() ? 64 : 63;
+  return static_cast<uint16_t>(v < 0 ? 0 : v > top ? top : v);
 }
 
 // The size (0..255) of a vibrato or tremolo wave at `pos` (0..255, bit 7:

@@ -7,22 +7,26 @@
 #include <cstdint>
 #include <span>
 
+#include "music/gus.h"
+#include "music/module_layout.h"
+
 namespace show {
 
 inline constexpr int kMaxChannels = 8;
 inline constexpr int kMaxSamples = 31;
-inline constexpr int kOrderListLength = 128;
-inline constexpr int kRowsPerPattern = 64;
-inline constexpr int kCellBytes = 4;
+// The module's shape, as its layout gives it.
+using modlayout::kCellBytes;
+using modlayout::kOrderEntries;
+using modlayout::kRowsPerPattern;
 
 // Voice work pending for the next voice stages.
 inline constexpr uint16_t ActionNone = 0;
 inline constexpr uint16_t ActionSwap = 1;   // a sample number arrived without a note being started
 inline constexpr uint16_t ActionStart = 2;  // start or restart the voice
 
-// Voice control values that start a voice.
-inline constexpr uint16_t LoopModeOnce = 0;
-inline constexpr uint16_t LoopModeLoop = 8;
+// Voice control values that start a voice: 8-bit data forward, once or looping.
+inline constexpr uint16_t kLoopModeOnce = 0;
+inline constexpr uint16_t kLoopModeLoop = kVoiceLoop;
 
 struct ChannelState {
   uint32_t StartAddress = 0;  // card address of the current sample's first byte
@@ -48,7 +52,7 @@ struct ChannelState {
   uint16_t ArpPeriods[3] = {};
   uint16_t ArpStep = 0;
   uint16_t Action = ActionNone;
-  uint16_t LoopMode = LoopModeOnce;
+  uint16_t LoopMode = kLoopModeOnce;
   uint32_t StartOffset = 0;  // where to start or jump to, from the sample's first byte; 0: none
   // The ProTracker commands the show's replay ignores (music/protracker.h);
   // they stay 0 under the show's own rules.
@@ -62,16 +66,24 @@ struct ChannelState {
   uint8_t LoopCount = 0;     // E6y: jumps still to make
   uint8_t Pan = 0;           // 8xx, E8y: card pan position 0..15
   uint8_t PanPending = 0;    // the next voice stage writes Pan
+  // Under ProTracker rules only: the period heard on this tick (vibrato and
+  // arpeggio in it), the card's step made from it exactly and the part of a
+  // step the last write left over (music/amiga.h), and 9xx's last offset.
+  uint16_t HeardPeriod = 0;
+  uint32_t CardStep = 0;
+  uint16_t StepRemainder = 0;
+  uint16_t WrittenFrequency = 0;  // what the voice's frequency control holds
+  uint8_t LastOffset = 0;
 };
 
 // How a module's sample bodies are stored: packed to 4 bits (the carried
 // song) or as a module file holds them, 8-bit signed (a user's module).
-inline constexpr uint8_t SamplesPacked = 0;
-inline constexpr uint8_t SamplesPlain = 1;
+inline constexpr uint8_t kSamplesPacked = 0;
+inline constexpr uint8_t kSamplesPlain = 1;
 // Which rules the replay plays by: the show's own, or with the ProTracker
 // commands the show's replay ignores added (a user's module, unless asked).
-inline constexpr uint8_t RulesShow = 0;
-inline constexpr uint8_t RulesProTracker = 1;
+inline constexpr uint8_t kRulesShow = 0;
+inline constexpr uint8_t kRulesProTracker = 1;
 
 // Everything the replay holds in a run; a run starts from `replay = {}`.
 struct ReplayState {
@@ -101,7 +113,7 @@ struct ReplayState {
   uint16_t PatternDataOffset = 0;
   uint8_t SongLength = 0;
   uint8_t RestartPos = 0;  // 120 and above count as 0
-  uint8_t OrderList[kOrderListLength] = {};
+  uint8_t OrderList[kOrderEntries] = {};
   uint32_t PackedOffset = 0;  // the next packed sample byte
   uint32_t DramAddress = 0;   // card address of the next sample byte
 
@@ -116,8 +128,11 @@ struct ReplayState {
   // The module the replay plays, as LoadModule was given it.
   const uint8_t* ModuleSource = nullptr;
   uint32_t ModuleSourceSize = 0;
-  uint8_t ModuleSamples = SamplesPacked;  // how its sample bodies are stored
-  uint8_t ReplayRules = RulesShow;
+  uint8_t ModuleSamples = kSamplesPacked;  // how its sample bodies are stored
+  uint8_t ReplayRules = kRulesShow;
+  // Under ProTracker rules: how far apart the Amiga's left and right
+  // channels are placed, 0 (mono) to 100 (hard), percent.
+  uint8_t StereoPercent = 0;
 };
 extern ReplayState replay;
 

@@ -7,6 +7,7 @@
 #include "music/periods.h"
 #include "music/protracker.h"
 #include "music/replay.h"
+#include "music/song_end.h"
 
 namespace show {
 
@@ -31,7 +32,7 @@ T SampleEntry(const T (&table)[kMaxSamples], uint8_t sample) {
 
 void NextOrderPosition() {
   // An order position past the 128 entries (a jump there) counts as the song's end too.
-  if (replay.OrderPos >= replay.SongLength || replay.OrderPos >= kOrderListLength)
+  if (replay.OrderPos >= replay.SongLength || replay.OrderPos >= kOrderEntries)
     replay.OrderPos = replay.RestartPos <= kLastSafeRestart ? replay.RestartPos : 0;
   replay.RowOffset = replay.PatternDataOffset + replay.OrderList[replay.OrderPos] * PatternBytes();
   replay.Row = replay.BreakRow;
@@ -44,16 +45,16 @@ void NextOrderPosition() {
 void SetSample(ChannelState& ch, uint8_t s) {
   ch.PrevSample = ch.Sample;
   ch.Sample = s;
-  ch.Volume = std::min<uint16_t>(SampleEntry(replay.SampleVolume, s), kHighestVolume);
+  ch.Volume = std::min<uint16_t>(SampleEntry(replay.SampleVolume, s), HighestVolume());
   ch.Action = ActionSwap;
   ch.StartAddress = SampleEntry(replay.SampleStart, s);
   ch.Finetune = SampleEntry(replay.SampleFinetune, s);
-  ch.LoopMode = LoopModeOnce;
+  ch.LoopMode = kLoopModeOnce;
   ch.EndOffset = SampleEntry(replay.SampleLength, s);
   ch.LoopStart = SampleEntry(replay.SampleLoopStart, s);
   ch.LoopLength = SampleEntry(replay.SampleLoopLength, s);
   if (ch.LoopLength > 2) {  // a loop of 2 bytes or less is no loop
-    ch.LoopMode = LoopModeLoop;
+    ch.LoopMode = kLoopModeLoop;
     if (ch.LoopStart + ch.LoopLength <= ch.EndOffset) ch.EndOffset = ch.LoopStart + ch.LoopLength;
   }
 }
@@ -65,7 +66,7 @@ void DecodeCell(ChannelState& ch, uint32_t at) {
   const uint16_t period = static_cast<uint16_t>((b0 & 0x0F) << 8 | b1);
   const uint8_t effect = b2 & 0x0F;
   const uint8_t param = b3;
-  const bool extended = effect == EffectExtended;
+  const bool extended = effect == kEffectExtended;
   const uint8_t sub = param >> 4, arg = param & 0x0F;
 
   ch.PrevVolume = HeardVolume(ch);
@@ -74,10 +75,13 @@ void DecodeCell(ChannelState& ch, uint32_t at) {
   if (ProTrackerRules()) ProTrackerFinetune(ch, effect, param);
   if (period != 0) {
     // The note is re-read at the channel's finetune: the new sample's, if the cell has one.
-    ch.TargetPeriod = PeriodTable[ch.Finetune & 15][NoteOfPeriod(period)];
-    if (effect == EffectTonePorta || effect == EffectTonePortaSlide) {
+    // ProTracker takes the first finetune-0 period at or below the cell's.
+    const int note =
+        ProTrackerRules() ? NoteAtOrBelow(PeriodTable[0], period) : NoteOfPeriod(period);
+    ch.TargetPeriod = PeriodTable[ch.Finetune & 15][note];
+    if (effect == kEffectTonePorta || effect == kEffectTonePortaSlide) {
       // Only the portamento's target.
-    } else if (extended && sub == ExtNoteDelay && arg != 0) {
+    } else if (extended && sub == kExtNoteDelay && arg != 0) {
       ch.Action = ActionNone;  // the delay handler starts it later
     } else {
       // ED0 lands here: a delay of no ticks starts the note on the row tick,
@@ -87,17 +91,43 @@ void DecodeCell(ChannelState& ch, uint32_t at) {
       if ((ch.WaveControl & 0x04) == 0) ch.VibratoPos = 0;
       if ((ch.WaveControl & 0x40) == 0) ch.TremoloPos = 0;
       ch.Period = ch.TargetPeriod;
-      ch.Frequency = FrequencyOf(ch.Period);
+      SetPitch(ch, ch.Period);
     }
   }
   ch.ArpStep = 0;
   ch.Effect = effect;
   ch.Param = param;
-  // Effects 7..F end any detuning vibrato or arpeggio left; 0..6 keep it.
-  if (effect >= 7 && !(extended && (sub == ExtNoteCut || sub == ExtNoteDelay)))
-    ch.Frequency = FrequencyOf(ch.Period);
+  if (ProTrackerRules()) {
+    // ProTracker's row tick plays the channel's own period again under 0..8
+    // and A, ending any vibrato or arpeggio; 9 and B..F keep the last tick's
+    // pitch for this tick (their next tick plays the period).
+    if (effect <= 8 || effect == kEffectVolumeSlide) SetPitch(ch, ch.Period);
+  } else if (effect >= 7 && !(extended && (sub == kExtNoteCut || sub == kExtNoteDelay))) {
+    // Effects 7..F end any detuning vibrato or arpeggio left; 0..6 keep it.
+    SetPitch(ch, ch.Period);
+  }
   RunRowHandler(ch);
   ch.TickInRow = 0;
+}
+
+// A pattern delay's repeat under ProTracker rules: the row starts again
+// (its ticks counted from 0), and its row tick runs what ProTracker runs on
+// it: the fine slides once more, and every other command's tick.
+void RepeatRowTick() {
+  for (uint16_t c = 0; c < replay.ChannelCount; ++c) {
+    ChannelState& ch = replay.Channels[c];
+    ch.PrevVolume = HeardVolume(ch);
+    ch.TremoloDelta = 0;
+    ch.TickInRow = 0;
+    ch.ArpStep = 0;
+    if (ch.Effect == kEffectExtended) {
+      RepeatFineSlide(ch);
+    } else if (ch.Effect == 0 && ch.Param == 0) {
+      SetPitch(ch, ch.Period);
+    } else {
+      RunTickHandler(ch);
+    }
+  }
 }
 
 }  // namespace
@@ -108,11 +138,16 @@ void ProcessRow() {
     // EEy (ProTracker rules): the row lasts again, its effects going on and
     // no cell read; the show's clock still counts it as a row.
     --replay.PatternDelay;
-    ProcessEffectTick();
+    if (ProTrackerRules()) {
+      RepeatRowTick();
+    } else {
+      ProcessEffectTick();
+    }
     return;
   }
   if (replay.Row >= kRowsPerPattern) NextOrderPosition();
   replay.PlayingRow = replay.Row;
+  MarkRowRead(replay.PlayingOrder, replay.PlayingRow);
   // Channel after channel, decode and row handler together: when several
   // channels move the song position in one row, the highest-numbered wins.
   for (uint16_t c = 0; c < replay.ChannelCount; ++c)
@@ -123,6 +158,7 @@ void ProcessRow() {
     // E6y (ProTracker rules): back to the loop's row of this pattern; it
     // wins over a break in the same row.
     replay.LoopJumpPending = 0;
+    UnmarkLoopRows(replay.PlayingOrder, replay.LoopJumpRow, replay.PlayingRow);
     replay.BreakRow = 0;
     replay.Row = replay.LoopJumpRow;
     replay.RowOffset = replay.PatternDataOffset +

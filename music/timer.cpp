@@ -2,6 +2,7 @@
 
 #include "music/clocks.h"
 #include "music/gus.h"
+#include "music/protracker.h"
 #include "music/replay.h"
 #include "music/voices.h"
 
@@ -13,14 +14,10 @@ namespace {
 
 constexpr uint16_t kVectorSegment = 0x0000;
 constexpr uint16_t kTimerVectorOffset = 0x0020;  // INT 8: offset, then segment
-constexpr uint16_t kPitChannel0 = 0x40;
-constexpr uint16_t kPitControl = 0x43;
 constexpr uint8_t kPitChannel0Mode3 = 0x36;  // channel 0, low then high byte, square wave, binary
-constexpr uint16_t kPicCommand = 0x20;
-constexpr uint8_t kNonSpecificEoi = 0x20;
-constexpr uint8_t kMixLineOut = 1;     // line output on, line input off
-constexpr uint8_t kMixAllOff = 3;      // line output and input off
 constexpr uint16_t kDefaultRate = 50;  // module ticks a second
+constexpr uint8_t kDefaultBpm = 125;   // the same, as a tempo
+constexpr uint64_t kPitClockHz = 1'193'182;
 constexpr uint8_t kStop = 3;
 constexpr uint16_t kStagedDeclick = 4;  // interrupts after the module tick
 constexpr uint16_t kStagedUpdate = 5;
@@ -33,9 +30,9 @@ uint32_t StepForRate(uint32_t rate) {
 }
 
 void ProgramPit(uint16_t divisor) {
-  pc::Out8(kPitControl, kPitChannel0Mode3);
-  pc::Out8(kPitChannel0, static_cast<uint8_t>(divisor));
-  pc::Out8(kPitChannel0, static_cast<uint8_t>(divisor >> 8));
+  pc::Out8(pc::kPitControlPort, kPitChannel0Mode3);
+  pc::Out8(pc::kPitChannel0Port, static_cast<uint8_t>(divisor));
+  pc::Out8(pc::kPitChannel0Port, static_cast<uint8_t>(divisor >> 8));
 }
 
 void SetRate(uint16_t rate) {
@@ -55,7 +52,17 @@ void WriteMixControl(uint8_t value) {
 }  // namespace
 
 void SetTempo(uint8_t bpm) {
-  SetRate(static_cast<uint16_t>(2u * bpm / 5u));
+  if (!ProTrackerRules()) {
+    SetRate(static_cast<uint16_t>(2u * bpm / 5u));
+    return;
+  }
+  // ProTracker's 2 * bpm / 5 ticks a second exactly, against the interrupt's
+  // true rate (1 193 182 / 1193 Hz, not 1000): the carries of the phase come
+  // on the interrupts nearest the Amiga's ticks, and on average at its rate.
+  timer.TempoRate = static_cast<uint16_t>(2u * bpm / 5u);
+  const uint64_t numerator = (uint64_t{2} * bpm * kPitDivisor) << 32;
+  const uint64_t denominator = uint64_t{5} * kPitClockHz;
+  timer.TempoStep = static_cast<uint32_t>((numerator + denominator / 2) / denominator);
 }
 
 void InstallTimer() {
@@ -69,12 +76,16 @@ void InstallTimer() {
                             pc::PeekWord(kVectorSegment, kTimerVectorOffset + 2)};
   WriteTimerVector(pc::AddressOf(&TimerInterrupt));
   ProgramPit(kPitDivisor);
-  SetRate(kDefaultRate);
+  if (ProTrackerRules()) {
+    SetTempo(kDefaultBpm);
+  } else {
+    SetRate(kDefaultRate);
+  }
   StartMusicTrace();
   timer.TempoPhase = 0;
   timer.SubTick = kSubTickAtInstall;
   clocks.TickCounter = 0;
-  if (!Muted()) WriteMixControl(kMixLineOut);
+  if (!Muted()) WriteMixControl(kMixLineInOff);  // line output on
   pc::EnableInterrupts();
 }
 
@@ -83,11 +94,11 @@ void RemoveTimer() {
   ProgramPit(0);  // divisor 65536: the standard 18.2 Hz
   WriteTimerVector(timer.SavedTimerVector);
   if (!Muted()) {
-    WriteMixControl(kMixAllOff);
-    for (int voice = GusActiveVoices - 1; voice >= 0; --voice) {
+    WriteMixControl(kMixLineInOff | kMixLineOutOff);
+    for (int voice = kGusActiveVoices - 1; voice >= 0; --voice) {
       GusSelectVoice(static_cast<uint8_t>(voice));
-      GusWrite8(GusRegVoiceControl, kStop);
-      GusWrite8(GusRegRampControl, kStop);
+      GusWrite8(kRegVoiceControl, kVoiceStop);
+      GusWrite8(kRegRampControl, kRampStop);
     }
   }
   pc::EnableInterrupts();
@@ -117,13 +128,14 @@ void TimerInterrupt() {
     if (timer.SubTick == kStagedDeclick) DeclickVoices();
     if (timer.SubTick == kStagedUpdate) UpdateVoices();
   }
+  if (ProTrackerRules() && !Muted() && timer.SubTick != kStagedUpdate) RefinePitches();
   if (--timer.ChainCount == 0) {
     timer.ChainCount = kChainInterval;
     // The saved handler acknowledges the interrupt controller itself.
     pc::JumpTo(timer.SavedTimerVector);
     return;
   }
-  pc::Out8(kPicCommand, kNonSpecificEoi);
+  pc::Out8(pc::kPicCommandPort, pc::kPicNonSpecificEoi);
 }
 
 }  // namespace show

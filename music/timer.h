@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/pc.h"
+#include "platform/pc_study.h"
 
 namespace show {
 

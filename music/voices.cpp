@@ -1,5 +1,8 @@
 #include "music/voices.h"
 
+#include <algorithm>
+
+#include "music/amiga.h"
 #include "music/clocks.h"
 #include "music/gus.h"
 #include "music/protracker.h"
@@ -9,13 +12,19 @@ namespace show {
 
 namespace {
 
-constexpr uint8_t kStop = 3;  // voice control and volume control: stop bits
-constexpr uint8_t kRampDown = 0x40;
-constexpr uint8_t kRampUp = 0x00;
 constexpr uint32_t kAddressMask = 0xFFFFF;  // the card's memory, 1 MB
 
 uint16_t CardVolume(uint16_t volume) {
+  if (ProTrackerRules()) return kAmigaVolumeTable[std::min<uint16_t>(ScaledVolume(volume), 64)];
   return GusVolumeTable[ScaledVolume(volume) & 63];
+}
+
+// Under ProTracker rules the card is given the Amiga's pitch (music/amiga.h).
+uint16_t FrequencyToWrite(ChannelState& ch) {
+  if (!ProTrackerRules()) return ch.Frequency;
+  ch.CardStep = AmigaStep(ch.HeardPeriod);
+  ch.WrittenFrequency = NextFrequency(ch);
+  return ch.WrittenFrequency;
 }
 
 uint8_t HighByte(uint16_t value) {
@@ -29,14 +38,14 @@ void WriteAddress(uint8_t high_reg, uint8_t low_reg, uint32_t address) {
 
 // The card ramps the current volume, from wherever it stands, toward `to`.
 void Ramp(uint16_t from, uint16_t to) {
-  GusWrite8(GusRegRampControl, kStop);
+  GusWrite8(kRegRampControl, kRampStop);
   const bool falling = from >= to;
   const uint16_t low = falling ? to : from, high = falling ? from : to;
   // The ramp registers take the high byte: the whole value goes to the
   // 16-bit data port and its high byte lands in the 8-bit one.
-  GusWrite16(GusRegRampStart, low);
-  GusWrite16(GusRegRampEnd, high);
-  GusWrite8(GusRegRampControl, falling ? kRampDown : kRampUp);
+  GusWrite16(kRegRampStart, low);
+  GusWrite16(kRegRampEnd, high);
+  GusWrite8(kRegRampControl, falling ? kRampFalling : kRampRising);
 }
 
 bool NeedsDeclick(const ChannelState& ch) {
@@ -51,19 +60,19 @@ uint32_t SampleStartOf(uint8_t sample) {
 void SetVoiceAddresses(ChannelState& ch) {
   const bool changed = ch.Sample != ch.PrevSample;
   if (ch.Action == ActionStart) {
-    GusWrite8(GusRegVoiceControl, kStop);
+    GusWrite8(kRegVoiceControl, kVoiceStop);
     GusDelay();
-    WriteAddress(GusRegPositionHigh, GusRegPositionLow, ch.StartAddress + ch.StartOffset);
+    WriteAddress(kRegPositionHigh, kRegPositionLow, ch.StartAddress + ch.StartOffset);
     GusDelay();
     if (changed) {  // an unchanged sample's end and loop registers still hold its addresses
-      WriteAddress(GusRegEndHigh, GusRegEndLow, ch.StartAddress + ch.EndOffset);
-      WriteAddress(GusRegLoopStartHigh, GusRegLoopStartLow, ch.StartAddress + ch.LoopStart);
-      GusWrite8(GusRegVoiceControl, kStop);
+      WriteAddress(kRegEndHigh, kRegEndLow, ch.StartAddress + ch.EndOffset);
+      WriteAddress(kRegLoopStartHigh, kRegLoopStartLow, ch.StartAddress + ch.LoopStart);
+      GusWrite8(kRegVoiceControl, kVoiceStop);
     }
   } else if (ch.Action == ActionSwap && changed) {
     // The new sample takes over the running voice at the same play position.
-    const uint16_t high = GusRead16(GusRegReadPositionHigh);
-    const uint16_t low = GusRead16(GusRegReadPositionLow);
+    const uint16_t high = GusRead16(kRegReadPositionHigh);
+    const uint16_t low = GusRead16(kRegReadPositionLow);
     // The position inside the old sample, in the card's 20-bit addresses (a
     // user's sample may pass 64 KB; the voice always plays inside the old one).
     uint32_t rel = 0;
@@ -71,14 +80,14 @@ void SetVoiceAddresses(ChannelState& ch) {
       rel = (AddressFrom(high, low) - SampleStartOf(ch.PrevSample)) & kAddressMask;
     if (rel >= ch.EndOffset) rel = ch.EndOffset == 0 ? 0 : ch.EndOffset - 1;
     if (ch.StartOffset == 0) ch.StartOffset = rel;  // a sample offset in the same cell wins
-    WriteAddress(GusRegPositionHigh, GusRegPositionLow, ch.StartAddress + ch.StartOffset);
+    WriteAddress(kRegPositionHigh, kRegPositionLow, ch.StartAddress + ch.StartOffset);
     GusDelay();
-    WriteAddress(GusRegEndHigh, GusRegEndLow, ch.StartAddress + ch.EndOffset);
-    WriteAddress(GusRegLoopStartHigh, GusRegLoopStartLow, ch.StartAddress + ch.LoopStart);
-    GusWrite8(GusRegVoiceControl, static_cast<uint8_t>(ch.LoopMode));  // the voice runs on
+    WriteAddress(kRegEndHigh, kRegEndLow, ch.StartAddress + ch.EndOffset);
+    WriteAddress(kRegLoopStartHigh, kRegLoopStartLow, ch.StartAddress + ch.LoopStart);
+    GusWrite8(kRegVoiceControl, static_cast<uint8_t>(ch.LoopMode));  // the voice runs on
     GusDelay();
   } else if (ch.Action == ActionNone && ch.StartOffset != 0) {
-    WriteAddress(GusRegPositionHigh, GusRegPositionLow, ch.StartAddress + ch.StartOffset);
+    WriteAddress(kRegPositionHigh, kRegPositionLow, ch.StartAddress + ch.StartOffset);
     GusDelay();
   }
 }
@@ -106,28 +115,46 @@ void UpdateVoices() {
     GusSelectVoice(static_cast<uint8_t>(c));
     SetVoiceAddresses(ch);
     if (ch.PanPending != 0) {  // 8xx, E8y (ProTracker rules only)
-      GusWrite8(GusRegPan, ch.Pan);
+      GusWrite8(kRegPan, ch.Pan);
       ch.PanPending = 0;
     }
     const uint16_t from = CardVolume(ch.PrevVolume), to = CardVolume(HeardVolume(ch));
     if (HighByte(from) == HighByte(to)) {
-      GusWrite8(GusRegRampControl, kStop);
-      GusWrite16(GusRegVolume, to);
+      GusWrite8(kRegRampControl, kRampStop);
+      GusWrite16(kRegVolume, to);
     } else {
       Ramp(from, to);
     }
-    GusWrite16(GusRegFrequency, ch.Frequency);  // every channel, every module tick
+    GusWrite16(kRegFrequency, FrequencyToWrite(ch));  // every channel, every module tick
   }
   // Started voices begin only now, once every channel is set up.
   for (uint16_t c = 0; c < replay.ChannelCount; ++c) {
     ChannelState& ch = replay.Channels[c];
     GusSelectVoice(static_cast<uint8_t>(c));
     if (ch.Action == ActionStart) {
-      GusWrite8(GusRegVoiceControl, static_cast<uint8_t>(ch.LoopMode));
+      GusWrite8(kRegVoiceControl, static_cast<uint8_t>(ch.LoopMode));
       GusDelay();
     }
     ch.Action = ActionNone;
     ch.StartOffset = 0;
+  }
+}
+
+void RefinePitches() {
+  // Only a value that differs from the one the voice has is written, and the
+  // register is selected once for all of them (the selection is the card's,
+  // not the voice's).
+  bool selected = false;
+  for (uint16_t c = 0; c < replay.ChannelCount; ++c) {
+    ChannelState& ch = replay.Channels[c];
+    if (HeardVolume(ch) == 0) continue;  // unheard: its pitch waits for the next voice stage
+    const uint16_t value = NextFrequency(ch);
+    if (value == ch.WrittenFrequency) continue;
+    if (!selected) pc::Out8(static_cast<uint16_t>(gus.GusBase + GusRegSelect), kRegFrequency);
+    selected = true;
+    GusSelectVoice(static_cast<uint8_t>(c));
+    pc::Out16(static_cast<uint16_t>(gus.GusBase + GusDataLow), value);
+    ch.WrittenFrequency = value;
   }
 }
 

@@ -37,5 +37,9 @@ inline constexpr uint32_t AddressFrom(uint16_t high, uint16_t low) {
 void DeclickVoices();
 // Stage 2: move and start voices, then every channel's volume and frequency.
 void UpdateVoices();
+// Under ProTracker rules, on every interrupt but stage 2's: each channel's
+// frequency control again, the next of the two values its pitch lies
+// between (music/amiga.h), so that the pitch heard is the Amiga's.
+void RefinePitches();
 
 }  // namespace show

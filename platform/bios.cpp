@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/machine.h"
+#include "platform/pc.h"
 
 namespace vk {
 
@@ -16,32 +17,30 @@ constexpr uint32_t kKeyBufferTail = 0x41C;
 constexpr uint16_t kKeyBufferStart = 0x1E;
 constexpr uint16_t kKeyBufferEnd = 0x3E;
 constexpr uint8_t kTextAttribute = 0x07;  // light grey on black
-constexpr uint8_t kModeText = 0x03;
-constexpr uint8_t kModeGraphics = 0x13;
 
 }  // namespace
 
 // Power-on: the BIOS timer handler in INT 8, an empty keyboard buffer, text mode.
 void Machine::BiosBoot() {
-  handlers_.push_back({kBiosTimerHandler, &Machine::BiosTimerInterrupt});
+  state_.handlers.push_back({kBiosTimerHandler, &Machine::BiosTimerInterrupt});
   SetVector(kPicVectorBase, kBiosTimerHandler);
   Poke16(kKeyBufferHead, kKeyBufferStart);
   Poke16(kKeyBufferTail, kKeyBufferStart);
-  BiosSetMode(kModeText);
+  BiosSetMode(pc::kModeText);
 }
 
 void Machine::BiosSetMode(uint8_t mode) {
-  if (mode == kModeGraphics) {
-    vga_.SetMode(VideoMode::kGraphics320x200);
+  if (mode == pc::kModeGraphics) {
+    state_.vga.SetMode(VideoMode::kGraphics320x200);
     std::memset(screen(), 0, kScreenBytes);
   } else {
-    vga_.SetMode(VideoMode::kText80x25);
+    state_.vga.SetMode(VideoMode::kText80x25);
     uint8_t* text = text_screen();
     for (int i = 0; i < kTextColumns * kTextRows; ++i) {
       text[i * 2] = ' ';
       text[i * 2 + 1] = kTextAttribute;
     }
-    cursor_row_ = cursor_column_ = 0;
+    state_.cursor_row = state_.cursor_column = 0;
   }
 }
 
@@ -59,30 +58,30 @@ void Machine::Scroll() {
 void Machine::BiosTeletype(uint8_t c) {
   switch (c) {
     case '\r':
-      cursor_column_ = 0;
+      state_.cursor_column = 0;
       return;
     case '\n':
-      if (++cursor_row_ == kTextRows) {
+      if (++state_.cursor_row == kTextRows) {
         Scroll();
-        cursor_row_ = kTextRows - 1;
+        state_.cursor_row = kTextRows - 1;
       }
       return;
     case 7:  // bell
       return;
     case 8:  // backspace moves the cursor only
-      if (cursor_column_ > 0) --cursor_column_;
+      if (state_.cursor_column > 0) --state_.cursor_column;
       return;
     default:
       break;
   }
-  uint8_t* cell = text_screen() + (cursor_row_ * kTextColumns + cursor_column_) * 2;
+  uint8_t* cell = text_screen() + (state_.cursor_row * kTextColumns + state_.cursor_column) * 2;
   cell[0] = c;
   cell[1] = kTextAttribute;
-  if (++cursor_column_ == kTextColumns) {
-    cursor_column_ = 0;
-    if (++cursor_row_ == kTextRows) {
+  if (++state_.cursor_column == kTextColumns) {
+    state_.cursor_column = 0;
+    if (++state_.cursor_row == kTextRows) {
       Scroll();
-      cursor_row_ = kTextRows - 1;
+      state_.cursor_row = kTextRows - 1;
     }
   }
 }
@@ -132,20 +131,20 @@ bool Machine::BiosBufferKey(uint8_t character, uint8_t scan_code) {
 }
 
 void Machine::TypeKeys(const std::string& characters) {
-  typed_ += characters;
+  state_.typed += characters;
   FeedTypedKeys();
 }
 
 void Machine::FeedTypedKeys() {
-  while (typed_next_ < typed_.size()) {
-    const uint8_t c = static_cast<uint8_t>(typed_[typed_next_]);
+  while (state_.typed_next < state_.typed.size()) {
+    const uint8_t c = static_cast<uint8_t>(state_.typed[state_.typed_next]);
     if (!BiosBufferKey(c, ScanCodeForCharacter(c))) break;
-    ++typed_next_;
+    ++state_.typed_next;
   }
 }
 
 void Machine::KeyNow(uint8_t scan_code, bool down, uint8_t character) {
-  keyboard_.Latch(scan_code, down);
+  state_.keyboard.Latch(scan_code, down);
   if (!down) return;
   if (character == 0) character = CharacterForScanCode(scan_code);
   if (character != 0) BiosBufferKey(character, scan_code);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/machine.h"
+#include "platform/pc.h"
 
 namespace vk {
 
@@ -13,7 +14,6 @@ namespace {
 
 // The environment block holds at most this much (the rest is dropped).
 constexpr size_t kEnvironmentBytes = 0x0FF0 - 32;
-constexpr uint16_t kPspEnvironment = 0x2C;  // the PSP's word holding the environment's segment
 constexpr std::string_view kProgramPath = "C:\\VORNALSK.EXE";
 
 // The top of conventional memory, in paragraphs.
@@ -41,11 +41,11 @@ std::vector<std::string> BuildEnvironment(const std::optional<std::string>& host
 // its environment.
 void Machine::DosLoadProgram() {
   const uint32_t top = MemoryTop(config_.memory_kb);
-  block_paragraphs_ = static_cast<uint16_t>(LargestBlockParagraphs(config_.memory_kb));
+  state_.block_paragraphs = static_cast<uint16_t>(LargestBlockParagraphs(config_.memory_kb));
   const uint32_t psp = uint32_t{kPspSegment} * 16;
   Poke16(psp, 0x20CD);                          // INT 20h, as every PSP begins
   Poke16(psp + 2, static_cast<uint16_t>(top));  // first paragraph beyond the memory
-  Poke16(psp + kPspEnvironment, kEnvironmentSegment);
+  Poke16(psp + pc::kPspEnvironment, kEnvironmentSegment);
   BuildEnvironmentBlock();
 }
 
@@ -72,7 +72,7 @@ uint32_t Machine::LargestBlockParagraphs(uint32_t memory_kb) {
 
 bool Machine::DosResizeBlock(uint16_t paragraphs) {
   if (paragraphs > LargestBlockParagraphs(config_.memory_kb)) return false;
-  block_paragraphs_ = paragraphs;
+  state_.block_paragraphs = paragraphs;
   return true;
 }
 

@@ -7,17 +7,19 @@
 #include <cstdint>
 
 #include "platform/clock.h"
+#include "platform/pc.h"
 #include "platform/study.h"
 
 namespace vk {
 
 class Machine;
 
-enum class VideoMode : uint8_t { kText80x25 = 0x03, kGraphics320x200 = 0x13 };
+// The picture the VGA shows, by the BIOS mode that set it.
+enum class VideoMode : uint8_t { kText80x25 = pc::kModeText, kGraphics320x200 = pc::kModeGraphics };
 
-inline constexpr int kScreenWidth = 320;
-inline constexpr int kScreenHeight = 200;
-inline constexpr int kScreenBytes = kScreenWidth * kScreenHeight;  // 64 000
+using pc::kScreenBytes;
+using pc::kScreenHeight;
+using pc::kScreenWidth;
 inline constexpr int kTextColumns = 80;
 inline constexpr int kTextRows = 25;
 inline constexpr int kTextBytes = kTextColumns * kTextRows * 2;  // character, attribute

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/pc.h"
 #include "platform/port_bus.h"
 
 namespace vk {
 
-inline constexpr uint16_t kKeyboardDataPort = 0x60;
+using pc::kKeyboardDataPort;
+using pc::kScanEsc;
 inline constexpr uint16_t kKeyboardStatusPort = 0x64;
-inline constexpr uint8_t kScanEsc = 0x01;
 inline constexpr uint8_t kScanBreakBit = 0x80;
 inline constexpr Nanos kNever = INT64_MAX;
 

@@ -13,36 +13,24 @@ void BindMachine(Machine* machine) {
 }
 
 Machine::Machine(MachineConfig config) : config_(std::move(config)) {
-  pit_.set_clock(&now_);
-  bus_.Map(kPicCommandPort, 2, &pic_);
-  bus_.Map(kPitChannel0Port, 4, &pit_);
-  bus_.Map(kDacReadIndexPort, 3, &vga_);
-  bus_.Map(kInputStatus1Port, 1, &vga_);
-  bus_.Map(kKeyboardDataPort, 1, &keyboard_);
-  bus_.Map(kKeyboardStatusPort, 1, &keyboard_);
-
-  BiosBoot();
-  DosLoadProgram();
+  bus_.Map(kPicCommandPort, 2, &state_.pic);
+  bus_.Map(kPitChannel0Port, 4, &state_.pit);
+  bus_.Map(kDacReadIndexPort, 3, &state_.vga);
+  bus_.Map(kInputStatus1Port, 1, &state_.vga);
+  bus_.Map(kKeyboardDataPort, 1, &state_.keyboard);
+  bus_.Map(kKeyboardStatusPort, 1, &state_.keyboard);
+  PowerOn();
 }
 
 void Machine::Reset(MachineConfig config) {
   config_ = std::move(config);
-  now_ = 0;
+  state_ = {};  // the devices stay where the bus maps them
   std::fill_n(memory_.get(), kAddressMask + 1, uint8_t{0});
-  pic_ = Pic{};
-  pit_ = Pit{};
-  pit_.set_clock(&now_);
-  vga_ = Vga{};
-  keyboard_ = Keyboard{};
-  handlers_.clear();
-  watches_.clear();
-  interrupts_enabled_ = true;
-  interrupt_depth_ = 0;
-  taking_interrupts_ = false;
-  block_paragraphs_ = 0;
-  cursor_row_ = cursor_column_ = 0;
-  typed_.clear();
-  typed_next_ = 0;
+  PowerOn();
+}
+
+void Machine::PowerOn() {
+  state_.pit.set_clock(&state_.now);
   BiosBoot();
   DosLoadProgram();
 }
@@ -55,18 +43,19 @@ Machine::~Machine() {
 
 void Machine::FireDueEvents() {
   for (;;) {
-    const Nanos tp = pit_.NextEvent(), tv = vga_.NextEvent(), tk = keyboard_.NextEvent();
+    const Nanos tp = state_.pit.NextEvent(), tv = state_.vga.NextEvent(),
+                tk = state_.keyboard.NextEvent();
     const Nanos t = std::min({tp, tv, tk});
-    if (t > now_) return;
+    if (t > state_.now) return;
     if (tp == t) {
-      if (pit_.Fire()) pic_.Raise(0);
+      if (state_.pit.Fire()) state_.pic.Raise(0);
     } else if (tv == t) {
-      if (vga_.Fire() == Vga::Edge::kRetraceStart) {
+      if (state_.vga.Fire() == Vga::Edge::kRetraceStart) {
         FlushAudio();
         if (host_) host_->OnPicture(CurrentPicture());
       }
     } else {
-      const KeyEvent e = keyboard_.Fire();
+      const KeyEvent e = state_.keyboard.Fire();
       KeyNow(e.scan_code, e.down);
     }
   }
@@ -75,44 +64,44 @@ void Machine::FireDueEvents() {
 // Called with a request deliverable and interrupts enabled, not already
 // taking interrupts (see TakeInterrupts).
 void Machine::TakeDeliverable() {
-  taking_interrupts_ = true;
-  while (interrupts_enabled_) {
-    const int irq = pic_.Deliverable();
+  state_.taking_interrupts = true;
+  while (state_.interrupts_enabled) {
+    const int irq = state_.pic.Deliverable();
     if (irq < 0) break;
-    pic_.Acknowledge(irq);
+    state_.pic.Acknowledge(irq);
     // The CPU pushes the flags, clears IF and enters the vector; IRET
     // restores the flags, so IF is set again afterwards.
-    interrupts_enabled_ = false;
-    ++interrupt_depth_;
+    state_.interrupts_enabled = false;
+    ++state_.interrupt_depth;
     Call(Vector(static_cast<uint8_t>(kPicVectorBase + irq)));
-    --interrupt_depth_;
-    interrupts_enabled_ = true;
+    --state_.interrupt_depth;
+    state_.interrupts_enabled = true;
   }
-  taking_interrupts_ = false;
+  state_.taking_interrupts = false;
 }
 
 void Machine::AdvanceThroughEvents(Nanos target) {
   for (;;) {
     const Nanos next = NextEvent();
     if (next > target) break;
-    now_ = std::max(now_, next);
+    state_.now = std::max(state_.now, next);
     FireDueEvents();
     TakeInterrupts();
   }
-  now_ = std::max(now_, target);
+  state_.now = std::max(state_.now, target);
 }
 
 void Machine::SkipIdleTurns(Nanos cost) {
   const Nanos next = NextEvent();
   if (next == kNever || cost <= 0) return;
-  const Nanos gap = next - now_;
+  const Nanos gap = next - state_.now;
   if (gap <= cost) return;
   const Nanos turns = (gap - 1) / cost;  // the turn after these lands at or after `next`
-  now_ += turns * cost;
+  state_.now += turns * cost;
 }
 
 void Machine::EnableInterrupts() {
-  interrupts_enabled_ = true;
+  state_.interrupts_enabled = true;
   TakeInterrupts();
 }
 
@@ -121,7 +110,7 @@ void Machine::EnableInterrupts() {
 void Machine::CallObservers(uint16_t port, bool write, int bits, uint16_t value) {
   for (auto& [range, observer] : observers_)
     if (port >= range.first && port - range.first < range.second)
-      observer(now_, port, write, bits, value);
+      observer(state_.now, port, write, bits, value);
 }
 
 void Machine::ObservePorts(uint16_t first, uint16_t count, PortObserver observer) {
@@ -132,16 +121,16 @@ void Machine::ObservePorts(uint16_t first, uint16_t count, PortObserver observer
 // ---------------------------------------------------------------- CPU
 
 FarPtr Machine::AddressOf(Handler handler) {
-  for (const auto& [address, h] : handlers_)
+  for (const auto& [address, h] : state_.handlers)
     if (h == handler) return address;
-  const FarPtr address{static_cast<uint16_t>(0x0100 + 0x10 * handlers_.size()),
+  const FarPtr address{static_cast<uint16_t>(0x0100 + 0x10 * state_.handlers.size()),
                        kProgramCodeSegment};
-  handlers_.push_back({address, handler});
+  state_.handlers.push_back({address, handler});
   return address;
 }
 
 void Machine::Call(FarPtr target) {
-  for (const auto& [address, h] : handlers_) {
+  for (const auto& [address, h] : state_.handlers) {
     if (address == target) {
       // The code runs on this machine, whichever one the caller last bound.
       Machine* const caller = detail::current_machine;
@@ -177,17 +166,17 @@ void Machine::SetVector(uint8_t n, FarPtr target) {
 // ---------------------------------------------------------------- audio, watches, picture
 
 void Machine::FlushAudio() {
-  for (AudioDevice* d : audio_) d->RenderUntil(now_);
+  for (AudioDevice* d : audio_) d->RenderUntil(state_.now);
 }
 
 void Machine::AddWatch(std::string name, const void* address, int bytes, bool is_signed) {
-  for (Watch& w : watches_) {
+  for (Watch& w : state_.watches) {
     if (w.name == name) {
       w = {std::move(name), address, bytes, is_signed};
       return;
     }
   }
-  watches_.push_back({std::move(name), address, bytes, is_signed});
+  state_.watches.push_back({std::move(name), address, bytes, is_signed});
 }
 
 int64_t Machine::ReadWatch(const Watch& w) {
@@ -217,14 +206,14 @@ int64_t Machine::ReadWatch(const Watch& w) {
 
 Picture Machine::CurrentPicture() const {
   Picture p;
-  p.number = vga_.retraces() - 1;
-  p.time = now_;
-  p.mode = vga_.mode();
+  p.number = state_.vga.retraces() - 1;
+  p.time = state_.now;
+  p.mode = state_.vga.mode();
   const uint32_t segment = p.mode == VideoMode::kGraphics320x200 ? kGraphicsSegment : kTextSegment;
   p.pixels = memory_.get() + segment * 16;
-  p.dac = vga_.dac().data();
-  p.cursor_row = cursor_row_;
-  p.cursor_column = cursor_column_;
+  p.dac = state_.vga.dac().data();
+  p.cursor_row = state_.cursor_row;
+  p.cursor_column = state_.cursor_column;
   return p;
 }
 

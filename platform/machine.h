@@ -10,6 +10,10 @@
 // Virtual time passes only at defined points: a port access (bus time), a
 // load of a variable shared with an interrupt handler (poll time) and a frame
 // copy into screen memory (frame time). Nothing else costs time.
+//
+// Machine's members live in three files, marked below by section: the core
+// (clock, ports, CPU, memory, devices, watches, picture) in machine.cpp, the
+// BIOS in bios.cpp, DOS and the console in dos.cpp.
 #pragma once
 
 #include <algorithm>
@@ -62,11 +66,13 @@ struct MachineConfig {
 // The environment a DOS PC with this machine's devices would have: a command
 // interpreter and a path, then ULTRASND: the host's value when it has one,
 // else one describing the machine's own card (none when there is no card).
+// (dos.cpp)
 std::vector<std::string> BuildEnvironment(const std::optional<std::string>& host_ultrasnd,
                                           std::optional<uint16_t> gus_port);
 
 class Machine {
  public:
+  // machine.cpp
   explicit Machine(MachineConfig config = {});
   ~Machine();
   Machine(const Machine&) = delete;
@@ -82,29 +88,29 @@ class Machine {
   Host* host() const { return host_; }
   const MachineConfig& config() const { return config_; }
 
-  // ---- time
-  Nanos now() const { return now_; }
+  // ---- time: machine.cpp
+  Nanos now() const { return state_.now; }
   // Let `ns` of virtual time pass: devices fire their events in order and,
   // with interrupts enabled, pending interrupts are taken as they arise.
   // (Most port accesses pass no event: that test is all they cost.)
   void Advance(Nanos ns) {
-    const Nanos target = now_ + ns;
+    const Nanos target = state_.now + ns;
     if (NextEvent() > target) {
-      now_ = std::max(now_, target);
+      state_.now = std::max(state_.now, target);
       return;
     }
     AdvanceThroughEvents(target);
   }
   // The earliest time at which any device changes anything.
   Nanos NextEvent() const {
-    return std::min({pit_.NextEvent(), vga_.NextEvent(), keyboard_.NextEvent()});
+    return std::min({state_.pit.NextEvent(), state_.vga.NextEvent(), state_.keyboard.NextEvent()});
   }
   // A busy loop whose every turn costs `cost` and whose condition cannot
   // change before the next event: move time on by whole turns, to the last
   // turn before that event. The next turn then sees the event.
   void SkipIdleTurns(Nanos cost);
 
-  // ---- ports (each access costs bus time first)
+  // ---- ports (each access costs bus time first): machine.cpp
   uint8_t In8(uint16_t port) {
     Advance(config_.bus_access_ns);
     const uint8_t v = bus_.In8(port);
@@ -135,18 +141,18 @@ class Machine {
       std::function<void(Nanos, uint16_t port, bool write, int bits, uint16_t value)>;
   void ObservePorts(uint16_t first, uint16_t count, PortObserver observer);
 
-  // ---- CPU
-  void DisableInterrupts() { interrupts_enabled_ = false; }
+  // ---- CPU: machine.cpp
+  void DisableInterrupts() { state_.interrupts_enabled = false; }
   void EnableInterrupts();
-  bool interrupts_enabled() const { return interrupts_enabled_; }
-  bool in_interrupt() const { return interrupt_depth_ > 0; }
+  bool interrupts_enabled() const { return state_.interrupts_enabled; }
+  bool in_interrupt() const { return state_.interrupt_depth > 0; }
   // Gives a routine of the running program a code address, so that it can
   // stand in an interrupt vector.
   FarPtr AddressOf(Handler handler);
   // Transfers control to the code at `target` as the hardware would enter it.
   void Call(FarPtr target);
 
-  // ---- memory (1 MB real-mode address space)
+  // ---- memory (1 MB real-mode address space): machine.cpp
   uint8_t* memory() { return memory_.get(); }
   uint8_t Peek8(uint32_t linear) const { return memory_[linear & kAddressMask]; }
   uint16_t Peek16(uint32_t linear) const;
@@ -157,13 +163,13 @@ class Machine {
   uint8_t* screen() { return memory_.get() + kGraphicsSegment * 16; }
   uint8_t* text_screen() { return memory_.get() + kTextSegment * 16; }
 
-  // ---- DOS (INT 21h)
+  // ---- DOS (INT 21h) and the console: dos.cpp
   uint16_t psp_segment() const { return kPspSegment; }
   // Function 4Ah for the program's own block: true when granted.
   bool DosResizeBlock(uint16_t paragraphs);
   // The largest block a program can have with `memory_kb` of conventional memory.
   static uint32_t LargestBlockParagraphs(uint32_t memory_kb);
-  uint16_t block_paragraphs() const { return block_paragraphs_; }
+  uint16_t block_paragraphs() const { return state_.block_paragraphs; }
   // Function 09h: the string up to (not including) the first '$'.
   void DosPrint(const char* text);
   // Function 01h: waits for a key, echoes it, returns its character.
@@ -173,10 +179,10 @@ class Machine {
   // Writes one character to the console: the host hears it, and the text
   // screen shows it at the cursor.
   void ConsoleWrite(uint8_t character);
-  uint8_t cursor_row() const { return cursor_row_; }
-  uint8_t cursor_column() const { return cursor_column_; }
+  uint8_t cursor_row() const { return state_.cursor_row; }
+  uint8_t cursor_column() const { return state_.cursor_column; }
 
-  // ---- BIOS
+  // ---- BIOS: bios.cpp
   // INT 10h function 00h: modes 03h and 13h; clears the screen.
   void BiosSetMode(uint8_t mode);
   uint32_t bios_ticks() const;  // the BIOS tick count at 0040:006C
@@ -185,25 +191,25 @@ class Machine {
   bool BiosBufferKey(uint8_t character, uint8_t scan_code);
   bool BiosKeyWaiting() const;
 
-  // ---- keyboard input from the host
+  // ---- keyboard input from the host: bios.cpp
   // Characters typed at once; they enter the BIOS buffer as it has room.
   void TypeKeys(const std::string& characters);
-  bool HasTypedKeys() const { return typed_next_ < typed_.size(); }
+  bool HasTypedKeys() const { return state_.typed_next < state_.typed.size(); }
   // A key goes down or up now (live input).
   void KeyNow(uint8_t scan_code, bool down, uint8_t character = 0);
   // A key goes down or up at a virtual time (scripted input).
-  void ScheduleKey(const KeyEvent& event) { keyboard_.Schedule(event); }
+  void ScheduleKey(const KeyEvent& event) { state_.keyboard.Schedule(event); }
 
-  // ---- devices
-  Pic& pic() { return pic_; }
-  Pit& pit() { return pit_; }
-  Vga& vga() { return vga_; }
-  Keyboard& keyboard() { return keyboard_; }
+  // ---- devices: machine.cpp
+  Pic& pic() { return state_.pic; }
+  Pit& pit() { return state_.pit; }
+  Vga& vga() { return state_.vga; }
+  Keyboard& keyboard() { return state_.keyboard; }
   void AttachAudio(AudioDevice* device) { audio_.push_back(device); }
   // Every device that produces sound catches up with the present.
   void FlushAudio();
 
-  // ---- the watch list: the program names variables the host may print
+  // ---- the watch list, the program naming variables the host may print: machine.cpp
   struct Watch {
     std::string name;
     const void* address;
@@ -211,12 +217,12 @@ class Machine {
     bool is_signed;
   };
   void AddWatch(std::string name, const void* address, int bytes, bool is_signed);
-  const std::vector<Watch>& watches() const { return watches_; }
+  const std::vector<Watch>& watches() const { return state_.watches; }
   static int64_t ReadWatch(const Watch& w);
 
-  // ---- picture
+  // ---- picture: machine.cpp
   Picture CurrentPicture() const;
-  uint64_t pictures() const { return vga_.retraces(); }
+  uint64_t pictures() const { return state_.vga.retraces(); }
 
   static constexpr uint32_t kAddressMask = 0xFFFFF;
   static constexpr uint16_t kGraphicsSegment = 0xA000;
@@ -227,47 +233,64 @@ class Machine {
   static constexpr FarPtr kBiosTimerHandler{0xFEA5, 0xF000};
 
  private:
+  // machine.cpp
+  void PowerOn();  // the state after {}: the PIT's clock, the BIOS, the program loaded
   void AdvanceThroughEvents(Nanos target);
   void FireDueEvents();
   void TakeInterrupts() {
-    if (!taking_interrupts_ && interrupts_enabled_ && pic_.Deliverable() >= 0) TakeDeliverable();
+    if (!state_.taking_interrupts && state_.interrupts_enabled && state_.pic.Deliverable() >= 0)
+      TakeDeliverable();
   }
   void TakeDeliverable();
   void AfterAccess(uint16_t port, bool write, int bits, uint16_t value) {
     if (observed_[port]) CallObservers(port, write, bits, value);
   }
   void CallObservers(uint16_t port, bool write, int bits, uint16_t value);
+  // bios.cpp
   void BiosBoot();
   void BiosTeletype(uint8_t character);
   void Scroll();
   uint8_t BiosTakeKey();
   void FeedTypedKeys();
   static void BiosTimerInterrupt();
+  // dos.cpp
   void DosLoadProgram();
   void BuildEnvironmentBlock();
 
+  // What a power-on resets, whole (Reset assigns {}): the clock, the
+  // devices' state, the code addresses handed out, the CPU's flag and depth,
+  // DOS's block, the console's cursor, the typed keys and the watches. The
+  // IVT, the BIOS data and keyboard buffer, DOS's environment and both
+  // screens live in `memory_`, zeroed in place beside it.
+  struct MachineState {
+    Nanos now = 0;
+    Pic pic;
+    Pit pit;  // reads `now`: PowerOn points it there
+    Vga vga;
+    Keyboard keyboard;
+    std::vector<std::pair<FarPtr, Handler>> handlers;
+    std::vector<Watch> watches;
+    bool interrupts_enabled = true;
+    int interrupt_depth = 0;
+    bool taking_interrupts = false;
+    uint16_t block_paragraphs = 0;
+    uint8_t cursor_row = 0;
+    uint8_t cursor_column = 0;
+    std::string typed;
+    size_t typed_next = 0;
+  };
+
+  // What its owner set up, kept by Reset.
   MachineConfig config_;
   Host* host_ = nullptr;
-  Nanos now_ = 0;
-  ZeroedBlock<uint8_t> memory_ = MakeZeroedBlock<uint8_t>(kAddressMask + 1);
-  PortBus bus_;
-  Pic pic_;
-  Pit pit_;
-  Vga vga_;
-  Keyboard keyboard_;
+  PortBus bus_;  // the devices of state_ and the owner's, mapped once
   std::vector<AudioDevice*> audio_;
-  std::vector<std::pair<FarPtr, Handler>> handlers_;
   std::vector<std::pair<std::pair<uint16_t, uint16_t>, PortObserver>> observers_;
   ZeroedBlock<uint8_t> observed_ = MakeZeroedBlock<uint8_t>(0x10000);  // per port: 1 when observed
-  std::vector<Watch> watches_;
-  bool interrupts_enabled_ = true;
-  int interrupt_depth_ = 0;
-  bool taking_interrupts_ = false;
-  uint16_t block_paragraphs_ = 0;
-  uint8_t cursor_row_ = 0;
-  uint8_t cursor_column_ = 0;
-  std::string typed_;
-  size_t typed_next_ = 0;
+
+  MachineState state_;
+  // The 1 MB keeps its address across a reset: pictures point into it.
+  ZeroedBlock<uint8_t> memory_ = MakeZeroedBlock<uint8_t>(kAddressMask + 1);
 };
 
 namespace detail {
@@ -278,6 +301,6 @@ inline Machine* current_machine = nullptr;
 inline Machine& CurrentMachine() {
   return *detail::current_machine;
 }
-void BindMachine(Machine* machine);
+void BindMachine(Machine* machine);  // machine.cpp
 
 }  // namespace vk

@@ -1,5 +1,6 @@
 // The seam, served by the machine the host has bound.
 #include "platform/pc.h"
+#include "platform/pc_study.h"
 
 #include <cstring>
 

@@ -1,7 +1,8 @@
 // The seam between the show and the PC it runs on: what a real-mode DOS
 // program can do to its machine, and nothing else. The show includes this
 // header only; the machine behind it (platform/machine.h), the host, files
-// and the host's clock stay out of its sight. Every call acts on the machine
+// and the host's clock stay out of its sight (what the show offers the
+// people who study it goes through pc_study.h). Every call acts on the machine
 // the host has bound (vk::BindMachine) before starting the program.
 //
 // Time passes only here: every port access costs bus time, every load of a
@@ -15,19 +16,31 @@
 #include <type_traits>
 
 #include "platform/far_ptr.h"
-#include "platform/study.h"
 
 namespace pc {
 
 using vk::FarPtr;
 using vk::Handler;
-using vk::TraceField;
 
 // ---- ports; unmapped ports read FFh and ignore writes
 uint8_t In8(uint16_t port);
 void Out8(uint16_t port, uint8_t value);
 uint16_t In16(uint16_t port);
 void Out16(uint16_t port, uint16_t value);
+
+// The PC's ports the show uses and the values it sends them, as every DOS
+// program knows them; the machine's devices (platform/pic.h, pit.h, vga.h,
+// keyboard.h) answer at these numbers.
+inline constexpr uint16_t kPicCommandPort = 0x20;  // the master 8259
+inline constexpr uint8_t kPicNonSpecificEoi = 0x20;
+inline constexpr uint16_t kPitChannel0Port = 0x40;  // the 8253/8254
+inline constexpr uint16_t kPitControlPort = 0x43;
+inline constexpr uint16_t kKeyboardDataPort = 0x60;  // scan code set 1
+inline constexpr uint8_t kScanEsc = 0x01;            // Esc's make code
+inline constexpr uint16_t kDacWriteIndexPort = 0x3C8;
+inline constexpr uint16_t kDacDataPort = 0x3C9;
+inline constexpr uint16_t kInputStatus1Port = 0x3DA;
+inline constexpr uint8_t kStatusVerticalRetrace = 0x08;  // input status 1, bit 3
 
 // ---- the CPU
 // CLI and STI.
@@ -43,6 +56,7 @@ uint8_t PeekByte(uint16_t segment, uint16_t offset);
 uint16_t PeekWord(uint16_t segment, uint16_t offset);
 void PokeWord(uint16_t segment, uint16_t offset, uint16_t value);
 uint16_t ProgramSegmentPrefix();
+inline constexpr uint16_t kPspEnvironment = 0x2C;  // the PSP's word holding the environment's segment
 
 // ---- DOS, INT 21h
 // Function 4Ah for the program's own block: true when granted.
@@ -55,10 +69,15 @@ uint8_t DosReadKeyWithEcho();
 [[noreturn]] void DosExit(uint8_t code);
 
 // ---- BIOS, INT 10h function 00h: mode 03h (text) or 13h; clears the screen
+inline constexpr uint8_t kModeText = 0x03;      // 80 x 25 characters
+inline constexpr uint8_t kModeGraphics = 0x13;  // 320 x 200, 256 colours
 void BiosSetMode(uint8_t mode);
 
 // ---- screen memory
-// The 64 000 bytes at A000:0000.
+// Mode 13h's 320 x 200 bytes at A000:0000, one a pixel.
+inline constexpr int kScreenWidth = 320;
+inline constexpr int kScreenHeight = 200;
+inline constexpr int kScreenBytes = kScreenWidth * kScreenHeight;  // 64 000
 uint8_t* Screen();
 // One 64 000-byte copy of a frame into screen memory, in 16 000 32-bit moves.
 void CopyToScreen(const uint8_t* frame);
@@ -85,53 +104,5 @@ void WaitUntil(Done done) {
 // A loop that reads `port` until (value & mask) == want; like WaitUntil, it
 // ends exactly where reading the port every bus cycle would end.
 uint8_t WaitPort(uint16_t port, uint8_t mask, uint8_t want);
-
-// ---- for people who study the show: none of these costs the machine
-// anything or changes anything the program sees.
-
-// Offers a finished table to the host.
-void PublishTable(const char* name, const void* data, size_t bytes, const char* element_type,
-                  size_t count, const char* description);
-
-// The start-up is done: tells the host, which may look at the devices.
-void StartupComplete();
-
-template <typename T>
-constexpr const char* ElementTypeName() {
-  if constexpr (std::is_same_v<T, float>)
-    return "f32";
-  else if constexpr (std::is_same_v<T, double>)
-    return "f64";
-  else if constexpr (std::is_integral_v<T>) {
-    constexpr const char* kSigned[] = {"i8", "i16", "", "i32", "", "", "", "i64"};
-    constexpr const char* kUnsigned[] = {"u8", "u16", "", "u32", "", "", "", "u64"};
-    return std::is_signed_v<T> ? kSigned[sizeof(T) - 1] : kUnsigned[sizeof(T) - 1];
-  } else {
-    return "record";
-  }
-}
-
-// An array of numbers, its element type taken from the array.
-template <typename T, size_t N>
-void PublishTable(const char* name, const T (&table)[N], const char* description) {
-  PublishTable(name, table, sizeof table, ElementTypeName<std::remove_cv_t<T>>(), N, description);
-}
-template <typename T, size_t N>
-void PublishTable(const char* name, const std::array<T, N>& table, const char* description) {
-  PublishTable(name, table.data(), sizeof table, ElementTypeName<std::remove_cv_t<T>>(), N,
-               description);
-}
-
-// Whether the host keeps the rows of `stream`; TraceRow reports one.
-bool HostWantsTrace(const char* stream);
-void TraceRow(const char* stream, const TraceField* fields, size_t count);
-
-// Names a variable of the show for the host's trace.
-void WatchBytes(const char* name, const void* variable, int bytes, bool is_signed);
-template <typename T>
-void Watch(const char* name, const T& variable) {
-  static_assert(std::is_integral_v<T>);
-  WatchBytes(name, &variable, sizeof(T), std::is_signed_v<T>);
-}
 
 }  // namespace pc

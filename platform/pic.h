@@ -5,13 +5,14 @@
 #include <bit>
 #include <cstdint>
 
+#include "platform/pc.h"
 #include "platform/port_bus.h"
 
 namespace vk {
 
-inline constexpr uint16_t kPicCommandPort = 0x20;
+using pc::kPicCommandPort;
+using pc::kPicNonSpecificEoi;
 inline constexpr uint16_t kPicDataPort = 0x21;
-inline constexpr uint8_t kPicNonSpecificEoi = 0x20;
 inline constexpr uint8_t kPicVectorBase = 0x08;  // IRQ 0 is INT 8
 
 class Pic final : public PortDevice {

@@ -6,12 +6,13 @@
 #include <cstdint>
 
 #include "platform/clock.h"
+#include "platform/pc.h"
 #include "platform/port_bus.h"
 
 namespace vk {
 
-inline constexpr uint16_t kPitChannel0Port = 0x40;
-inline constexpr uint16_t kPitControlPort = 0x43;
+using pc::kPitChannel0Port;
+using pc::kPitControlPort;
 inline constexpr int64_t kPitInputHz = 1'193'182;
 
 class Pit final : public PortDevice {

@@ -9,15 +9,16 @@
 
 #include "platform/clock.h"
 #include "platform/host.h"
+#include "platform/pc.h"
 #include "platform/port_bus.h"
 
 namespace vk {
 
+using pc::kDacDataPort;
+using pc::kDacWriteIndexPort;
+using pc::kInputStatus1Port;
+using pc::kStatusVerticalRetrace;
 inline constexpr uint16_t kDacReadIndexPort = 0x3C7;
-inline constexpr uint16_t kDacWriteIndexPort = 0x3C8;
-inline constexpr uint16_t kDacDataPort = 0x3C9;
-inline constexpr uint16_t kInputStatus1Port = 0x3DA;
-inline constexpr uint8_t kStatusVerticalRetrace = 0x08;
 inline constexpr uint8_t kStatusDisplayDisabled = 0x01;
 
 inline constexpr int64_t kVgaPixelClockHz = 25'175'000;

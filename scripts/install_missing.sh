@@ -33,9 +33,32 @@ if command -v apt-get >/dev/null && command -v dpkg-query >/dev/null; then
   echo "installing: ${missing[*]}"
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  # A freshly booted machine may be updating itself: while another apt-get
+  # or dpkg holds apt's locks, wait (APT_LOCK_WAIT seconds at most, 180 by
+  # default) and try again, instead of failing at once.
+  apt_get() {
+    local deadline=$((SECONDS + ${APT_LOCK_WAIT:-180})) said="" log
+    log=$(mktemp)
+    while :; do
+      if $sudo env DEBIAN_FRONTEND=noninteractive apt-get "$@" 2>"$log"; then
+        rm -f "$log"
+        return 0
+      fi
+      if grep -qE "Could not get lock|Unable to acquire the dpkg frontend lock|Unable to lock" "$log" &&
+        [ "$SECONDS" -lt "$deadline" ]; then
+        [ -n "$said" ] || echo "another apt-get or dpkg is at work; waiting for it (up to ${APT_LOCK_WAIT:-180} s)" >&2
+        said=yes
+        sleep 5
+        continue
+      fi
+      cat "$log" >&2
+      rm -f "$log"
+      return 1
+    done
+  }
   # A failed update is said (apt-get says why above); the lists already here may still serve.
-  $sudo apt-get update -qq || echo "apt-get update failed; installing from the package lists there are" >&2
-  if ! DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"; then
+  apt_get update -qq || echo "apt-get update failed; installing from the package lists there are" >&2
+  if ! apt_get install -y -qq "${missing[@]}"; then
     echo "could not install: ${missing[*]} (apt-get says why above)" >&2
     exit 1
   fi

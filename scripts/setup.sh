@@ -31,6 +31,7 @@ tests=(
   xvfb=command:Xvfb
   xauth=command:xauth
   xdotool=command:xdotool
+  desktop-file-utils=command:desktop-file-validate
 )
 case "${1:-all}" in
   play) bash "$(dirname "$0")/install_missing.sh" "${play[@]}" ;;

@@ -9,24 +9,26 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-out=$root/build-web        # the page: index.html, page.js, worklet.js, vornalisk.js/.wasm
-cmake_dir=$out/cmake       # the build tree, and the same program for node (node/)
+out=$root/build-web        # the page: index.html, page.js, worker.js, worklet.js, vornalisk.js/.wasm
+cmake_dir=$root/build-emscripten  # the build tree, and the same program for node (node/)
 jobs=${VK_JOBS:-$(nproc)}
 # Debian's emscripten runs its tools under node and finds acorn here.
 export NODE_PATH=/usr/share/nodejs
 
-packages=(emscripten node-acorn libxxhash-dev libcli11-dev python3 chromium cmake)
+packages=(emscripten node-acorn libxxhash-dev libcli11-dev python3 chromium firefox-esr cmake)
 # node and npm may come from another package of nodejs than Debian's.
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
 bash scripts/install_missing.sh "${packages[@]}"
 
+# build-web/ holds only what is served (an older layout kept the build tree in it).
+rm -rf "$out/cmake"
 emcmake cmake -S . -B "$cmake_dir" -DCMAKE_BUILD_TYPE=Release -DVK_PAGE_DIR="$out" >/dev/null
 cmake --build "$cmake_dir" -j "$jobs"
 
 case "${1:-build}" in
   build)
-    echo "The page is in $out (index.html, page.js, worklet.js, vornalisk.js, vornalisk.wasm,"
+    echo "The page is in $out (index.html, page.js, worker.js, worklet.js, vornalisk.js, vornalisk.wasm,"
     echo "vornalisk.svg): copy those files to any web server, or run: bash scripts/web.sh serve"
     ;;
   serve)
@@ -45,6 +47,8 @@ case "${1:-build}" in
     echo "== web: the page in headless Chromium against the native program"
     (cd web && npm ci --no-audit --no-fund --loglevel=error)
     VK_NATIVE=$native VK_PAGE_DIR=$out node --test web/tests/page_test.mjs
+    echo "== web: the page in headless Firefox against the native program"
+    VK_BROWSER=firefox VK_NATIVE=$native VK_PAGE_DIR=$out node --test web/tests/page_test.mjs
     ;;
   *)
     echo "usage: bash scripts/web.sh [build|serve|test]" >&2

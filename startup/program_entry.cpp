@@ -12,6 +12,7 @@
 #include "music/replay.h"
 #include "music/timer.h"
 #include "platform/pc.h"
+#include "platform/pc_study.h"
 #include "startup/run_state.h"
 #include "startup/running_order.h"
 
@@ -19,20 +20,17 @@ namespace show {
 
 namespace {
 
-constexpr uint8_t kModeGraphics = 0x13;
-constexpr uint8_t kModeText = 0x03;
-constexpr uint16_t kEnvironmentPointer = 0x2C;  // in the PSP
 constexpr char kUltrasnd[] = "ULTRASND";
 constexpr int kFoundMessagePortDigit = 42;  // the middle digit of "220h"
 static_assert(DialogueState{}.FoundMessage[kFoundMessagePortDigit] == '2');
 // The text fills its array: its '$' stands right before the terminating zero.
 static_assert(DialogueState{}.FoundMessage[sizeof DialogueState::FoundMessage - 2] == '$');
 
-const char Banner[] = "Startup-sequence initiated..\r\n$";
-const char Question[] = "Should I use it? (Yes/No/Change) $";
-const char Apology[] =
+const char kBanner[] = "Startup-sequence initiated..\r\n$";
+const char kQuestion[] = "Should I use it? (Yes/No/Change) $";
+const char kApology[] =
     "\r\nI\x60m sorry, but that\x60s not an option.. Let\x60s try it again..\r\n$";
-const char PortPrompt[] =
+const char kPortPrompt[] =
     "\r\n\nPlease enter the middle digit of your GUS-port or \"0\" for mute: $";
 
 void RegisterWatches() {
@@ -50,7 +48,7 @@ void PublishStartupTables() {
                    "palette of the tunnels and the morphing object");
   pc::PublishTable("TrackPalette", TrackPalette, "palette of the track flight");
   pc::PublishTable("ClosingPalette", ClosingPalette, "palette of the closing greetings");
-  pc::PublishTable("FontBitmap", FontBitmap, FontBitmapSize, "u8", FontBitmapSize,
+  pc::PublishTable("FontBitmap", FontBitmap, kFontBitmapSize, "u8", kFontBitmapSize,
                    "the 43 glyphs, 12 x 12 each, side by side in rows of kFontPitch bytes");
   pc::PublishTable("GlyphOffsets", GlyphOffsets,
                    "each glyph's top-left byte in FontBitmap, codes 30h..5Ah");
@@ -59,13 +57,13 @@ void PublishStartupTables() {
                    "8.8 horizontal text step by rows since an event began");
   pc::PublishTable("WobbleStepY", WobbleStepY,
                    "8.8 vertical text step by rows since an event began");
-  pc::PublishTable("TunnelTexture", TunnelTexture, TunnelTextureSize, "u8", TunnelTextureSize,
+  pc::PublishTable("TunnelTexture", TunnelTexture, kTunnelTextureSize, "u8", kTunnelTextureSize,
                    "the tunnel's 64 x 64 texture, row by row");
   pc::PublishTable("FadeTable", FadeTable, "the flight trail's fade: each colour's next colour");
 }
 
 void PortPromptDialogue() {
-  pc::DosPrint(PortPrompt);
+  pc::DosPrint(kPortPrompt);
   const uint8_t key = pc::DosReadKeyWithEcho();
   if (static_cast<int8_t>(key) <= static_cast<int8_t>('0')) {
     clocks.SoundFlags |= kSoundMute;
@@ -78,11 +76,11 @@ void PortPromptDialogue() {
 }  // namespace
 
 DialogueState dialogue;
-const char ClosingText[] =
+const char kClosingText[] =
     "\r\nVornalisk is over. The Quiet Lattice thank you for watching.\r\n\n$";
 
 bool FindGusPort() {
-  const uint16_t segment = pc::PeekWord(pc::ProgramSegmentPrefix(), kEnvironmentPointer);
+  const uint16_t segment = pc::PeekWord(pc::ProgramSegmentPrefix(), pc::kPspEnvironment);
   uint16_t at = 0;
   for (;;) {
     if (pc::PeekByte(segment, at) == 0) return false;  // the empty string ends the block
@@ -111,7 +109,7 @@ bool FindGusPort() {
 void AskSoundCard(bool found) {
   if (found) {
     for (;;) {
-      pc::DosPrint(Question);
+      pc::DosPrint(kQuestion);
       const uint8_t key = pc::DosReadKeyWithEcho() | 0x20;
       if (key == 'y') {
         GusInit();
@@ -122,7 +120,7 @@ void AskSoundCard(bool found) {
         return;
       }
       if (key == 'c') break;
-      pc::DosPrint(Apology);
+      pc::DosPrint(kApology);
     }
   }
   PortPromptDialogue();
@@ -136,18 +134,19 @@ uint32_t ProgramParagraphsFor(uint32_t resident_module_bytes) {
 void ProgramEntry(const ProgramInputs& inputs) {
   ResetRunState();
   RegisterWatches();
-  replay.ModuleSamples = inputs.plain_samples ? SamplesPlain : SamplesPacked;
-  replay.ReplayRules = inputs.protracker_rules ? RulesProTracker : RulesShow;
-  const uint32_t paragraphs = replay.ModuleSamples == SamplesPlain
+  replay.ModuleSamples = inputs.plain_samples ? kSamplesPlain : kSamplesPacked;
+  replay.ReplayRules = inputs.protracker_rules ? kRulesProTracker : kRulesShow;
+  replay.StereoPercent = inputs.stereo_percent;
+  const uint32_t paragraphs = replay.ModuleSamples == kSamplesPlain
                                   ? ProgramParagraphsFor(ModuleResidentBytes(inputs.module))
                                   : kProgramParagraphs;
   if (paragraphs > 0xFFFF || !pc::DosResizeBlock(static_cast<uint16_t>(paragraphs))) {
     // Not enough memory: straight out, with no music and no timer to undo.
-    pc::BiosSetMode(kModeText);
-    pc::DosPrint(ClosingText);
+    pc::BiosSetMode(pc::kModeText);
+    pc::DosPrint(kClosingText);
     pc::DosExit(0);
   }
-  pc::DosPrint(Banner);
+  pc::DosPrint(kBanner);
   const bool found = FindGusPort();
   if (found) pc::DosPrint(dialogue.FoundMessage);
   AskSoundCard(found);
@@ -155,7 +154,7 @@ void ProgramEntry(const ProgramInputs& inputs) {
   ResetReplay();
   // Stops after the header and order list when mute.
   LoadModule(inputs.module.empty() ? CarriedModule() : inputs.module);
-  pc::BiosSetMode(kModeGraphics);
+  pc::BiosSetMode(pc::kModeGraphics);
   BuildShadeTable();
   BuildTunnelTables();
   BuildTrackCurve();
@@ -167,8 +166,8 @@ void ProgramEntry(const ProgramInputs& inputs) {
 }
 
 void Shutdown() {
-  pc::BiosSetMode(kModeText);
-  pc::DosPrint(ClosingText);
+  pc::BiosSetMode(pc::kModeText);
+  pc::DosPrint(kClosingText);
   // The fade: 64 steps of 10 timer ticks while the music plays on.
   while (clocks.MasterVolume != 0) {
     clocks.TickCounter &= 0xFFFF0000u;  // one 16-bit store to the low word

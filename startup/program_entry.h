@@ -19,9 +19,36 @@ struct ProgramInputs {
   std::span<const uint8_t> module;
   // Its sample bodies as a module file holds them (8-bit), not packed.
   bool plain_samples = false;
-  // Played with the ProTracker commands the show's own replay ignores.
+  // Played as ProTracker plays it: the commands the show's own replay
+  // ignores, the Amiga's pitch, tempo, volume, loops and stereo.
   bool protracker_rules = false;
+  // With protracker_rules: how far apart the Amiga's left and right channels
+  // are placed, 0 (mono) to 100 (hard) percent.
+  uint8_t stereo_percent = 0;
 };
+
+// The module player: a second program on the same machine, which plays a
+// user's module through the card without the show, from its first order
+// entry to its end (music/song_end.h), and ends. Hosts start it as they
+// start ProgramEntry, on a bound machine; the call ends by throwing
+// vk::ProgramExit.
+struct PlayerInputs {
+  // The module, its sample bodies 8-bit as a module file holds them; empty:
+  // the carried song. Its bytes must stay until the call has ended.
+  std::span<const uint8_t> module;
+  // Played as ProTracker plays it (as ProgramInputs says).
+  bool protracker_rules = true;
+  uint8_t stereo_percent = 0;
+  // How many times the song is played through before the player ends.
+  uint16_t passes = 1;
+  // The most it plays, in timer ticks (about 1 ms): a pattern loop that
+  // never lets the song come round still ends.
+  uint32_t longest_ticks = 3'600'000;
+};
+
+// Takes the card ULTRASND names, without asking; with no ULTRASND (no card)
+// the song runs through mute, its timing as with sound.
+[[noreturn]] void PlayModuleAlone(const PlayerInputs& inputs);
 
 // Where the program starts under DOS; ends the process through Shutdown.
 [[noreturn]] void ProgramEntry(const ProgramInputs& inputs);
@@ -44,6 +71,6 @@ struct DialogueState {
   char FoundMessage[50] = "\nWOW! I have found an Ultrasound at port 220h.\r\n$";
 };
 extern DialogueState dialogue;
-extern const char ClosingText[];
+extern const char kClosingText[];
 
 }  // namespace show

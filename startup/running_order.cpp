@@ -26,7 +26,7 @@ void RunOrder(const PartEntry* order) {
   for (uint16_t index = 1; order->EndRow >= 0; ++order, ++index) {
     clocks.PartEnd = static_cast<uint16_t>(order->EndRow);
     if (order->PartInit) order->PartInit();
-    CurrentScript = order->PartScript;
+    text.CurrentScript = order->PartScript;
     if (order->PartPalette) SetPalette(*order->PartPalette);
     if (order->PartFrame) {
       clocks.TickCounter = 0;  // one 32-bit store

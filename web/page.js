@@ -1,13 +1,15 @@
-// The page around the program: the start card, the canvas, the keys, the
-// sound (an AudioWorklet), and window.vornalisk for scripts. The program
-// itself (vornalisk.js, vornalisk.wasm) is the same show as the native one;
-// its web host (web/web_host.cpp) calls the functions of `host` below.
+// The page around the program: the start card, the canvas's place, the keys,
+// the sound device (an AudioWorklet), and window.vornalisk for scripts. The
+// program itself (vornalisk.js, vornalisk.wasm) is the same show as the
+// native one; it runs in its own thread (worker.js), which draws into the
+// canvas and feeds the worklet directly.
 'use strict';
 (function () {
   const kRateHz = 44100;
   const kAheadFrames = kRateHz * 50 / 1000;  // what the show keeps queued (frontend/hosts/pacing.h)
+  const kEntries = 7;  // the running order's entries (startup/published.h)
   const $ = (id) => document.getElementById(id);
-  const stage = $('stage'), canvas = $('screen'), ctx = canvas.getContext('2d');
+  const stage = $('stage'), canvas = $('screen');
 
   // What scripts can read: the trace's lines (header first), the console's
   // text, and the state of the run.
@@ -16,6 +18,7 @@
     trace: [],
     console: '',
     message: '',
+    notice: '',     // a line about the run that does not stop it (no sound)
     exitCode: null,
     paused: false,
     drawn: -1,            // number of the picture on the canvas
@@ -32,7 +35,13 @@
     // picture of trace[i + 1]; hostMs[i] the host's for the one before.
     showMs: [],
     hostMs: [],
+    // The canvas as it is now: {number, width, height, scale, data (RGBA)}, or null.
+    grab: () => new Promise((resolve) => {
+      grabs.push(resolve);
+      worker.postMessage({grab: true});
+    }),
   };
+  const grabs = [];
 
   // ?type=y&start-entry=4 is --type y --start-entry 4; a name without a value is a flag.
   function argvFromQuery(search) {
@@ -51,7 +60,16 @@
     $('start').hidden = true;
   }
 
+  function fail(text) {
+    page.state = 'error';
+    showMessage(text);
+  }
+
   function missingFeature() {
+    if (location.protocol === 'file:')
+      return 'This page runs its program from files it fetches, which a browser allows only ' +
+             'over http. Serve this folder, e.g. with `python3 -m http.server` in it, and open ' +
+             'http://localhost:8000/.';
     if (typeof WebAssembly !== 'object')
       return 'This browser cannot run WebAssembly, which the show needs. Any current ' +
              'Firefox, Chrome, Edge or Safari can.';
@@ -61,71 +79,69 @@
     if (!WebAssembly.validate(simd))
       return 'This browser\'s WebAssembly has no SIMD, which the show is built with. Any ' +
              'Firefox, Chrome or Edge since 2021, or Safari since 2023, has it.';
-    if (!window.isSecureContext)
-      return 'The show\'s sound needs this page over https (or from localhost): ' +
-             'browsers offer AudioWorklet only there.';
-    if (!window.AudioContext || !window.AudioWorkletNode)
-      return 'This browser has no AudioWorklet, which the show\'s sound needs. Any current ' +
-             'Firefox, Chrome, Edge or Safari has.';
-    if (typeof createVornalisk !== 'function')
-      return 'The program (vornalisk.js) did not load; the page\'s folder is incomplete.';
+    if (!window.Worker || !canvas.transferControlToOffscreen)
+      return 'This browser cannot draw from a worker (OffscreenCanvas), which the show needs. ' +
+             'Any Firefox since 2022, Chrome or Edge since 2018, or Safari since 2023, can.';
     return null;
   }
 
-  // ---- sound
+  // ---- sound: the context and its worklet, fed by the show's thread
 
-  let audioContext = null, output = null;
-  let handed = 0, reported = 0, reportedAt = 0, lastPlayed = 0;
+  let audioContext = null;
 
   // The context and its worklet are made with the page (a browser keeps
-  // them silent until a click); the click only resumes them.
-  let soundReady = null;
+  // them silent until a click); the click only resumes them. Whatever fails
+  // here, or never settles, the show runs silent (worker.js gives the
+  // worklet two seconds to play).
   function makeSound() {
-    audioContext = new AudioContext({sampleRate: kRateHz, latencyHint: 'interactive'});
-    soundReady = audioContext.audioWorklet.addModule('worklet.js').then(() => {
-      output = new AudioWorkletNode(audioContext, 'vornalisk-output', {
+    if (!window.isSecureContext)
+      return 'browsers offer AudioWorklet only over https or from localhost';
+    if (!window.AudioContext || !window.AudioWorkletNode) return 'this browser has no AudioWorklet';
+    try {
+      audioContext = new AudioContext({sampleRate: kRateHz, latencyHint: 'interactive'});
+    } catch (e) {
+      return e.message;
+    }
+    audioContext.audioWorklet.addModule('worklet.js').then(() => {
+      const output = new AudioWorkletNode(audioContext, 'vornalisk-output', {
         numberOfInputs: 0, outputChannelCount: [2],
         processorOptions: {startFrames: kAheadFrames}});
       output.port.onmessage = (e) => {
-        reported = e.data.played;
-        reportedAt = performance.now();
-        while (page.underruns.length < e.data.underruns)
-          page.underruns.push(e.data.lastUnderrun / kRateHz);
+        if (e.data.underrun !== undefined) page.underruns.push(e.data.underrun / kRateHz);
       };
       output.connect(audioContext.destination);
+      const channel = new MessageChannel();
+      output.port.postMessage({show: channel.port1}, [channel.port1]);
+      worker.postMessage({soundPort: channel.port2}, [channel.port2]);
+      sound.output = output;
+      setVolume();
+    }, (e) => {
+      worker.postMessage({noSound: 'its worklet failed: ' + (e.message || e)});
     });
-    soundReady.catch(() => {});  // reported when the show is started
+    return null;
+  }
+  const sound = {output: null};
+
+  let muted = false;
+  function setVolume() {
+    if (sound.output) sound.output.port.postMessage({volume: muted ? 0 : volume / 100});
   }
 
-  async function openSound() {
-    const resumed = audioContext.resume();  // within the click, as browsers ask
-    await soundReady;
-    output.port.postMessage({reset: true});
-    if (Number.isFinite(volume)) output.port.postMessage({volume: volume / 100});
-    handed = reported = lastPlayed = 0;
-    reportedAt = performance.now();
-    page.underruns = [];
-    await resumed;
+  function changeVolume(step) {
+    volume = Math.min(200, Math.max(0, volume + step));
+    muted = false;
+    setVolume();
+    say(`volume ${volume} %`);
   }
 
-  // Frames played, read finely: the worklet's last report plus the time
-  // since, never past what it has been given, never going back.
-  function played() {
-    let p = reported;
-    if (!page.paused && !document.hidden && reported > 0)
-      p += Math.min((performance.now() - reportedAt) * kRateHz / 1000, 512);
-    lastPlayed = Math.max(lastPlayed, Math.min(Math.floor(p), handed));
-    return lastPlayed;
-  }
-
-  function keepAudio(samples) {
-    const seconds = window.vornaliskRecordSeconds;
-    if (!seconds) return;
-    if (!page.audio) page.audio = new Int16Array(Math.round(seconds * kRateHz) * 2);
-    const room = page.audio.length - page.audioFrames * 2;
-    const n = Math.min(room, samples.length);
-    page.audio.set(samples.subarray(0, n), page.audioFrames * 2);
-    page.audioFrames += n / 2;
+  // A short line over the page's corner, as the window's title says it.
+  let sayTimer = 0;
+  function say(text) {
+    page.said = text;
+    $('said').textContent = text;
+    $('said').hidden = false;
+    clearTimeout(sayTimer);
+    sayTimer = setTimeout(() => { $('said').hidden = true; }, 1500);
   }
 
   function setPaused(paused) {
@@ -133,14 +149,19 @@
     page.paused = paused;
     $('paused').hidden = !paused;
     $('pause-button').textContent = paused ? 'Go on' : 'Pause';
-    if (audioContext) paused ? audioContext.suspend() : audioContext.resume();
+    tellPaused();
   }
 
-  // ---- picture
+  function tellPaused() {
+    const stopped = page.paused || document.hidden;
+    worker.postMessage({paused: stopped});
+    if (audioContext)
+      (stopped ? audioContext.suspend() : audioContext.resume()).catch(() => {});
+  }
 
-  const picture = document.createElement('canvas');
-  const pictureCtx = picture.getContext('2d');
-  let frame = null, frameDirty = false, frameNumber = -1, shape = [4, 3];
+  // ---- picture: the canvas's place on the page; worker.js draws into it
+
+  let shape = [4, 3];
 
   function layout() {
     const w = stage.clientWidth, h = stage.clientHeight;
@@ -148,34 +169,47 @@
     if (ah > h) ah = h, aw = Math.floor(h * shape[0] / shape[1]);
     Object.assign(canvas.style, {left: ((w - aw) >> 1) + 'px', top: ((h - ah) >> 1) + 'px',
                                  width: aw + 'px', height: ah + 'px'});
-    // Sharp: whole-number enlargement of the picture that fits the area's device pixels.
     const dpr = window.devicePixelRatio || 1;
-    const pw = frame ? frame.width : 320, ph = frame ? frame.height : 200;
-    const fx = Math.max(1, Math.floor(aw * dpr / pw)), fy = Math.max(1, Math.floor(ah * dpr / ph));
-    if (canvas.width !== pw * fx || canvas.height !== ph * fy) {
-      canvas.width = pw * fx;
-      canvas.height = ph * fy;
-      frameDirty = true;
-    }
-    page.scale = [fx, fy];
+    worker.postMessage({area: [Math.round(aw * dpr), Math.round(ah * dpr)]});
+    // The pause mark goes beside the picture, above it or to its left, where
+    // there is room; over its corner only where there is none.
+    const mark = $('paused').style, above = (h - ah) >> 1, beside = (w - aw) >> 1;
+    if (above >= 32) Object.assign(mark, {top: ((above - 22) >> 1) + 'px', left: beside + 12 + 'px'});
+    else if (beside >= 200) Object.assign(mark, {top: above + 12 + 'px', left: '12px'});
+    else Object.assign(mark, {top: '', left: ''});
   }
 
-  function draw() {
-    requestAnimationFrame(draw);
-    if (!frameDirty || !frame) return;
-    layout();
-    pictureCtx.putImageData(frame, 0, 0);
-    ctx.imageSmoothingEnabled = false;
-    ctx.drawImage(picture, 0, 0, canvas.width, canvas.height);
-    frameDirty = false;
-    page.drawn = frameNumber;
-    if (page.firstGraphicsMs === null && frame.width === 320 && page.clickedAt !== null)
-      page.firstGraphicsMs = performance.now() - page.clickedAt;
+  // ---- the dialogue's answers as buttons, for screens without a keyboard
+
+  const kAnswers = [
+    {asks: '(Yes/No/Change) ', keys: [['Yes', 'y'], ['No', 'n'], ['Change', 'c']]},
+    {asks: 'for mute: ', keys: [['0 (mute)', '0'], ...[1, 2, 3, 4, 5, 6].map(
+                                    (d) => [`${d} (2${d}0h)`, String(d)])]},
+  ];
+  let asking = null;
+
+  // Shows the buttons for the question the console ends with, if any.
+  function offerAnswers() {
+    const question = page.state === 'running' || page.state === 'starting'
+                     ? kAnswers.find((a) => page.console.endsWith(a.asks)) : null;
+    if (question === asking) return;
+    asking = question;
+    const answers = $('answers');
+    answers.replaceChildren(...(question?.keys ?? []).map(([label, key]) => {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = label;
+      button.addEventListener('click', () => {
+        sendKey(true, 0, key.charCodeAt(0));
+        sendKey(false, 0, key.charCodeAt(0));
+      });
+      return button;
+    }));
+    answers.hidden = !question;
   }
 
   // ---- keys
 
-  let keys = [];
   const held = new Set();
   const kSpecialScan = {Escape: 0x01, Enter: 0x1C, Backspace: 0x0E, Tab: 0x0F};
   const kSpecialChar = {Escape: 27, Enter: 13, Backspace: 8, Tab: 9};
@@ -184,6 +218,28 @@
     if (document.fullscreenElement) document.exitFullscreen();
     else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
   }
+
+  // The window's keys for the page's own commands (the rest go to the show).
+  function commandFor(e) {
+    if (e.ctrlKey || e.metaKey || e.altKey) return null;
+    return {p: 'pause', P: 'pause', Pause: 'pause', PageDown: 'next', PageUp: 'previous',
+            o: 'display', O: 'display', m: 'mute', M: 'mute', '+': 'louder', '=': 'louder',
+            '-': 'quieter', F12: 'screenshot'}[e.key] ?? null;
+  }
+
+  const commands = {
+    pause: () => setPaused(!page.paused),
+    next: () => jump(1),
+    previous: () => jump(-1),
+    display: () => { $('display').hidden = !$('display').hidden; showDisplay(); },
+    mute: () => { muted = !muted; setVolume(); say(muted ? 'muted' : 'sound on'); },
+    louder: () => changeVolume(10),
+    quieter: () => changeVolume(-10),
+    screenshot: () => worker.postMessage({screenshot: true}),
+    module: () => $('module-file').click(),
+    parts: () => $('parts').hidden ? showParts() : ($('parts').hidden = true),
+    fullscreen: toggleFullscreen,
+  };
 
   function onKey(e, down) {
     if (e.key === 'F11') {
@@ -196,8 +252,9 @@
       return;
     }
     if (page.state !== 'running' && page.state !== 'starting') return;
-    if (e.key === 'p' || e.key === 'P' || e.key === 'Pause') {
-      if (down && !e.repeat) setPaused(!page.paused);
+    const command = commandFor(e);
+    if (command) {
+      if (down && (!e.repeat || command === 'louder' || command === 'quieter')) commands[command]();
       e.preventDefault();
       return;
     }
@@ -211,149 +268,233 @@
     // started it) is not the show's.
     if (down) held.add(e.code);
     else if (!held.delete(e.code)) return;
-    keys.push((down ? 1 << 16 : 0) | (scan << 8) | character);
+    sendKey(down, scan, character);
   }
 
-  // ---- the program
+  function sendKey(down, scan, character) {
+    if (down && character && shownEntry() === 0) typed += String.fromCharCode(character);
+    worker.postMessage({key: (down ? 1 << 16 : 0) | (scan << 8) | character});
+  }
 
-  const traceDecoder = new TextDecoder();
-  let traceRest = '';
+  // ---- the show's thread
 
-  // The functions the web host calls (web/web_host.cpp).
-  const host = {
-    yield(ms) {
-      return new Promise((wake) => {
-        if (ms > 0) return setTimeout(wake, ms);
-        const channel = new MessageChannel();  // at once, after waiting events (no 4 ms clamp)
-        channel.port1.onmessage = () => wake();
-        channel.port2.postMessage(0);
-      });
-    },
-    played,
-    audio(view) {
-      const samples = new Int16Array(view);  // a copy: the program's memory moves on
-      handed += samples.length / 2;
-      keepAudio(samples);
-      output.port.postMessage({samples}, [samples.buffer]);
-    },
-    show(rgba, width, height, number) {
-      if (!frame || frame.width !== width || frame.height !== height) {
-        frame = new ImageData(width, height);
-        picture.width = width;
-        picture.height = height;
-      }
-      frame.data.set(rgba);
-      frameNumber = number;
-      frameDirty = true;
-    },
-    key() { return keys.length ? keys.shift() : -1; },
-    paused() { return page.paused || document.hidden; },
-    console(c) { page.console += String.fromCharCode(c); },
-    started() {
-      page.state = 'running';
-      $('pause-button').hidden = false;
-    },
-    soundEnds() { output.port.postMessage({end: true}); },
-    message(text) { showMessage(text); },
-    cost(showMs, hostMs) {
+  let worker = null;
+
+  // One message a turn of the show: lists of what happened, by kind.
+  function fromShow(m) {
+    if (m.checked) return checked(m.checked);
+    if (m.failed) return fail(m.failed);
+    if (m.parts !== undefined) return tookParts(m.parts);
+    if (m.grab !== undefined) return grabs.shift()(m.grab);
+    for (const line of m.trace ?? []) page.trace.push(line);
+    if (m.trace) {
+      followAddress();
+      showDisplay();
+    }
+    if (m.screenshot) download(m.screenshot);
+    if (m.console) page.console += m.console.join('');
+    for (const [showMs, hostMs] of m.cost ?? []) {
       page.showMs.push(showMs);
       page.hostMs.push(hostMs);
-    },
-    ended(code) {
-      page.exitCode = code;
-      if (page.state === 'error' || page.message) {
-        page.state = 'error';
-        return;
-      }
-      page.state = 'ended';
-      $('pause-button').hidden = true;
-      $('ended').hidden = false;
-      prepare();
-    },
-  };
-
-  function traceWrite(bytes) {
-    const text = traceRest + traceDecoder.decode(bytes, {stream: true});
-    const lines = text.split('\n');
-    traceRest = lines.pop();
-    for (const line of lines) page.trace.push(line);
+    }
+    for (const samples of m.audio ?? []) {
+      page.audio.set(samples, page.audioFrames * 2);
+      page.audioFrames += samples.length / 2;
+    }
+    if (m.scale) page.scale = m.scale[m.scale.length - 1];
+    if (m.drawn) {
+      const [number, width] = m.drawn[m.drawn.length - 1];
+      page.drawn = number;
+      if (page.firstGraphicsMs === null && width === 320 && page.clickedAt !== null)
+        page.firstGraphicsMs = performance.now() - page.clickedAt;
+    }
+    if (m.notice) showNotice(m.notice[m.notice.length - 1]);
+    if (m.state && page.state === 'starting') {
+      page.state = 'running';
+      $('pause-button').hidden = false;
+    }
+    if (m.message) showMessage(m.message[m.message.length - 1]);
+    if (m.ended) ended(m.ended[0]);
+    if (m.console || m.ended || m.message) offerAnswers();
   }
 
-  async function start() {
+  // The on-screen display (O): the part, the show's time, a bar for the running order.
+  function showDisplay() {
+    if ($('display').hidden) return;
+    const row = page.trace[page.trace.length - 1]?.split('\t');
+    if (!row || row[0] === 'frame') return;
+    const entry = Number(row[4]), seconds = Number(row[1]);
+    const time = `${Math.floor(seconds / 60)}:${String(Math.floor(seconds % 60)).padStart(2, '0')}`;
+    $('display-text').textContent = entry >= 1 ? `part ${entry} of ${kEntries} · ${time}` : time;
+    $('display-bar').style.width = (100 * Math.max(0, entry) / kEntries) + '%';
+  }
+
+  function download({png, number}) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(png);
+    link.download = `vornalisk-${String(number).padStart(6, '0')}.png`;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+    say('screenshot ' + link.download);
+  }
+
+  function showNotice(text) {
+    page.notice = text;
+    $('notice').textContent = text;
+    $('notice').hidden = false;
+  }
+
+  function ended(code) {
+    page.exitCode = code;
+    if (page.state === 'error' || page.message) {
+      page.state = 'error';
+      return;
+    }
+    page.state = 'ended';
+    $('pause-button').hidden = true;
+    $('ended').hidden = false;
+  }
+
+  // The program's check of the address's options, made before the click: a
+  // program that ends there (a bad option, ?help) says so on the card.
+  function checked({code, message}) {
+    page.exitCode = code;
+    page.state = code === 0 ? 'ended' : 'error';
+    showMessage(message ?? '');
+  }
+
+  function start() {
     if (page.state !== 'card' && page.state !== 'ended') return;
+    run();
+  }
+
+  // The running order's entry being shown (0 before the show begins).
+  function shownEntry() {
+    const row = page.trace[page.trace.length - 1]?.split('\t');
+    return row && row[0] !== 'frame' ? Number(row[4]) : 0;
+  }
+
+  // What the visitor typed in the dialogue: a run started again elsewhere
+  // answers it the same way.
+  let typed = '';
+
+  // Runs the show again from the running order's entry `by` parts on (or
+  // back), as the window does; the address follows.
+  function jump(by) {
+    const entry = shownEntry();
+    if (entry < 1) return;
+    const to = Math.max(1, entry + by);
+    if (to > kEntries) return say('the last part');
+    jumpTo(to);
+  }
+
+  function jumpTo(to) {
+    page.options = withOption(withOption(page.options, '--start-entry', String(to)), '--type',
+                              optionValue('--type') ?? typed);
+    run();
+  }
+
+  // `argv` with `name` set to `value` (or left out when `value` is empty).
+  function withOption(argv, name, value) {
+    const out = [];
+    for (let i = 0; i < argv.length; ++i) {
+      if (argv[i] === name) ++i;
+      else out.push(argv[i]);
+    }
+    return value ? [...out, name, value] : out;
+  }
+
+  // The address opens where the show is: ?start-entry= follows the part shown.
+  let addressEntry = -1;
+  function followAddress() {
+    const entry = shownEntry();
+    if (entry < 1 || entry === addressEntry) return;
+    addressEntry = entry;
+    const query = new URLSearchParams(location.search);
+    query.set('start-entry', entry);
+    if (!query.has('type') && typed) query.set('type', typed);
+    history.replaceState(null, '', '?' + query.toString().replaceAll('%3A', ':').replaceAll('%40', '@'));
+  }
+
+  // The part list: the running order as --list-parts prints it, each entry
+  // a button that starts the show there (from the card, or on from where it is).
+  let parts = null;  // the list's rows, [entry, name, seconds, begins], once known
+  function showParts() {
+    if (!parts) {
+      if (page.state === 'running') setPaused(true);  // the list is made on the show's thread
+      $('parts').replaceChildren(document.createTextNode('the running order is being measured…'));
+      $('parts').hidden = false;
+      worker.postMessage({parts: true});
+      return;
+    }
+    $('parts').replaceChildren(...parts.map(([entry, name, seconds, begins]) => {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = `${entry} ${name} (${seconds} s, at ${begins} s)`;
+      button.addEventListener('click', (e) => {
+        e.stopPropagation();
+        $('parts').hidden = true;
+        if (page.state === 'card') {
+          page.options = withOption(page.options, '--start-entry', String(entry));
+          start();
+        } else {
+          jumpTo(entry);
+        }
+      });
+      return button;
+    }));
+    $('parts').hidden = false;
+  }
+
+  function tookParts(table) {
+    parts = table.split('\n').map((line) => line.trim().split(/\s+/))
+        .filter((cells) => /^\d+$/.test(cells[0]))
+        .map(([entry, name, , seconds, begins]) => [Number(entry), name, seconds, begins]);
+    showParts();
+  }
+
+  // The visitor's module: a file picked or dropped, played as --module plays
+  // one (at once during the show, from the click on the card).
+  let module = null;  // {name, bytes}
+  async function takeModule(file) {
+    if (!file) return;
+    // The program's file system has no folders for it: the name alone, as the visitor's file has it.
+    const name = file.name.replace(/[\/\\]/g, '_') || 'module.mod';
+    module = {name, bytes: await file.arrayBuffer()};
+    page.options = withOption(page.options, '--module', name);
+    if (page.state === 'card') {
+      $('module-name').textContent = `${name} plays instead of the show's song.`;
+      return;
+    }
+    if (page.state === 'running' || page.state === 'starting' || page.state === 'ended' ||
+        page.state === 'error') {
+      page.options = withOption(withOption(page.options, '--start-entry', ''), '--type',
+                                optionValue('--type') ?? typed);
+      $('message').hidden = true;
+      page.message = '';
+      run();
+    }
+  }
+
+  function run() {
     page.clickedAt = performance.now();
     page.state = 'starting';
     $('start').hidden = true;
     $('ended').hidden = true;
+    const recordSeconds = window.vornaliskRecordSeconds || 0;
     Object.assign(page, {trace: [], console: '', exitCode: null, drawn: -1, showMs: [],
-                         hostMs: [], firstGraphicsMs: null, audio: null, audioFrames: 0,
-                         paused: false});
-    keys = [];
+                         hostMs: [], firstGraphicsMs: null, audioFrames: 0, paused: false,
+                         underruns: [],
+                         audio: recordSeconds ? new Int16Array(recordSeconds * kRateHz * 2) : null});
     held.clear();
-    traceRest = '';
-    try {
-      await openSound();
-    } catch (e) {
-      page.state = 'error';
-      showMessage('The sound could not be started: ' + e.message);
-      return;
-    }
-    let program;
-    try {
-      program = await prepared;
-    } catch (e) {
-      page.state = 'error';
-      showMessage('The program could not be loaded: ' + e);
-      return;
-    }
-    prepared = null;
-    program.callMain(page.options.slice());
-  }
-
-  // An instance of the program, for `programHost`, its trace going to `trace`.
-  function makeProgram(programHost, trace, print) {
-    return createVornalisk({
-      noInitialRun: true,
-      vkHost: programHost,
-      print: (line) => print && console.log(line),
-      printErr: (line) => print && console.warn(line),
-      preRun: [(m) => {
-        const device = m.FS.makedev(64, 0);
-        m.FS.registerDevice(device, {
-          open() {}, close() {}, read() { return 0; },
-          write(stream, buffer, offset, length) {
-            trace(buffer.subarray(offset, offset + length));
-            return length;
-          },
-        });
-        m.FS.mkdev('/dev/vornalisk-trace', device);
-      }],
-    });
-  }
-
-  // The program is compiled and made ready before the click (and again for
-  // the next play once a show has ended), so that the show starts at once.
-  let prepared = null;
-  function prepare() {
-    prepared = makeProgram(host, traceWrite, true);
-    prepared.catch(() => {});  // reported when the show is started
-  }
-
-  // A browser compiles each of the program's functions when it first runs,
-  // and every instance of the program shares what has been compiled. So once
-  // the page has loaded, a throwaway instance runs the program's start (the
-  // options, the machine's making, the emulated PC's start) with the page's
-  // options, as far as its first turn, where it waits for ever, unseen and
-  // unheard: the show itself then starts without compiling (about 20 ms).
-  function warmUp() {
-    const nothing = () => {};
-    const silent = {
-      yield: () => new Promise(nothing), played: () => 0, audio: nothing, show: nothing,
-      key: () => -1, paused: () => false, cost: nothing, console: nothing, started: nothing,
-      soundEnds: nothing, message: nothing, ended: nothing,
-    };
-    makeProgram(silent, nothing, false).then((m) => m.callMain(page.options.slice()), nothing)
-        .catch(nothing);
+    // Within the click, as browsers ask; a resume that fails or never
+    // settles leaves the show silent after worker.js's deadline.
+    audioContext?.resume().catch((e) => worker.postMessage({noSound: e.message}));
+    worker.postMessage({paused: false});
+    // Each run gets its own copy of the module (its bytes go to the worker).
+    const given = module && {name: module.name, bytes: module.bytes.slice(0)};
+    worker.postMessage({start: true, recordSeconds, argv: page.options, module: given},
+                       given ? [given.bytes] : []);
   }
 
   // The two options that are the page's to follow (the program checks them
@@ -363,35 +504,57 @@
     return at >= 0 ? page.options[at + 1] : undefined;
   };
   if (optionValue('--aspect') === 'square') shape = [8, 5];
-  const volume = Number(optionValue('--volume') ?? 100);
+  let volume = Number(optionValue('--volume') ?? 100);
+  if (!Number.isFinite(volume)) volume = 100;
 
   const missing = missingFeature();
-  if (missing) {
-    page.state = 'error';
-    showMessage(missing);
-    return;
-  }
+  if (missing) return fail(missing);
+  worker = new Worker('worker.js');
+  worker.onmessage = (e) => fromShow(e.data);
+  worker.onerror = (e) => fail('The program could not be loaded: ' + (e.message || 'worker.js failed'));
+  const offscreen = canvas.transferControlToOffscreen();
+  worker.postMessage({screen: offscreen}, [offscreen]);
+  worker.postMessage({options: page.options});
+  const noSound = makeSound();
+  if (noSound) worker.postMessage({noSound});
+
   window.addEventListener('keydown', (e) => onKey(e, true));
   window.addEventListener('keyup', (e) => onKey(e, false));
-  window.addEventListener('resize', () => { frameDirty = true; });
+  window.addEventListener('resize', layout);
   $('start').addEventListener('click', start);
   $('again').addEventListener('click', start);
-  $('pause-button').addEventListener('click', () => setPaused(!page.paused));
-  $('fullscreen-button').addEventListener('click', toggleFullscreen);
+  $('module-pick').addEventListener('click', (e) => e.stopPropagation());  // not the card's start
+  $('parts-pick').addEventListener('click', (e) => {
+    e.preventDefault();
+    e.stopPropagation();
+    showParts();
+  });
+  $('module-file').addEventListener('change', (e) => {
+    takeModule(e.target.files[0]);
+    e.target.value = '';
+  });
+  stage.addEventListener('dragover', (e) => e.preventDefault());
+  stage.addEventListener('drop', (e) => {
+    e.preventDefault();
+    takeModule(e.dataTransfer.files[0]);
+  });
+  for (const button of document.querySelectorAll('#controls button[data-command]'))
+    button.addEventListener('click', () => commands[button.dataset.command]());
   canvas.addEventListener('dblclick', toggleFullscreen);
-  let restTimer = 0;
+  let restTimer = 0, touchTimer = 0;
   stage.addEventListener('mousemove', () => {
     stage.classList.remove('resting');
     clearTimeout(restTimer);
     restTimer = setTimeout(() => stage.classList.add('resting'), 2000);
   });
+  // A touch shows the controls for a while.
+  stage.addEventListener('touchstart', () => {
+    stage.classList.add('touched');
+    clearTimeout(touchTimer);
+    touchTimer = setTimeout(() => stage.classList.remove('touched'), 4000);
+  }, {passive: true});
   document.addEventListener('visibilitychange', () => {
-    if (audioContext && page.state === 'running' && !page.paused)
-      document.hidden ? audioContext.suspend() : audioContext.resume();
+    if (page.state === 'running' || page.state === 'starting') tellPaused();
   });
-  makeSound();
-  prepare();
-  prepared.then(warmUp, () => {});
   layout();
-  requestAnimationFrame(draw);
 })();

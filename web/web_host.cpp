@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "frontend/outputs/capture.h"
+#include "frontend/hosts/start_point.h"
 #include "frontend/hosts/live_host.h"
 #include "frontend/cli/options.h"
+#include "frontend/cli/part_list.h"
 #include "frontend/hosts/pacing.h"
 #include "frontend/outputs/render.h"
 #include "frontend/hosts/session.h"
@@ -62,7 +64,7 @@ constexpr char kTraceDevice[] = "/dev/vornalisk-trace";
 class WebHost final : public Host {
  public:
   explicit WebHost(const Options& options)
-      : options_(options), start_(options.start_entry), capture_(options, /*live=*/true) {}
+      : options_(options), start_(StartOf(options)), capture_(options, /*live=*/true) {}
 
   void OnPicture(const Picture& picture) override {
     const double entered_ms = emscripten_get_now();
@@ -83,7 +85,7 @@ class WebHost final : public Host {
       return;  // on at full speed, unseen and unheard
     }
     vk_page_cost(show_ms, host_ms_);
-    if (!started_) Start(options_.start_entry == 0 ? 0 : picture.time);
+    if (!started_) Start(start_.from_power_on() ? 0 : picture.time);
     capture_.OnPicture(picture, machine);
     capture_.FlushTrace();  // the trace's row reaches the page with its picture
     kept_[next_kept_].Keep(picture);
@@ -246,8 +248,7 @@ std::string RefusedInPage(const Options& o) {
       {&o.gus_trace_path, "--gus-trace"},
       {&o.video_path, "--video"},
       {&o.dump_tables_dir, "--dump-tables"},
-      {&o.music_trace_path, "--music-trace"},
-      {&o.module_path, "--module"}};
+      {&o.music_trace_path, "--music-trace"}};
   for (const auto& [value, name] : outputs)
     if (!value->empty())
       return std::string(name) + " needs files, and the page has none; run the program for it";
@@ -271,6 +272,10 @@ int RunPage(const std::vector<std::string>& args) {
   }
   if (options && options->version) {
     vk_page_message(vk::kVersion);
+    return 0;
+  }
+  if (options && options->list_parts) {
+    vk_page_message(vk::PartTable(vk::MeasureParts(*options)).c_str());
     return 0;
   }
   if (options) error = vk::RefusedInPage(*options);

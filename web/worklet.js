@@ -1,11 +1,14 @@
 // The page's sound device: a queue of the card's samples, played in the
-// audio thread. It starts once the queue holds what the show keeps ahead, and
-// tells the page how many frames it has played, so that the show's virtual
-// time follows what is heard.
+// audio thread. The show's thread (worker.js) feeds it through a port of its
+// own, so the page's main thread never stands between them. It starts once
+// the queue holds what the show keeps ahead, and tells the show how many
+// frames it has played, so that the show's virtual time follows what is heard.
 class VornaliskOutput extends AudioWorkletProcessor {
   constructor(options) {
     super();
     this.startFrames = options.processorOptions.startFrames;
+    this.show = null;  // the show's port
+    this.play = 0;     // the play the queue belongs to (reports carry it)
     this.chunks = [];  // Int16Array, interleaved stereo
     this.offset = 0;   // frames of chunks[0] already played
     this.queued = 0;
@@ -13,26 +16,32 @@ class VornaliskOutput extends AudioWorkletProcessor {
     this.playing = false;
     this.ending = false;
     this.dry = false;
-    this.underruns = [];  // the played frame at which the queue ran dry
+    this.underruns = 0;
     this.volume = 1;
     this.blocks = 0;
+    // The page's port: the show's port, the volume.
     this.port.onmessage = (e) => {
-      const m = e.data;
-      if (m.samples) {
-        this.chunks.push(m.samples);
-        this.queued += m.samples.length / 2;
-      } else if (m.end) {
-        this.ending = true;  // what is queued is the last: playing it out is no underrun
-        this.playing = true;
-      } else if (m.reset) {
-        this.chunks = [];
-        this.offset = this.queued = this.played = 0;
-        this.playing = this.dry = this.ending = false;
-        this.underruns = [];
-      } else if (m.volume !== undefined) {
-        this.volume = m.volume;
+      if (e.data.show) {
+        this.show = e.data.show;
+        this.show.onmessage = (m) => this.fromShow(m.data);
       }
+      if (e.data.volume !== undefined) this.volume = e.data.volume;
     };
+  }
+
+  fromShow(m) {
+    if (m.samples) {
+      this.chunks.push(m.samples);
+      this.queued += m.samples.length / 2;
+    } else if (m.end) {
+      this.ending = true;  // what is queued is the last: playing it out is no underrun
+      this.playing = true;
+    } else if (m.reset !== undefined) {
+      this.play = m.reset;
+      this.chunks = [];
+      this.offset = this.queued = this.played = this.underruns = 0;
+      this.playing = this.dry = this.ending = false;
+    }
   }
 
   process(inputs, outputs) {
@@ -55,13 +64,15 @@ class VornaliskOutput extends AudioWorkletProcessor {
       }
       this.played += i;
       this.queued -= i;
-      if (i < n && !this.dry && !this.ending) this.underruns.push(this.played);
+      if (i < n && !this.dry && !this.ending) {
+        ++this.underruns;
+        this.port.postMessage({underrun: this.played});
+      }
       this.dry = i < n;
     }
     for (; i < n; ++i) left[i] = right[i] = 0;
-    if ((++this.blocks & 1) === 0 || this.dry)
-      this.port.postMessage({played: this.played, underruns: this.underruns.length,
-                             lastUnderrun: this.underruns[this.underruns.length - 1]});
+    if (this.show && ((++this.blocks & 1) === 0 || this.dry))
+      this.show.postMessage({play: this.play, played: this.played});
     return true;
   }
 }

@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
     machine.set_host(&host);
     vk::BindMachine(&machine);
     // As the program sets up a module given to it, with the show's replay.
-    show::replay.ModuleSamples = show::SamplesPlain;
-    show::replay.ReplayRules = show::RulesShow;
+    show::replay.ModuleSamples = show::kSamplesPlain;
+    show::replay.ReplayRules = show::kRulesShow;
     show::gus.GusBase = 0x220;
     show::GusInit();
     show::ResetReplay();

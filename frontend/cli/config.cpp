@@ -15,8 +15,9 @@ namespace {
 // writes, or does once (a module, a start, an output, --help), is for the
 // command line, so that a setting never makes a file nobody asked for.
 constexpr const char* kSettings[] = {
-    "type",   "replay", "gus-port", "memory",     "frame-cost-us", "video-size",
-    "video-quality", "scale", "aspect", "filter", "fullscreen", "volume", "verbose"};
+    "type",   "replay",      "gus-port", "memory", "frame-cost-us", "video-size",
+    "video-quality", "scale", "window-size", "aspect", "filter", "fullscreen",
+    "volume", "mute",        "osd",      "loop",   "verbose"};
 
 bool IsSetting(const std::string& name) {
   return std::find_if(std::begin(kSettings), std::end(kSettings),

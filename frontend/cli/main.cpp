@@ -13,6 +13,8 @@
 #include "frontend/cli/part_list.h"
 #include "frontend/hosts/headless_host.h"
 #include "frontend/hosts/session.h"
+#include "frontend/module/module_file.h"
+#include "frontend/module/module_info.h"
 #include "frontend/outputs/capture.h"
 #include "frontend/outputs/output_file.h"
 #include "platform/gus/gf1.h"
@@ -83,6 +85,18 @@ int main(int argc, char** argv) {
 #endif
   try {
     if (options->list_parts) return Print(vk::PartTable(vk::MeasureParts(*options)).c_str());
+    if (options->info) {
+      std::string warning;
+      const std::vector<uint8_t> module =
+          options->module_path.empty()
+              ? std::vector<uint8_t>{}
+              : vk::LoadModuleFile(options->module_path, options->memory_kb, &warning);
+      std::string text = vk::ModuleInfo(
+          module, options->module_path.empty() ? "the carried song" : options->module_path,
+          *options);
+      if (!warning.empty()) text += "  warning   " + warning + "\n";
+      return Print(text.c_str());
+    }
     if (!options->headless) {
 #if defined(VK_HAVE_SDL2)
       return vk::RunWindow(*options);
@@ -105,8 +119,8 @@ int main(int argc, char** argv) {
         throw;
       }
       if (const vk::Gf1Card* card = session.card())
-        host->AddDeviceTable({"GusDram", card->dram(), vk::Gf1Card::kDramBytes, "u8",
-                              vk::Gf1Card::kDramBytes,
+        host->AddDeviceTable({"GusDram", card->dram(), vk::gf1::kDramBytes, "u8",
+                              vk::gf1::kDramBytes,
                               "the card's sample memory after the upload"});
       vk::CatchInterrupts();
       int code = 0;
@@ -114,6 +128,7 @@ int main(int argc, char** argv) {
         code = session.Run(*host);
       } catch (const vk::Interrupted&) {
         std::fflush(stdout);  // what can still be said; the stop is what matters here
+        host->ClearProgress();
         std::fprintf(stderr, "%svornalisk: %s\n", host->mid_line() ? "\n" : "",
                      vk::StoppedMessage(*options));
         code = 130;
@@ -128,6 +143,7 @@ int main(int argc, char** argv) {
       failure = e.message;
     }
     std::fflush(stdout);
+    if (host) host->ClearProgress();
     if (host && host->mid_line()) std::fputc('\n', stderr);  // below the dialogue's last line
     throw vk::HostError{failure};
   } catch (const vk::HostError& e) {

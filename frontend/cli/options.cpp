@@ -24,11 +24,22 @@ const char kUsage[] =
     "  --start-entry N|NAME  run silently at full speed until running-order entry N\n"
     "                        (1..7, or its name: see --list-parts) begins, then show,\n"
     "                        play and record from there\n"
+    "  --start-time SECONDS|M:SS\n"
+    "                        the same, until that time of the show (its time leaves\n"
+    "                        out the wait at the dialogue)\n"
     "  --list-parts          the running order: entry, name, length in rows and seconds\n"
     "  --module FILE         play this ProTracker module instead of the carried song\n"
     "  --replay protracker|show\n"
-    "                        how --module is played: with the ProTracker commands\n"
+    "                        how --module is played: as ProTracker plays it\n"
     "                        (default), or exactly as the show's own replay would\n"
+    "  --music-only          the song alone through the card, without the show's\n"
+    "                        pictures, from its first order entry to its end\n"
+    "  --loops N             with --music-only: play the song through N times (default 1)\n"
+    "  --stereo PERCENT      a module's channels on the Amiga's sides (left, right,\n"
+    "                        right, left, and again for 6 and 8): 0 mono, 100 hard\n"
+    "                        left and right (default 50); the carried song and\n"
+    "                        --replay show keep the show's own pans\n"
+    "  --info                the module's title, tag, channels, length and samples\n"
     "outputs (each made beside its name, which it takes when complete: at the end,\n"
     "  at a stop or a failure, with what is complete so far; until then a file of\n"
     "  that name stays as it was; one run at a time writes an output; - is the\n"
@@ -45,10 +56,11 @@ const char kUsage[] =
     "                        of the pixels) or 320x200 (the picture as it is, tagged\n"
     "                        4:3; smallest and fastest)\n"
     "  --video-quality best|good|small\n"
-    "                        best: the grain nearly as it is, twice good's size and time;\n"
-    "                        good (default): encodes about as fast as the show plays\n"
-    "                        (1600x1200: 24 Mbit/s); small: under half good's size,\n"
-    "                        a softer grain\n"
+    "                        best: the grain nearly as it is, twice good's size and\n"
+    "                        more than twice its time; good (default): H.264 at\n"
+    "                        1600x1200 about 21 Mbit/s, headless about twice as fast\n"
+    "                        as the show plays on 4 cores (VP9 takes about as long as\n"
+    "                        the show); small: under half good's size, a softer grain\n"
     "  --gus-trace FILE      every port access to the card, with its time\n"
     "  --dump-tables DIR     every table the show builds, as DIR/NAME.bin and DIR/tables.tsv\n"
     "  --music-trace FILE    one TSV row per module tick: song position and every channel\n"
@@ -64,6 +76,11 @@ const char kUsage[] =
     "                        scaling (default sharp: whole-number nearest, then smooth)\n"
     "  --fullscreen          start fullscreen (F11 or Alt+Enter toggles)\n"
     "  --volume PERCENT      playback volume, 0 to 200 (default 100; captures unchanged)\n"
+    "  --mute                start muted (M toggles)\n"
+    "  --osd                 start with the on-screen display (O toggles)\n"
+    "  --window-size WxH     the window's first size in pixels (instead of --scale)\n"
+    "  --loop                play the show again when it ends (not while files are\n"
+    "                        written)\n"
     "  --verbose             more detail at exit\n"
     "  --quiet               no progress line while rendering headless\n"
     "  --no-config           neither read nor write the settings file\n"
@@ -73,14 +90,20 @@ const char kUsage[] =
     "  read before the command line, which wins; one setting a line, named as the\n"
     "  long option: volume = 80, type = y, fullscreen = yes (# starts a comment).\n"
     "  It holds: type, replay, gus-port, memory, frame-cost-us, video-size,\n"
-    "  video-quality, scale, aspect, filter, fullscreen, volume, verbose.\n"
-    "  A flag the file sets is unset with --NAME=no.\n"
+    "  video-quality, scale, window-size, aspect, filter, fullscreen, volume,\n"
+    "  mute, osd, loop, verbose. A flag the file sets is unset with --NAME=no.\n"
+    "  The window keeps its volume, mute, size, fullscreen and display there\n"
+    "  when the viewer changes them (not with --no-config).\n"
     "keys in the window:\n"
     "  Esc                   ends the parts that test it (the show's own key)\n"
     "  Page Down, Page Up    the next, the previous part (reached at full speed)\n"
+    "  Home                  this part again from its start\n"
+    "  Left, Right           5 seconds back, on (a click on the display's bar: there)\n"
     "  O                     the on-screen display: part, song position, time\n"
+    "  F1 or H               the keys, over the picture\n"
     "  Pause or P            pause; again to go on\n"
     "  + and -, M            louder and softer, mute\n"
+    "  F9                    start, stop a recording into the videos folder\n"
     "  F12                   a screenshot into the pictures folder\n"
     "  F11 or Alt+Enter      fullscreen\n"
     "  Q or Ctrl+Q           quit (so does closing the window)\n";
@@ -146,13 +169,16 @@ namespace {
 
 // What the command line said, as text; checked after the parse.
 struct Given {
-  std::string type, trace, frames, wav, gus_trace, dump_tables, music_trace, module, replay,
-      gus_port, memory, frame_cost, video, video_size, video_quality, start_entry, scale, aspect,
-      filter, volume;
+  std::string type, trace, frames, wav, gus_trace, dump_tables, music_trace, module, replay, loops, stereo,
+      gus_port, memory, frame_cost, video, video_size, video_quality, start_entry, start_time,
+      scale, aspect,
+      filter, volume, window_size;
   std::vector<std::string> input;
   std::string bare_module;
+  bool loop = false, mute = false, osd = false;
   bool headless = false, frames_4x3 = false, fullscreen = false, verbose = false, help = false,
-       version = false, list_parts = false, quiet = false, no_config = false;
+       version = false, list_parts = false, quiet = false, no_config = false, music_only = false,
+       info = false;
 };
 
 void Describe(CLI::App& app, Given& g) {
@@ -171,6 +197,10 @@ void Describe(CLI::App& app, Given& g) {
   app.add_option("--music-trace", g.music_trace);
   app.add_option("--module", g.module);
   app.add_option("--replay", g.replay);
+  app.add_flag("--music-only", g.music_only);
+  app.add_option("--loops", g.loops);
+  app.add_option("--stereo", g.stereo);
+  app.add_flag("--info", g.info);
   app.add_option("--gus-port", g.gus_port);
   app.add_option("--memory", g.memory);
   app.add_option("--frame-cost-us", g.frame_cost);
@@ -178,11 +208,16 @@ void Describe(CLI::App& app, Given& g) {
   app.add_option("--video-size", g.video_size);
   app.add_option("--video-quality", g.video_quality);
   app.add_option("--start-entry", g.start_entry);
+  app.add_option("--start-time", g.start_time);
   app.add_flag("--list-parts", g.list_parts);
   app.add_option("--scale", g.scale);
   app.add_option("--aspect", g.aspect);
   app.add_option("--filter", g.filter);
   app.add_flag("--fullscreen", g.fullscreen);
+  app.add_flag("--mute", g.mute);
+  app.add_flag("--osd", g.osd);
+  app.add_flag("--loop", g.loop);
+  app.add_option("--window-size", g.window_size);
   app.add_option("--volume", g.volume);
   app.add_flag("--verbose", g.verbose);
   app.add_flag("--quiet", g.quiet);
@@ -213,8 +248,8 @@ bool Choose(const std::string& option, const std::string& v,
   return false;
 }
 
-bool Number(const std::string& option, const std::string& v, int base, uint64_t low,
-            uint64_t high, const char* expected, uint64_t& out, std::string& error) {
+bool Number(const std::string& option, const std::string& v, int base, uint64_t low, uint64_t high,
+            const char* expected, uint64_t& out, std::string& error) {
   if (ParseUnsigned(v, base, out) && out >= low && out <= high) return true;
   error = option + ": '" + v + "' is not " + expected;
   return false;
@@ -225,12 +260,17 @@ void TakeAsGiven(const Given& g, Options& o) {
   o.headless = g.headless;
   o.frames_4x3 = g.frames_4x3;
   o.fullscreen = g.fullscreen;
+  o.mute = g.mute;
+  o.osd = g.osd;
+  o.loop = g.loop;
   o.verbose = g.verbose;
   o.quiet = g.quiet;
   o.no_config = g.no_config;
   o.help = g.help;
   o.version = g.version;
   o.list_parts = g.list_parts;
+  o.music_only = g.music_only;
+  o.info = g.info;
   o.type_keys = g.type;
   o.trace_path = g.trace;
   o.frames_dir = g.frames;
@@ -260,6 +300,28 @@ bool CheckShow(const CLI::App& app, const Given& g, Options& o, std::string& err
       return false;
     o.show_replay = choice == 1;
   }
+  if (app.count("--loops")) {
+    uint64_t n = 0;
+    if (!Number("--loops", g.loops, 10, 1, 1000, "a whole number from 1 to 1000", n, error))
+      return false;
+    o.loops = static_cast<int>(n);
+  }
+  if (o.music_only && (app.count("--start-entry") || app.count("--start-time"))) {
+    error =
+        "--start-entry and --start-time move in the show; --music-only plays the song from its "
+        "start";
+    return false;
+  }
+  if (o.music_only && !g.video.empty()) {
+    error = "--video records the show's pictures; --music-only has none (use --wav)";
+    return false;
+  }
+  if (app.count("--stereo")) {
+    uint64_t n = 0;
+    if (!Number("--stereo", g.stereo, 10, 0, 100, "a percentage from 0 to 100", n, error))
+      return false;
+    o.stereo_percent = static_cast<int>(n);
+  }
   if (app.count("--start-entry")) {
     const auto entry = EntryNamed(g.start_entry);
     if (!entry) {
@@ -270,6 +332,18 @@ bool CheckShow(const CLI::App& app, const Given& g, Options& o, std::string& err
       return false;
     }
     o.start_entry = *entry;
+  }
+  if (app.count("--start-time")) {
+    if (app.count("--start-entry")) {
+      error = "--start-time and --start-entry: one start at most";
+      return false;
+    }
+    const std::optional<Nanos> t = ParseShowTime(g.start_time);
+    if (!t) {
+      error = "--start-time: '" + g.start_time + "' is not a time (SECONDS or M:SS)";
+      return false;
+    }
+    o.start_time = *t;
   }
   return true;
 }
@@ -351,6 +425,19 @@ bool CheckWindow(const CLI::App& app, const Given& g, Options& o, std::string& e
                 "sharp, nearest or linear", choice, error))
       return false;
     o.filter = static_cast<Filter>(choice);
+  }
+  if (app.count("--window-size")) {
+    const size_t x = g.window_size.find('x');
+    uint64_t w = 0, h = 0;
+    if (x == std::string::npos || !ParseUnsigned(g.window_size.substr(0, x), 10, w) ||
+        !ParseUnsigned(g.window_size.substr(x + 1), 10, h) || w < 320 || h < 200 || w > 16384 ||
+        h > 16384) {
+      error = "--window-size: '" + g.window_size +
+              "' is not WIDTHxHEIGHT from 320x200 to 16384x16384";
+      return false;
+    }
+    o.window_width = static_cast<int>(w);
+    o.window_height = static_cast<int>(h);
   }
   if (app.count("--volume")) {
     if (!Number("--volume", g.volume, 10, 0, 200, "a percentage from 0 to 200", n, error))
@@ -443,24 +530,19 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   return o;
 }
 
-std::vector<std::string> ArgsToRunAgain(const std::vector<std::string>& args, int entry,
-                                        const std::string& keys) {
-  std::vector<std::string> out = {"--start-entry", std::to_string(entry)};
-  if (!keys.empty()) out.insert(out.end(), {"--type", keys});
-  bool options_ended = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    options_ended = options_ended || a == "--";
-    if (!options_ended) {
-      if (a == "--start-entry" || a == "--type") {
-        ++i;  // and its value
-        continue;
-      }
-      if (a.rfind("--start-entry=", 0) == 0 || a.rfind("--type=", 0) == 0) continue;
-    }
-    out.push_back(a);
-  }
-  return out;
+std::optional<Nanos> ParseShowTime(const std::string& text) {
+  const size_t colon = text.find(':');
+  const std::string minutes = colon == std::string::npos ? "0" : text.substr(0, colon);
+  const std::string seconds = colon == std::string::npos ? text : text.substr(colon + 1);
+  if (minutes.empty() || seconds.empty() ||
+      minutes.find_first_not_of("0123456789") != std::string::npos ||
+      seconds.find_first_not_of("0123456789.") != std::string::npos || minutes.size() > 4)
+    return std::nullopt;
+  char* end = nullptr;
+  const double s = std::strtod(seconds.c_str(), &end);
+  if (*end != '\0' || !(s >= 0) || (colon != std::string::npos && s >= 60) || s > 1e6)
+    return std::nullopt;
+  return static_cast<Nanos>(std::llround((std::stoi(minutes) * 60 + s) * 1e9));
 }
 
 std::string IdleOptionsWarning(const Options& o) {
@@ -486,9 +568,13 @@ std::string IdleOptionsWarning(const Options& o) {
   check({"--frames-4x3"}, o.frames_dir.empty(), "without --frames");
   check({"--video-size", "--video-quality"}, o.video_path.empty(), "without --video");
   check({"--replay"}, o.module_path.empty(), "without a module");
-  check({"--scale", "--aspect", "--filter", "--fullscreen", "--volume"}, o.headless || o.list_parts,
+  check({"--scale", "--window-size", "--aspect", "--filter", "--fullscreen", "--volume", "--mute",
+         "--osd", "--loop"},
+        o.headless || o.list_parts,
         o.headless ? "with --headless" : "with --list-parts");
   check({"--quiet"}, !o.headless || !outputs || o.list_parts, "without a headless render");
+  check({"--loop"}, !o.headless && !o.list_parts && outputs,
+        "while files are written (they hold one show)");
   std::string line;
   for (const auto& [names, why] : idle)
     line.append(line.empty() ? "" : "; ").append(names).append(" ").append(why);

@@ -17,6 +17,11 @@ enum class Filter { kSharp, kNearest, kLinear };
 // How much a recording keeps of the picture, against its size and time.
 enum class VideoQuality { kBest, kGood, kSmall };
 
+// How far apart a user's module's left and right channels are placed by
+// default: half of hard panning, as several module players choose for
+// listening (hard left and right is tiring on headphones).
+inline constexpr int kDefaultStereoPercent = 50;
+
 struct Options {
   bool headless = false;
   std::string type_keys;                     // --type
@@ -30,6 +35,10 @@ struct Options {
   std::string music_trace_path;              // --music-trace
   std::string module_path;                   // --module
   bool show_replay = false;                  // --replay show: a module as the show's replay plays it
+  bool music_only = false;                   // --music-only: the song alone, without the show
+  int loops = 1;                             // --loops: passes of the song with --music-only
+  int stereo_percent = kDefaultStereoPercent;  // --stereo: a module's Amiga sides apart
+  bool info = false;                         // --info: describe the module and end
   std::optional<uint16_t> gus_port = 0x220;  // --gus-port HEX|none
   uint32_t memory_kb = 640;                  // --memory
   int64_t frame_copy_us = 14'000;            // --frame-cost-us
@@ -38,12 +47,17 @@ struct Options {
   VideoQuality video_quality = VideoQuality::kGood;  // --video-quality
   bool list_parts = false;                   // --list-parts
   int start_entry = 0;                       // --start-entry (0: from the beginning)
+  std::optional<Nanos> start_time;           // --start-time: a time of the show
   // The window host only.
   int scale = 3;                   // --scale
   Aspect aspect = Aspect::k4x3;    // --aspect
   Filter filter = Filter::kSharp;  // --filter
   bool fullscreen = false;         // --fullscreen
   int volume_percent = 100;        // --volume
+  bool mute = false;               // --mute
+  bool osd = false;                // --osd: the on-screen display from the start
+  int window_width = 0, window_height = 0;  // --window-size (0: from --scale)
+  bool loop = false;               // --loop
   bool verbose = false;
   bool quiet = false;       // --quiet: no progress line
   bool no_config = false;   // --no-config: the settings file is neither read nor written
@@ -58,10 +72,9 @@ struct Options {
 // Parses argv (without the program's name); on a bad option returns nothing
 // and sets `error` to one line. Never ends the process, never prints.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
-// The command line `args` with --start-entry `entry` and --type `keys` in
-// place of its own: how the program starts itself again at an earlier part.
-std::vector<std::string> ArgsToRunAgain(const std::vector<std::string>& args, int entry,
-                                        const std::string& keys);
+// A time of the show as --start-time takes it: SECONDS or M:SS (with a
+// fraction); nothing when it is not one.
+std::optional<Nanos> ParseShowTime(const std::string& text);
 // One line naming the options given that do nothing in the mode chosen
 // (--frames-4x3 without --frames, the window's with --headless, ...), or empty.
 std::string IdleOptionsWarning(const Options& options);

@@ -47,7 +47,7 @@ std::vector<PartTiming> MeasureParts(const Options& options) {
   quiet.start_entry = 0;
   // The dialogue's usual answer (a push_back: GCC 12 warns falsely at = "y" here).
   if (quiet.type_keys.empty()) quiet.type_keys.push_back('y');
-  Session session(quiet);
+  Session session(quiet, /*measured=*/false);  // the module's loudness changes no time
   PartClockHost host;
   try {
     session.Run(host);

@@ -1,16 +1,23 @@
 #include "frontend/hosts/headless_host.h"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cinttypes>
 #include <cstring>
 #include <filesystem>
 
+#include "frontend/hosts/parts.h"
 #include "frontend/hosts/session.h"
 #include "platform/machine.h"
 
 namespace vk {
 
 HeadlessHost::HeadlessHost(const Options& options)
-    : options_(options), capture_(options), start_(options.start_entry) {
+    : options_(options),
+      capture_(options),
+      progress_(WantsProgress(options, isatty(STDERR_FILENO))),
+      start_(StartOf(options)) {
   try {
     OpenOutputs();
   } catch (const HostError&) {
@@ -42,7 +49,19 @@ HeadlessHost::~HeadlessHost() = default;
 void HeadlessHost::OnPicture(const Picture& picture) {
   if (InterruptRequested()) throw Interrupted{};
   const Machine& m = CurrentMachine();
-  if (start_.Reached(m)) capture_.OnPicture(picture, m);
+  if (!start_.Reached(m)) return;
+  capture_.OnPicture(picture, m);
+  int64_t entry = 0, part_row = 0;
+  for (const Machine::Watch& w : m.watches()) {
+    if (w.name == "entry") entry = Machine::ReadWatch(w);
+    if (w.name == "PartClock") part_row = Machine::ReadWatch(w);
+  }
+  const double fraction = BarFraction(static_cast<int>(entry), static_cast<int>(part_row));
+  const Nanos now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
+  FlushConsole();  // what the console said stays above the line
+  progress_.Update(fraction, picture.time, now, mid_line_ && isatty(STDOUT_FILENO));
 }
 
 void HeadlessHost::OnAudio(const int16_t* samples, size_t frames, uint32_t /*rate_hz*/) {
@@ -50,6 +69,7 @@ void HeadlessHost::OnAudio(const int16_t* samples, size_t frames, uint32_t /*rat
 }
 
 void HeadlessHost::OnConsole(uint8_t character) {
+  progress_.Clear();
   PutConsole(static_cast<char>(character));
   mid_line_ = character != '\n';
 }
@@ -113,10 +133,19 @@ void HeadlessHost::Finish() {
   FlushConsole();
   music_trace_.Commit();
   if (tables_index_.is_open()) WriteTablesIndex();  // no table came: the index of none
-  capture_.Finish(CurrentMachine());
+  if (!options_.video_path.empty()) progress_.Say("finishing " + options_.video_path);
+  try {
+    capture_.Finish(CurrentMachine());
+  } catch (const HostError&) {
+    progress_.Clear();
+    throw;
+  }
+  progress_.Clear();
   if (!start_.reached())
-    std::fprintf(stderr, "vornalisk: running-order entry %d never began; nothing was kept\n",
-                 start_.entry());
+    std::fprintf(stderr, "vornalisk: %s never came; nothing was kept\n",
+                 (start_.by_time() ? "the show's time " + start_.Describe()
+                                   : "running-order entry " + std::to_string(start_.entry()))
+                     .c_str());
 }
 
 }  // namespace vk

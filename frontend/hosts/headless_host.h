@@ -5,6 +5,8 @@
 #include <string>
 
 #include "frontend/cli/options.h"
+#include "frontend/hosts/progress.h"
+#include "frontend/hosts/start_point.h"
 #include "frontend/outputs/capture.h"
 #include "frontend/outputs/output_file.h"
 #include "platform/host.h"
@@ -29,6 +31,8 @@ class HeadlessHost : public Host {
   void OnTraceRow(const char* stream, const TraceField* fields, size_t count) override;
   // True when the console's last character did not end a line.
   bool mid_line() const { return mid_line_; }
+  // Takes the progress line away, for a message in its place.
+  void ClearProgress() { progress_.Clear(); }
   // Completes the files (the WAV header's sizes, the MP4).
   void Finish();
 
@@ -38,6 +42,7 @@ class HeadlessHost : public Host {
 
   Options options_;
   Capture capture_;
+  ProgressLine progress_;
   StartPoint start_;
   Part tables_claim_;          // --dump-tables: the folder is this run's
   OutputFile tables_index_;    // open until its first writing

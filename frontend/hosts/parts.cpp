@@ -1,8 +1,9 @@
 #include "frontend/hosts/parts.h"
 
+#include <algorithm>
 #include <cctype>
 
-#include "startup/running_order.h"
+#include "startup/published.h"
 
 namespace vk {
 
@@ -13,7 +14,34 @@ const char* NameOfEntry(int entry) {
 }
 
 int RowsOfEntry(int entry) {
-  return entry >= 1 && entry <= kPartCount ? show::RunningOrder[entry - 1].EndRow : 0;
+  return show::EntryRows(entry);
+}
+
+namespace {
+
+int TotalRows() {
+  int total = 0;
+  for (int e = 1; e <= kPartCount; ++e) total += RowsOfEntry(e);
+  return total;
+}
+
+}  // namespace
+
+BarPoint PointOnBar(double fraction) {
+  int rows = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * TotalRows());
+  for (int e = 1; e <= kPartCount; ++e) {
+    if (rows < RowsOfEntry(e)) return {e, rows};
+    rows -= RowsOfEntry(e);
+  }
+  return {kPartCount, std::max(RowsOfEntry(kPartCount) - 1, 0)};
+}
+
+double BarFraction(int entry, int row) {
+  int done = 0;
+  for (int e = 1; e < entry && e <= kPartCount; ++e) done += RowsOfEntry(e);
+  if (entry >= 1) done += std::clamp(row, 0, RowsOfEntry(entry));
+  const int total = TotalRows();
+  return total ? static_cast<double>(done) / total : 0;
 }
 
 std::optional<int> EntryNamed(std::string_view text) {

@@ -10,6 +10,7 @@
 #include "frontend/module/module_file.h"
 #include "frontend/module/module_gain.h"
 #include "startup/program_entry.h"
+#include "startup/program_entry.h"
 
 namespace vk {
 
@@ -23,18 +24,31 @@ MachineConfig ConfigFor(const Options& options) {
   return config;
 }
 
-Session::Session(const Options& options, bool measured)
+void Session::SayMeasured(const ModuleLoudness& m) const {
+  std::fprintf(
+      stderr, "vornalisk: the module measures %.1f LUFS, peak %.1f dBFS: %+.1f dB after the card\n",
+      m.lufs, 20 * std::log10(std::max(m.peak, 1) / 32768.0), gain_db_);
+}
+
+Session::Session(const Options& options, bool measured, std::optional<double> gain_db)
     : options_(options), machine_(std::make_unique<Machine>(ConfigFor(options))) {
   if (!options_.module_path.empty()) {
-    module_ = LoadModuleFile(options_.module_path, options_.memory_kb);
-    if (measured) {
-      if (const std::optional<ModuleLoudness> m = MeasureModule(options_)) {
+    std::string warning;
+    module_ = LoadModuleFile(options_.module_path, options_.memory_kb, &warning);
+    // Said once: a session made again with the gain already known is quiet.
+    if (!warning.empty() && measured && !gain_db)
+      std::fprintf(stderr, "vornalisk: %s: %s\n", options_.module_path.c_str(), warning.c_str());
+    // Headless, --music-only levels its own sound as it goes (GainHost):
+    // the same gain as the measure's pass, without playing the song twice.
+    levelled_ = options_.music_only && options_.headless && measured && !gain_db;
+    if (gain_db) {
+      gain_db_ = *gain_db;
+    } else if (levelled_) {
+      // Measured in Run.
+    } else if (measured) {
+      if (const std::optional<ModuleLoudness> m = MeasureModule(module_, options_)) {
         gain_db_ = GainDbFor(*m);
-        if (options_.verbose)
-          std::fprintf(
-              stderr,
-              "vornalisk: the module measures %.1f LUFS, peak %.1f dBFS: %+.1f dB after the card\n",
-              m->lufs, 20 * std::log10(std::max(m->peak, 1) / 32768.0), gain_db_);
+        if (options_.verbose) SayMeasured(*m);
       }
     }
   }
@@ -56,9 +70,9 @@ void Session::TraceCard(const std::string& path) {
   gus_trace_ = OutputFile(path, OutputFile::Kind::kStream);
   gus_trace_.Append("time_s\taccess\tport\tvalue\n");
   gus_trace_.EndHeader();
-  for (uint16_t offset : Gf1Card::kRangeOffsets) {
+  for (uint16_t offset : gf1::kRangeOffsets) {
     machine_->ObservePorts(
-        static_cast<uint16_t>(card_->base() + offset), Gf1Card::kRangePorts,
+        static_cast<uint16_t>(card_->base() + offset), gf1::kRangePorts,
         [f = &gus_trace_](Nanos t, uint16_t port, bool write, int bits, uint16_t value) {
           f->Printf("%" PRId64 ".%09" PRId64 "\t%s%d\t%03Xh\t%0*Xh\n", t / kNanosPerSecond,
                     t % kNanosPerSecond, write ? "out" : "in", bits, port, bits / 4, value);
@@ -74,17 +88,35 @@ void Session::DiscardCardTrace() {
 int Session::Run(Host& host) {
   // A user's module is heard through the gain; the carried song as the card gives it.
   // It lives as long as the session: a host may flush the card after the run.
-  if (gain_db_ != 0) gained_.emplace(host, gain_db_);
+  if (levelled_) {
+    gained_.emplace(host);
+  } else if (gain_db_ != 0) {
+    gained_.emplace(host, gain_db_);
+  }
   machine_->set_host(gained_ ? static_cast<Host*>(&*gained_) : &host);
   BindMachine(machine_.get());
   machine_->TypeKeys(options_.type_keys);
   int code = 0;
   try {
+    if (options_.music_only)
+      show::PlayModuleAlone({.module = module_,
+                             .protracker_rules = !module_.empty() && !options_.show_replay,
+                             .stereo_percent = static_cast<uint8_t>(options_.stereo_percent),
+                             .passes = static_cast<uint16_t>(options_.loops)});
     show::ProgramEntry({.module = module_,
                         .plain_samples = !module_.empty(),
-                        .protracker_rules = !module_.empty() && !options_.show_replay});
+                        .protracker_rules = !module_.empty() && !options_.show_replay,
+                        .stereo_percent = static_cast<uint8_t>(options_.stereo_percent)});
   } catch (const ProgramExit& exit) {
     code = exit.code;
+  } catch (...) {
+    if (levelled_) gained_->Finish();  // what was held back is written too
+    throw;
+  }
+  if (levelled_) {
+    gained_->Finish();
+    gain_db_ = gained_->gain_db();
+    if (options_.verbose && gained_->measured()) SayMeasured(*gained_->measured());
   }
   gus_trace_.Commit();
   return code;

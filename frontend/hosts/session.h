@@ -3,12 +3,13 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "frontend/cli/options.h"
 #include "frontend/hosts/host_error.h"
 #include "frontend/module/module_gain.h"
-#include "frontend/cli/options.h"
 #include "frontend/outputs/output_file.h"
 #include "platform/gus/gf1.h"
 #include "platform/machine.h"
@@ -18,8 +19,10 @@ namespace vk {
 class Session {
  public:
   // With --module and a card, `measured` first measures the module's
-  // loudness in a run of its own (module_gain.h) for the gain after the card.
-  explicit Session(const Options& options, bool measured = true);
+  // loudness in a run of its own (module_gain.h) for the gain after the card;
+  // a known `gain_db` (an earlier session's, for the same module) is taken as it is.
+  explicit Session(const Options& options, bool measured = true,
+                   std::optional<double> gain_db = std::nullopt);
   ~Session();
   Machine& machine() { return *machine_; }
   // The sound card, or none with --gus-port none.
@@ -30,11 +33,14 @@ class Session {
   int Run(Host& host);
   // The host's outputs could not be made: the card's trace goes too.
   void DiscardCardTrace();
+  // The module it plays, as checked; empty: the carried song.
+  std::span<const uint8_t> module() const { return module_; }
   // The gain after the card, in dB: 0 for the carried song.
   double gain_db() const { return gain_db_; }
 
  private:
   void TraceCard(const std::string& path);
+  void SayMeasured(const ModuleLoudness& m) const;
 
   Options options_;
   std::unique_ptr<Machine> machine_;
@@ -42,6 +48,7 @@ class Session {
   OutputFile gus_trace_;
   std::vector<uint8_t> module_;  // --module, as checked; empty: the carried song
   double gain_db_ = 0;
+  bool levelled_ = false;  // the gain measured in Run, from the run's own sound
   std::optional<GainHost> gained_;
 };
 

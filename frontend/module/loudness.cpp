@@ -1,5 +1,6 @@
 #include "frontend/module/loudness.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -33,7 +34,8 @@ double LoudnessMeter::Biquad::Run(double x) {
   return y;
 }
 
-LoudnessMeter::LoudnessMeter(uint32_t rate_hz) : segment_frames_(rate_hz / 10) {
+LoudnessMeter::LoudnessMeter(uint32_t rate_hz, uint64_t limit_frames)
+    : segment_frames_(rate_hz / 10), limit_(limit_frames) {
   const double fs = rate_hz;
   {
     const double k = std::tan(std::numbers::pi * kShelfHz / fs);
@@ -53,14 +55,28 @@ LoudnessMeter::LoudnessMeter(uint32_t rate_hz) : segment_frames_(rate_hz / 10) {
 }
 
 void LoudnessMeter::Add(const int16_t* samples, size_t frames) {
-  for (size_t i = 0; i < frames; ++i) {
-    for (int c = 0; c < 2; ++c) {
-      const int s = samples[2 * i + c];
-      peak_ = std::max(peak_, std::abs(s));
-      const double y = pass_[c].Run(shelf_[c].Run(s / 32768.0));
-      segment_sum_ += y * y;
+  frames = static_cast<size_t>(std::min<uint64_t>(frames, limit_ - heard_));
+  heard_ += frames;
+  for (size_t i = 0; i < 2 * frames; ++i) peak_ = std::max(peak_, std::abs(int{samples[i]}));
+  // A segment's run at a time, the filters' state and the two channels'
+  // sums in locals: the two channels are two chains the processor runs side
+  // by side, and nothing in the loop stores to memory.
+  for (size_t i = 0; i < frames;) {
+    const size_t run = std::min<size_t>(frames - i, segment_frames_ - segment_at_);
+    Biquad shelf_l = shelf_[0], shelf_r = shelf_[1], pass_l = pass_[0], pass_r = pass_[1];
+    double sum_l = 0, sum_r = 0;
+    for (const int16_t* s = samples + 2 * i; s != samples + 2 * (i + run); s += 2) {
+      const double l = pass_l.Run(shelf_l.Run(s[0] / 32768.0));
+      const double r = pass_r.Run(shelf_r.Run(s[1] / 32768.0));
+      sum_l += l * l;
+      sum_r += r * r;
     }
-    if (++segment_at_ == segment_frames_) {
+    shelf_ = {shelf_l, shelf_r};
+    pass_ = {pass_l, pass_r};
+    segment_sum_ += sum_l + sum_r;
+    segment_at_ += static_cast<uint32_t>(run);
+    i += run;
+    if (segment_at_ == segment_frames_) {
       segments_.push_back(segment_sum_ / segment_frames_);
       segment_sum_ = 0;
       segment_at_ = 0;

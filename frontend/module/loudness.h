@@ -13,9 +13,11 @@ namespace vk {
 
 class LoudnessMeter {
  public:
-  explicit LoudnessMeter(uint32_t rate_hz);
+  // Hears the first `limit_frames` frames it is given and no more.
+  explicit LoudnessMeter(uint32_t rate_hz, uint64_t limit_frames = UINT64_MAX);
   // Interleaved stereo, left first.
   void Add(const int16_t* samples, size_t frames);
+  bool full() const { return heard_ >= limit_; }
   // LUFS; -infinity when every block is below the absolute gate.
   double Integrated() const;
   int peak() const { return peak_; }  // the largest |sample|, 0..32768
@@ -32,6 +34,7 @@ class LoudnessMeter {
   uint32_t segment_at_ = 0;
   std::vector<double> segments_;  // mean squares of whole 100 ms segments
   int peak_ = 0;
+  uint64_t limit_, heard_ = 0;
 };
 
 }  // namespace vk

@@ -1,60 +1,37 @@
 #include "frontend/module/module_gain.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "frontend/module/loudness.h"
 #include "frontend/cli/options.h"
 #include "frontend/hosts/session.h"
+#include "frontend/module/loudness.h"
+#include "frontend/module/module_pass.h"
 #include "platform/gus/gf1.h"
 
 namespace vk {
 
 namespace {
 
-// Hears the card and nothing else; answers the dialogue's question once
-// with "y", as the person at the keyboard would to hear the module.
+// A meter for the first kMeasuredSeconds at this rate.
+LoudnessMeter MeasuredMeter(uint32_t rate_hz) {
+  return LoudnessMeter(rate_hz, uint64_t{kMeasuredSeconds} * rate_hz);
+}
+
+// Hears the card and nothing else.
 class MeasureHost final : public Host {
  public:
   void OnAudio(const int16_t* samples, size_t frames, uint32_t rate_hz) override {
-    if (!meter_) meter_.emplace(rate_hz);
+    if (!meter_) meter_.emplace(MeasuredMeter(rate_hz));
     meter_->Add(samples, frames);
   }
-  bool WaitForKey(Machine& machine) override {
-    if (answered_) return false;
-    answered_ = true;
-    machine.TypeKeys("y");
-    return true;
-  }
+  bool WaitForKey(Machine&) override { return false; }
   const std::optional<LoudnessMeter>& meter() const { return meter_; }
 
  private:
   std::optional<LoudnessMeter> meter_;
-  bool answered_ = false;
 };
-
-struct Reply {
-  int ok = 0;
-  ModuleLoudness loudness;
-};
-
-Reply MeasureHere(const Options& options) {
-  Options quiet = options;
-  quiet.gus_trace_path.clear();  // the session's only output of its own; the hosts hold the rest
-  Session session(quiet, /*measured=*/false);
-  MeasureHost host;
-  try {
-    session.Run(host);
-  } catch (...) {
-    return {};  // a dialogue that wanted more, or anything else: no measurement
-  }
-  if (!host.meter()) return {};
-  return {1, {host.meter()->Integrated(), host.meter()->peak()}};
-}
 
 }  // namespace
 
@@ -64,43 +41,62 @@ double GainDbFor(const ModuleLoudness& m) {
   return std::min({kCarriedSongLufs - m.lufs, headroom, kMostGainDb});
 }
 
-std::optional<ModuleLoudness> MeasureModule(const Options& options) {
+std::optional<ModuleLoudness> MeasureModule(std::span<const uint8_t> module,
+                                            const Options& options) {
   if (!options.gus_port) return std::nullopt;
-  int fds[2];
-  if (pipe(fds) != 0) return std::nullopt;
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t pid = fork();
-  if (pid < 0) {
-    close(fds[0]);
-    close(fds[1]);
-    return std::nullopt;
-  }
-  if (pid == 0) {
-    close(fds[0]);
-    const Reply reply = MeasureHere(options);
-    const ssize_t written = write(fds[1], &reply, sizeof reply);
-    _exit(written == static_cast<ssize_t>(sizeof reply) ? 0 : 1);
-  }
-  close(fds[1]);
-  Reply reply;
-  const ssize_t got = read(fds[0], &reply, sizeof reply);
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (got != static_cast<ssize_t>(sizeof reply) || !reply.ok) return std::nullopt;
-  return reply.loudness;
+  MeasureHost host;
+  // A few ticks past the measured time: the card's sound began before the
+  // first tick (the upload), so the meter is full by then.
+  constexpr uint32_t kTicks = kMeasuredSeconds * 1000 + 100;
+  PlaySongAlone(module, options, host, PassSound::kCard, kTicks,
+                options.music_only ? static_cast<uint16_t>(options.loops) : 1);
+  if (!host.meter()) return std::nullopt;
+  return ModuleLoudness{host.meter()->Integrated(), host.meter()->peak()};
 }
 
 GainHost::GainHost(Host& inner, double gain_db)
-    : inner_(inner),
-      gain_q16_(static_cast<int32_t>(std::lround(65536.0 * std::pow(10.0, gain_db / 20.0)))) {}
+    : inner_(inner), gain_db_(gain_db), gain_(static_cast<float>(std::pow(10.0, gain_db / 20.0))) {}
+
+GainHost::GainHost(Host& inner) : inner_(inner), levelling_(true) {}
 
 void GainHost::OnAudio(const int16_t* samples, size_t frames, uint32_t rate_hz) {
+  if (!levelling_) return Pass(samples, frames, rate_hz);
+  if (!meter_) {
+    meter_.emplace(MeasuredMeter(rate_hz));
+    held_.reserve(2 * (uint64_t{kMeasuredSeconds} * rate_hz + frames));
+  }
+  meter_->Add(samples, frames);
+  held_.insert(held_.end(), samples, samples + 2 * frames);
+  held_rate_hz_ = rate_hz;
+  if (meter_->full()) Decide();
+}
+
+void GainHost::Finish() {
+  if (levelling_) Decide();
+}
+
+void GainHost::Decide() {
+  levelling_ = false;
+  if (meter_) {
+    measured_ = ModuleLoudness{meter_->Integrated(), meter_->peak()};
+    gain_db_ = GainDbFor(*measured_);
+    gain_ = static_cast<float>(std::pow(10.0, gain_db_ / 20.0));
+  }
+  // On in blocks of the card's size.
+  constexpr size_t kBlockFrames = 4096;
+  for (size_t at = 0; at < held_.size(); at += 2 * kBlockFrames)
+    Pass(held_.data() + at, std::min(kBlockFrames, (held_.size() - at) / 2), held_rate_hz_);
+  held_ = {};
+}
+
+void GainHost::Pass(const int16_t* samples, size_t frames, uint32_t rate_hz) {
   scaled_.resize(2 * frames);
   for (size_t i = 0; i < 2 * frames; ++i) {
-    const int64_t v = (int64_t{samples[i]} * gain_q16_ + 0x8000) >> 16;
-    scaled_[i] = static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767));
+    // Rounded to nearest by truncating a value made positive: a loop the
+    // compiler keeps in vector registers.
+    float v = samples[i] * gain_ + 32768.5f;
+    v = std::min(std::max(v, 0.0f), 65535.0f);
+    scaled_[i] = static_cast<int16_t>(static_cast<int32_t>(v) - 32768);
   }
   inner_.OnAudio(scaled_.data(), frames, rate_hz);
 }

@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "frontend/module/loudness.h"
 #include "platform/host.h"
 
 namespace vk {
@@ -18,7 +20,7 @@ struct Options;
 
 // The carried song's integrated loudness through the card, as LoudnessMeter
 // measures the whole unattended show (checked by a test).
-inline constexpr double kCarriedSongLufs = -17.1;
+inline constexpr double kCarriedSongLufs = -16.8;
 // The most a module is raised: a nearly silent one is not made a noise floor.
 inline constexpr double kMostGainDb = 24.0;
 
@@ -31,10 +33,17 @@ struct ModuleLoudness {
 // more than its peak allows without clipping and no more than kMostGainDb.
 double GainDbFor(const ModuleLoudness& m);
 
-// Runs the program once, unattended and with no outputs, in a child process
-// (so the run's globals are its own), and measures what the card gives.
-// Nothing when it cannot (no card, mute, or the dialogue cannot be answered).
-std::optional<ModuleLoudness> MeasureModule(const Options& options);
+// The measure hears the first 20 seconds of what the card gives the module
+// player (startup/program_entry.h): they set the level of what follows in
+// nearly every song (the show plays about a minute of it).
+inline constexpr uint32_t kMeasuredSeconds = 20;
+
+// Plays the module through the card alone, without the show, as
+// --music-only plays it, in this process on a machine of its own, and
+// measures its first kMeasuredSeconds (all of it when it ends sooner).
+// Nothing when it cannot (no card).
+std::optional<ModuleLoudness> MeasureModule(std::span<const uint8_t> module,
+                                            const Options& options);
 
 // Scales 16-bit samples by a gain (saturating, though the gain is chosen so
 // that the measured run never reaches the limits) and passes everything else
@@ -42,6 +51,17 @@ std::optional<ModuleLoudness> MeasureModule(const Options& options);
 class GainHost final : public Host {
  public:
   GainHost(Host& inner, double gain_db);
+  // Levels what it is given itself: holds the sound back until it has heard
+  // kMeasuredSeconds of it (or Finish), measures that as MeasureModule would,
+  // and passes it all on with the gain for it. For a headless --music-only,
+  // whose sound is exactly what MeasureModule hears: the same gain without
+  // a second pass.
+  explicit GainHost(Host& inner);
+  // Everything held back goes on now.
+  void Finish();
+  // What the levelling measured, once it has.
+  const std::optional<ModuleLoudness>& measured() const { return measured_; }
+  double gain_db() const { return gain_db_; }
   void OnPicture(const Picture& p) override { inner_.OnPicture(p); }
   void OnAudio(const int16_t* samples, size_t frames, uint32_t rate_hz) override;
   void OnConsole(uint8_t c) override { inner_.OnConsole(c); }
@@ -54,9 +74,19 @@ class GainHost final : public Host {
   bool WaitForKey(Machine& machine) override { return inner_.WaitForKey(machine); }
 
  private:
+  void Decide();
+  void Pass(const int16_t* samples, size_t frames, uint32_t rate_hz);
+
   Host& inner_;
-  int32_t gain_q16_;  // the gain in 16.16 fixed point
+  double gain_db_ = 0;
+  float gain_ = 1;
   std::vector<int16_t> scaled_;
+  // Levelling: the sound held back and its rate, and the meter.
+  bool levelling_ = false;
+  std::vector<int16_t> held_;
+  uint32_t held_rate_hz_ = 0;
+  std::optional<LoudnessMeter> meter_;
+  std::optional<ModuleLoudness> measured_;
 };
 
 }  // namespace vk

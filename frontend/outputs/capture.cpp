@@ -51,17 +51,6 @@ const char* StoppedMessage(const Options& options) {
   return AsksForFiles(options) ? "stopped; the files so far are complete" : "stopped";
 }
 
-bool StartPoint::Reached(const Machine& machine) {
-  if (reached_) return true;
-  if (!watch_) {
-    for (const Machine::Watch& w : machine.watches())
-      if (w.name == "entry") watch_ = &w;
-    if (!watch_) return false;
-  }
-  reached_ = Machine::ReadWatch(*watch_) >= entry_;
-  return reached_;
-}
-
 Capture::Capture(const Options& options, bool live) : options_(options) {
   try {
     Open(live);

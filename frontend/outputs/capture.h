@@ -15,23 +15,6 @@
 
 namespace vk {
 
-// Where the presentation begins: at power-on, or (--start-entry N) at the
-// first picture for which the show's running entry is N or later. Before it
-// the host shows, plays and keeps nothing.
-class StartPoint {
- public:
-  explicit StartPoint(int entry) : entry_(entry), reached_(entry == 0) {}
-  // True from the picture at which the start is reached on.
-  bool Reached(const Machine& machine);
-  bool reached() const { return reached_; }
-  int entry() const { return entry_; }
-
- private:
-  int entry_;
-  bool reached_;
-  const Machine::Watch* watch_ = nullptr;
-};
-
 class Capture {
  public:
   // Opens every output; throws HostError when one cannot be made. `live`:

@@ -7,14 +7,11 @@
 #include <xxhash.h>
 
 #include "frontend/outputs/picture_hash.h"
+#include "platform/vga_font.h"
 
 namespace vk {
 
 namespace {
-
-const uint8_t kConsoleFont[256][16] = {
-#include "data/console_font.inc"
-};
 
 // Calls put(x, y, index) for every host pixel with the DAC entry it shows.
 template <typename Put>
@@ -32,10 +29,10 @@ void Render(const Picture& p, Put put) {
       const uint8_t attr = p.pixels[(row * kTextColumns + col) * 2 + 1];
       const uint8_t fg = attr & 0x0F;
       const uint8_t bg = (attr >> 4) & 0x07;
-      for (int y = 0; y < kTextCellHeight; ++y) {
-        const uint8_t bits = kConsoleFont[ch][y];
-        for (int x = 0; x < kTextCellWidth; ++x)
-          put(col * kTextCellWidth + x, row * kTextCellHeight + y, (bits & (0x80 >> x)) ? fg : bg);
+      for (int y = 0; y < kGlyphHeight; ++y) {
+        const uint8_t bits = kVgaFont[ch][y];
+        for (int x = 0; x < kGlyphWidth; ++x)
+          put(col * kGlyphWidth + x, row * kGlyphHeight + y, (bits & (0x80 >> x)) ? fg : bg);
       }
     }
   }
@@ -71,11 +68,11 @@ void Enlarge4x3(const uint8_t* source, int w, int h, int bytes, std::vector<uint
 }  // namespace
 
 int PictureWidth(const Picture& p) {
-  return p.mode == VideoMode::kGraphics320x200 ? kScreenWidth : kTextColumns * kTextCellWidth;
+  return p.mode == VideoMode::kGraphics320x200 ? kScreenWidth : kTextColumns * kGlyphWidth;
 }
 
 int PictureHeight(const Picture& p) {
-  return p.mode == VideoMode::kGraphics320x200 ? kScreenHeight : kTextRows * kTextCellHeight;
+  return p.mode == VideoMode::kGraphics320x200 ? kScreenHeight : kTextRows * kGlyphHeight;
 }
 
 void RenderRgb(const Picture& p, std::vector<uint8_t>& rgb) {
@@ -152,12 +149,12 @@ void EnlargeArgb(const uint32_t* in, int w, int h, int fx, int fy, uint32_t* out
 void DrawConsoleText(std::string_view text, uint32_t colour, uint32_t* out, int pitch, int width,
                      int height, int x, int y) {
   for (size_t i = 0; i < text.size(); ++i) {
-    const uint8_t* glyph = kConsoleFont[static_cast<uint8_t>(text[i])];
-    for (int row = 0; row < kTextCellHeight; ++row) {
+    const uint8_t* glyph = kVgaFont[static_cast<uint8_t>(text[i])];
+    for (int row = 0; row < kGlyphHeight; ++row) {
       const int py = y + row;
       if (py < 0 || py >= height) continue;
-      for (int bit = 0; bit < kTextCellWidth; ++bit) {
-        const int px = x + static_cast<int>(i) * kTextCellWidth + bit;
+      for (int bit = 0; bit < kGlyphWidth; ++bit) {
+        const int px = x + static_cast<int>(i) * kGlyphWidth + bit;
         if (px >= 0 && px < width && (glyph[row] & (0x80 >> bit))) out[py * pitch + px] = colour;
       }
     }
@@ -185,9 +182,9 @@ void DrawTextCursor(const Picture& p, uint32_t* out, int pitch) {
   const uint8_t* c = p.dac + (attr & 0x0F) * 3;
   const uint32_t colour =
       0xFF000000u | (uint32_t{DacTo8(c[0])} << 16) | (uint32_t{DacTo8(c[1])} << 8) | DacTo8(c[2]);
-  for (int y = kTextCellHeight - 2; y < kTextCellHeight; ++y)
-    for (int x = 0; x < kTextCellWidth; ++x)
-      out[(p.cursor_row * kTextCellHeight + y) * pitch + p.cursor_column * kTextCellWidth + x] =
+  for (int y = kGlyphHeight - 2; y < kGlyphHeight; ++y)
+    for (int x = 0; x < kGlyphWidth; ++x)
+      out[(p.cursor_row * kGlyphHeight + y) * pitch + p.cursor_column * kGlyphWidth + x] =
           colour;
 }
 

@@ -12,9 +12,6 @@
 
 namespace vk {
 
-inline constexpr int kTextCellWidth = 8;
-inline constexpr int kTextCellHeight = 16;
-
 // The picture's size in host pixels: 320 x 200 in mode 13h, 640 x 400 in text mode.
 int PictureWidth(const Picture& p);
 int PictureHeight(const Picture& p);

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -137,15 +138,21 @@ std::vector<std::string> EncoderArgs(const VideoFormat& f, bool live) {
       "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
       "-color_range", "tv", "-aspect", "4:3"};
   if (f.container == "webm") {
+    // VP9's real-time mode at its fastest, a row of blocks to each thread:
+    // its other modes take many times the show's length for a grain that
+    // changes on every picture. The best quality searches a little more.
     const char* crf[] = {"24", "32", "40"};
     args.insert(args.end(), {"-c:v", "libvpx-vp9", "-b:v", "0", "-crf", crf[q], "-row-mt", "1",
-                             "-deadline", live ? "realtime" : "good", "-cpu-used",
-                             live ? "8" : (q == 0 ? "2" : "5")});
+                             "-deadline", "realtime", "-cpu-used",
+                             q == 0 && !live ? "6" : "8"});
   } else {
-    // The grain on every picture is what costs the bits and the time.
+    // The grain on every picture is what costs the bits and the time: x264's
+    // fastest preset, with its arithmetic coding back (a sixth smaller for
+    // a tenth more time), keeps well ahead of the show; live, the fastest alone.
     const char* crf[] = {"16", "23", "28"};
     args.insert(args.end(), {"-c:v", "libx264", "-crf", crf[q], "-preset",
-                             live ? "ultrafast" : (q == 0 ? "veryfast" : "superfast")});
+                             q == 0 && !live ? "superfast" : "ultrafast"});
+    if (!live) args.insert(args.end(), {"-x264-params", "cabac=1"});
   }
   return args;
 }
@@ -156,15 +163,12 @@ std::vector<std::string> SoundArgs(const VideoFormat& f) {
   return {"-c:a", "aac", "-b:a", "256k"};
 }
 
-void PipePicture(const Picture& picture, std::vector<uint8_t>& rgb) {
-  std::vector<uint8_t> own;
-  RenderRgb(picture, own);
-  const int w = PictureWidth(picture), h = PictureHeight(picture);
-  rgb.resize(size_t{kPipeWidth} * kPipeHeight * 3);
-  for (int y = 0; y < kPipeHeight; ++y)
-    for (int x = 0; x < kPipeWidth; ++x)
-      std::memcpy(&rgb[(static_cast<size_t>(y) * kPipeWidth + x) * 3],
-                  &own[(static_cast<size_t>(y * h / kPipeHeight) * w + x * w / kPipeWidth) * 3], 3);
+void PipePicture(const Picture& picture, std::vector<uint8_t>& ppm) {
+  char header[32];
+  const int length = std::snprintf(header, sizeof header, "P6\n%d %d\n255\n",
+                                   PictureWidth(picture), PictureHeight(picture));
+  RenderRgb(picture, ppm);
+  ppm.insert(ppm.begin(), header, header + length);
 }
 
 VideoWriter::VideoWriter(const std::string& path, bool live, const VideoFormat& format)
@@ -211,9 +215,7 @@ VideoWriter::VideoWriter(const std::string& path, bool live, const VideoFormat& 
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw HostError{"cannot make a pipe to ffmpeg"};
   std::vector<std::string> encode = {"-hide_banner", "-loglevel", "error", "-y",
-                                     "-f", "rawvideo", "-pixel_format", "rgb24",
-                                     "-video_size", std::to_string(kPipeWidth) + "x" +
-                                                        std::to_string(kPipeHeight),
+                                     "-f", "image2pipe", "-c:v", "ppm",
                                      "-framerate", kVideoFrameRate, "-i", "-"};
   for (const std::string& a : EncoderArgs(format_, live)) encode.push_back(a);
   encode.insert(encode.end(), {"-f", "matroska", video_part_});

@@ -28,10 +28,6 @@ namespace vk {
 // Mode 13h's refresh, 25 175 000 / (800 x 449) Hz, as ffmpeg reads a rational.
 inline constexpr char kVideoFrameRate[] = "25175000/359200";
 
-// What goes down the pipe: text mode's own 640 x 400, which holds mode 13h's
-// 320 x 200 exactly (each pixel twice across and down); ffmpeg scales it.
-inline constexpr int kPipeWidth = 640;
-inline constexpr int kPipeHeight = 400;
 
 // The recording's form: its container from the file's extension (empty when
 // it is none ffmpeg is asked to write here), its size and quality.
@@ -45,8 +41,10 @@ VideoFormat VideoFormatFor(const std::string& path, int width, int height, Video
 // for the sound in the finished file.
 std::vector<std::string> EncoderArgs(const VideoFormat& format, bool live);
 std::vector<std::string> SoundArgs(const VideoFormat& format);
-// The picture as the pipe carries it: RGB, kPipeWidth x kPipeHeight.
-void PipePicture(const Picture& picture, std::vector<uint8_t>& rgb);
+// The picture as the pipe carries it: at its own size (320 x 200, text
+// mode's 640 x 400) as a binary PPM, whose header tells ffmpeg the size of
+// each picture; ffmpeg scales them all to the recording's size.
+void PipePicture(const Picture& picture, std::vector<uint8_t>& ppm);
 
 // The path of an executable found through PATH, or empty.
 std::string FindProgram(const std::string& name);

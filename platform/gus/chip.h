@@ -11,8 +11,12 @@
 
 namespace vk::gf1 {
 
+// GF1.md "Clock and rate": 14 to 32 active voices, the output rate 617 400 / N.
 inline constexpr int kMinActiveVoices = 14;
-inline constexpr int64_t kVoiceClockHz = 617'400;  // output rate = this / active voices
+inline constexpr int64_t kVoiceClockHz = 617'400;
+// 0Eh after a reset: the fewest voices, bits 7..6 set as drivers write them.
+inline constexpr ActiveVoicesRegister kActiveVoicesAtReset =
+    ActiveVoicesRegister::From(0xC0 | (kMinActiveVoices - 1));
 
 class Chip {
  public:
@@ -28,12 +32,11 @@ class Chip {
   void PowerOn();
 
   int active_voices() const { return active_voices_; }
-  bool running() const { return reset_ & kResetRun; }
+  bool running() const { return reset_.run; }
   // Sound reaches the line output only with the chip running, its DAC
   // enabled and the mix control's line-out-off bit clear.
   bool output_enabled() const {
-    return (reset_ & (kResetRun | kResetDacEnable)) == (kResetRun | kResetDacEnable) &&
-           !(mix_control & kMixLineOutOff);
+    return reset_.run && reset_.dac_enable && !mix_control.line_out_off;
   }
   // The IRQ status port: wave and ramp interrupts pending on any voice.
   uint8_t IrqStatus() const;
@@ -47,7 +50,7 @@ class Chip {
   uint8_t voice_select = 0;
   uint8_t register_select = 0;
   uint8_t data_low = 0;        // the byte last written to +104h, taken with the next +105h write
-  uint8_t mix_control = 0x03;  // line in and line out off until the program turns them on
+  MixControl mix_control;      // line in and line out off until the program turns them on
   uint32_t dram_address = 0;   // the DRAM I/O address of 43h/44h (24 bits)
 
  private:
@@ -55,9 +58,9 @@ class Chip {
   static uint16_t ReadVoiceRegister(const Voice& v, uint8_t reg);
   uint8_t TakeIrqSource();
 
-  uint8_t reset_ = 0;  // held in reset at power-on
+  ResetRegister reset_;  // held in reset at power-on
   int active_voices_ = kMinActiveVoices;
-  uint8_t active_voices_register_ = 0xC0 | (kMinActiveVoices - 1);
+  ActiveVoicesRegister active_voices_register_ = kActiveVoicesAtReset;
   std::array<uint16_t, 256> other_{};  // registers the card stores and ignores
 };
 

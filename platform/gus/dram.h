@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/gus/registers.h"
 #include "platform/zeroed.h"
 
 namespace vk::gf1 {
 
-inline constexpr uint32_t kDramBytes = 1u << 20;
 inline constexpr uint32_t kDramMask = kDramBytes - 1;
 
 struct Dram {

@@ -90,7 +90,7 @@ void Gf1Card::Out8(uint16_t port, uint8_t value) {
   Chip& chip = *chip_;
   switch (static_cast<uint16_t>(port - base_)) {
     case kMixControlPort:
-      chip.mix_control = value;
+      chip.mix_control = MixControl::From(value);
       break;
     case kVoiceSelectPort:
       chip.voice_select = value;

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "platform/gus/registers.h"
 #include "platform/machine.h"
 #include "platform/port_bus.h"
 
@@ -57,15 +58,10 @@ class Gf1Card final : public PortDevice, public AudioDevice {
   uint16_t base() const { return base_; }
   // The output rate, rounded down to whole hertz as hosts take it.
   uint32_t rate_hz() const;
-  // The card's 1 MB of sample memory, as it stands.
+  // The card's 1 MB of sample memory (gf1::kDramBytes), as it stands.
   const uint8_t* dram() const;
-  static constexpr uint32_t kDramBytes = 1u << 20;
   // Output samples produced since power-on.
   int64_t frames_rendered() const { return frames_rendered_; }
-
-  // The two port ranges the card decodes (for a trace of its accesses).
-  static constexpr uint16_t kRangeOffsets[2] = {0x000, 0x100};
-  static constexpr uint16_t kRangePorts = 0x10;
 
  private:
   static constexpr int kBlockFrames = 512;

@@ -10,13 +10,22 @@ namespace vk::gf1 {
 namespace {
 
 constexpr uint8_t kVoiceSelectMask = kVoices - 1;
-constexpr uint8_t kActiveVoicesMask = 0x1F;
 constexpr uint8_t kPanMask = kPanPositions - 1;
-constexpr uint8_t kIrqSourceVoiceFixed = 0x20;
-// Read back from 8Fh: bits 7 and 6 are clear while a wave or a ramp interrupt is pending.
-constexpr uint8_t kIrqSourceNoWave = 0x80;
-constexpr uint8_t kIrqSourceNoRamp = 0x40;
-constexpr uint8_t kIrqSourceNone = 0xFF;
+
+// Every register type gives back the byte it was made from.
+constexpr bool RoundTrips() {
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<uint8_t>(b);
+    if (MixControl::From(byte).raw() != byte || ResetRegister::From(byte).raw() != byte ||
+        ActiveVoicesRegister::From(byte).raw() != byte || VoiceControl::From(byte).raw() != byte ||
+        RampRate::From(byte).raw() != byte || RampControl::From(byte).raw() != byte)
+      return false;
+  }
+  return true;
+}
+static_assert(RoundTrips());
+static_assert(VoiceControl{}.raw() == 0x03 && RampControl{}.raw() == 0x03 &&
+              MixControl{}.raw() == 0x03);
 
 }  // namespace
 
@@ -29,9 +38,9 @@ void Chip::PowerOn() {
   voice_select = 0;
   register_select = 0;
   data_low = 0;
-  mix_control = 0x03;
+  mix_control = {};
   dram_address = 0;
-  reset_ = 0;
+  reset_ = {};
   other_.fill(0);
   Reset();
 }
@@ -42,15 +51,15 @@ void Chip::Reset() {
     UpdateGains(v);
   }
   active_voices_ = kMinActiveVoices;
-  active_voices_register_ = 0xC0 | (kMinActiveVoices - 1);
+  active_voices_register_ = kActiveVoicesAtReset;
 }
 
 void Chip::WriteRegister(uint8_t reg, uint16_t value) {
   const auto byte = static_cast<uint8_t>(value);
   switch (reg) {
     case kRegActiveVoices:
-      active_voices_register_ = byte;
-      active_voices_ = std::max((byte & kActiveVoicesMask) + 1, kMinActiveVoices);
+      active_voices_register_ = ActiveVoicesRegister::From(byte);
+      active_voices_ = std::max(active_voices_register_.voices_minus_one + 1, kMinActiveVoices);
       return;
     case kRegDramAddressLow:
       dram_address = (dram_address & 0xFF0000) | value;
@@ -59,8 +68,8 @@ void Chip::WriteRegister(uint8_t reg, uint16_t value) {
       dram_address = (dram_address & 0xFFFF) | uint32_t{byte} << 16;
       return;
     case kRegReset:
-      reset_ = byte;
-      if (!(byte & kResetRun)) Reset();
+      reset_ = ResetRegister::From(byte);
+      if (!reset_.run) Reset();
       return;
     default:
       break;
@@ -75,7 +84,7 @@ void Chip::WriteVoiceRegister(Voice& v, uint8_t reg, uint16_t value) {
   const auto byte = static_cast<uint8_t>(value);
   switch (reg) {
     case kRegVoiceControl:
-      v.control = byte;
+      v.control = VoiceControl::From(byte);
       break;
     case kRegFrequency:
       v.frequency = value;
@@ -93,7 +102,7 @@ void Chip::WriteVoiceRegister(Voice& v, uint8_t reg, uint16_t value) {
       v.end = WithLow(v.end, value & kBoundaryLowMask);
       break;
     case kRegRampRate:
-      v.ramp_rate = byte;
+      v.ramp_rate = RampRate::From(byte);
       break;
     case kRegRampStart:
       v.ramp_start = byte;
@@ -116,7 +125,7 @@ void Chip::WriteVoiceRegister(Voice& v, uint8_t reg, uint16_t value) {
       UpdateGains(v);
       break;
     case kRegRampControl:
-      v.ramp_control = byte;
+      v.ramp_control = RampControl::From(byte);
       v.ramp_count = 0;
       break;
     default:
@@ -127,7 +136,7 @@ void Chip::WriteVoiceRegister(Voice& v, uint8_t reg, uint16_t value) {
 uint16_t Chip::ReadRegister(uint8_t reg) {
   switch (reg) {
     case kRegReadActiveVoices:
-      return active_voices_register_;
+      return active_voices_register_.raw();
     case kRegReadIrqSource:
       return TakeIrqSource();
     case kRegDramAddressLow:
@@ -135,7 +144,7 @@ uint16_t Chip::ReadRegister(uint8_t reg) {
     case kRegDramAddressHigh:
       return static_cast<uint16_t>(dram_address >> 16 & 0xFF);
     case kRegReset:
-      return reset_;
+      return reset_.raw();
     default:
       break;
   }
@@ -150,7 +159,7 @@ uint16_t Chip::ReadRegister(uint8_t reg) {
 uint16_t Chip::ReadVoiceRegister(const Voice& v, uint8_t reg) {
   switch (reg) {
     case kRegVoiceControl:
-      return v.control;
+      return v.control.raw();
     case kRegFrequency:
       return v.frequency;
     case kRegLoopStartHigh:
@@ -162,7 +171,7 @@ uint16_t Chip::ReadVoiceRegister(const Voice& v, uint8_t reg) {
     case kRegEndLow:
       return LowOf(v.end);
     case kRegRampRate:
-      return v.ramp_rate;
+      return v.ramp_rate.raw();
     case kRegRampStart:
       return v.ramp_start;
     case kRegRampEnd:
@@ -176,32 +185,31 @@ uint16_t Chip::ReadVoiceRegister(const Voice& v, uint8_t reg) {
     case kRegPan:
       return v.pan;
     default:
-      return v.ramp_control;
+      return v.ramp_control.raw();
   }
 }
 
-// 8Fh: the lowest voice with an interrupt pending, in bits 4..0, and which
-// kinds are pending (bits 7 and 6, active low); reading clears that voice's.
+// 8Fh: the lowest voice with an interrupt pending and which kinds are;
+// reading clears that voice's.
 uint8_t Chip::TakeIrqSource() {
   for (int n = 0; n < kVoices; ++n) {
     Voice& v = voices[n];
-    const bool wave = v.control & kVoiceIrqPending, ramp = v.ramp_control & kRampIrqPending;
+    const bool wave = v.control.irq_pending, ramp = v.ramp_control.irq_pending;
     if (!wave && !ramp) continue;
-    v.control &= static_cast<uint8_t>(~kVoiceIrqPending);
-    v.ramp_control &= static_cast<uint8_t>(~kRampIrqPending);
-    return static_cast<uint8_t>(kIrqSourceVoiceFixed | n | (wave ? 0 : kIrqSourceNoWave) |
-                                (ramp ? 0 : kIrqSourceNoRamp));
+    v.control.irq_pending = false;
+    v.ramp_control.irq_pending = false;
+    return IrqSource{.voice = static_cast<uint8_t>(n), .wave = wave, .ramp = ramp}.raw();
   }
-  return kIrqSourceNone;
+  return IrqSource::kNone;
 }
 
 uint8_t Chip::IrqStatus() const {
-  uint8_t status = 0;
+  gf1::IrqStatus status;
   for (const Voice& v : voices) {
-    if (v.control & kVoiceIrqPending) status |= kIrqStatusWave;
-    if (v.ramp_control & kRampIrqPending) status |= kIrqStatusRamp;
+    status.wave = status.wave || v.control.irq_pending;
+    status.ramp = status.ramp || v.ramp_control.irq_pending;
   }
-  return status;
+  return status.raw();
 }
 
 }  // namespace vk::gf1

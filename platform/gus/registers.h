@@ -16,11 +16,11 @@ inline constexpr uint16_t kDataLowPort = 0x104;   // low byte of a 16-bit regist
 inline constexpr uint16_t kDataHighPort = 0x105;  // high byte, or the whole of an 8-bit register
 inline constexpr uint16_t kDramDataPort = 0x107;  // the DRAM byte at the DRAM I/O address
 // The card decodes base+0..base+0xF and base+0x100..base+0x10F.
-inline constexpr uint16_t kLowRange = 0x000;
-inline constexpr uint16_t kHighRange = 0x100;
+inline constexpr uint16_t kRangeOffsets[2] = {0x000, 0x100};
 inline constexpr uint16_t kRangePorts = 0x10;
 
-inline constexpr uint8_t kMixLineOutOff = 0x02;
+// The card's sample memory: 1 MB, reached through 20 address lines.
+inline constexpr uint32_t kDramBytes = 1u << 20;
 
 // ---- voice registers (written at n, read back at 0x80 + n)
 inline constexpr uint8_t kRegVoiceControl = 0x00;
@@ -51,34 +51,144 @@ inline constexpr uint8_t kRegTimerControl = 0x45;
 inline constexpr uint8_t kRegSamplingControl = 0x49;
 inline constexpr uint8_t kRegReset = 0x4C;
 
-// Reset register bits.
-inline constexpr uint8_t kResetRun = 0x01;  // 0 holds the chip in reset
-inline constexpr uint8_t kResetDacEnable = 0x02;
-inline constexpr uint8_t kResetIrqEnable = 0x04;
+// ---- the registers' bits: each register a type, headed by its place in
+// ../shared/GF1.md. A register keeps every bit a program wrote (bits the
+// card gives no meaning to are held as they came), so that From(byte).raw()
+// gives the byte back.
 
-// Voice control bits (00h).
-inline constexpr uint8_t kVoiceStopped = 0x01;  // status: the voice does not move
-inline constexpr uint8_t kVoiceStop = 0x02;     // request: stop the voice
-inline constexpr uint8_t kVoice16Bit = 0x04;
-inline constexpr uint8_t kVoiceLoop = 0x08;
-inline constexpr uint8_t kVoiceBidirectional = 0x10;
-inline constexpr uint8_t kVoiceIrqEnable = 0x20;
-inline constexpr uint8_t kVoiceDecreasing = 0x40;
-inline constexpr uint8_t kVoiceIrqPending = 0x80;
+// The bits of `b` from bit `low` up. A field of several bits takes them masked
+// to its width: GCC's -Wconversion accepts a masked byte for a narrow bit
+// field, never a shifted one.
+constexpr uint8_t BitsFrom(uint8_t b, int low) {
+  return static_cast<uint8_t>(b >> low);
+}
 
-// Ramp control bits (0Dh).
-inline constexpr uint8_t kRampStopped = 0x01;
-inline constexpr uint8_t kRampStop = 0x02;
-inline constexpr uint8_t kRampRollOver = 0x04;
-inline constexpr uint8_t kRampLoop = 0x08;
-inline constexpr uint8_t kRampBidirectional = 0x10;
-inline constexpr uint8_t kRampIrqEnable = 0x20;
-inline constexpr uint8_t kRampDecreasing = 0x40;
-inline constexpr uint8_t kRampIrqPending = 0x80;
+// Mix control (port +0), GF1.md "Globals the show touches".
+struct MixControl {
+  bool line_in_off : 1 = true;   // bit 0
+  bool line_out_off : 1 = true;  // bit 1: no sound reaches the line output
+  uint8_t other : 6 = 0;         // not built
 
-// IRQ status port bits.
-inline constexpr uint8_t kIrqStatusWave = 0x20;
-inline constexpr uint8_t kIrqStatusRamp = 0x40;
+  static constexpr MixControl From(uint8_t b) {
+    return {.line_in_off = (b & 0x01) != 0, .line_out_off = (b & 0x02) != 0,
+            .other = static_cast<uint8_t>(BitsFrom(b, 2) & 0x3F)};
+  }
+  constexpr uint8_t raw() const {
+    return static_cast<uint8_t>(line_in_off | line_out_off << 1 | other << 2);
+  }
+};
+
+// Reset (4Ch), GF1.md "Globals the show touches".
+struct ResetRegister {
+  bool run : 1 = false;  // bit 0: 0 holds the chip in reset
+  bool dac_enable : 1 = false;  // bit 1: no sound without it
+  bool irq_enable : 1 = false;  // bit 2
+  uint8_t other : 5 = 0;
+
+  static constexpr ResetRegister From(uint8_t b) {
+    return {.run = (b & 0x01) != 0, .dac_enable = (b & 0x02) != 0,
+            .irq_enable = (b & 0x04) != 0, .other = static_cast<uint8_t>(BitsFrom(b, 3) & 0x1F)};
+  }
+  constexpr uint8_t raw() const {
+    return static_cast<uint8_t>(run | dac_enable << 1 | irq_enable << 2 | other << 3);
+  }
+};
+
+// Active voices (0Eh), GF1.md "Clock and rate": N - 1 in bits 4..0.
+struct ActiveVoicesRegister {
+  uint8_t voices_minus_one : 5 = 0;
+  uint8_t other : 3 = 0;  // drivers write bits 7..6 set (the show writes CDh)
+
+  static constexpr ActiveVoicesRegister From(uint8_t b) {
+    return {.voices_minus_one = static_cast<uint8_t>(b & 0x1F),
+            .other = static_cast<uint8_t>(BitsFrom(b, 5) & 0x07)};
+  }
+  constexpr uint8_t raw() const { return static_cast<uint8_t>(voices_minus_one | other << 5); }
+};
+
+// Voice control (00h), GF1.md "Voice control".
+struct VoiceControl {
+  bool stopped : 1 = true;         // bit 0, status: the voice does not move
+  bool stop : 1 = true;            // bit 1, request: stop the voice
+  bool data_16bit : 1 = false;     // bit 2
+  bool loop : 1 = false;           // bit 3: at the end, on from the loop start
+  bool bidirectional : 1 = false;  // bit 4
+  bool irq_enable : 1 = false;     // bit 5
+  bool decreasing : 1 = false;     // bit 6: the direction
+  bool irq_pending : 1 = false;    // bit 7
+
+  static constexpr VoiceControl From(uint8_t b) {
+    return {.stopped = (b & 0x01) != 0, .stop = (b & 0x02) != 0,
+            .data_16bit = (b & 0x04) != 0, .loop = (b & 0x08) != 0,
+            .bidirectional = (b & 0x10) != 0, .irq_enable = (b & 0x20) != 0,
+            .decreasing = (b & 0x40) != 0, .irq_pending = (b & 0x80) != 0};
+  }
+  constexpr uint8_t raw() const {
+    return static_cast<uint8_t>(stopped | stop << 1 | data_16bit << 2 | loop << 3 |
+                                bidirectional << 4 | irq_enable << 5 | decreasing << 6 |
+                                irq_pending << 7);
+  }
+  constexpr bool running() const { return !stopped && !stop; }
+};
+
+// Volume ramp rate (06h), GF1.md "Volume".
+struct RampRate {
+  uint8_t step : 6 = 0;    // bits 5..0: 12-bit volume units per step
+  uint8_t period : 2 = 0;  // bits 7..6: a step every 1, 8, 64 or 512 output samples
+
+  static constexpr RampRate From(uint8_t b) {
+    return {.step = static_cast<uint8_t>(b & 0x3F), .period = static_cast<uint8_t>(BitsFrom(b, 6) & 0x03)};
+  }
+  constexpr uint8_t raw() const { return static_cast<uint8_t>(step | period << 6); }
+};
+
+// Volume ramp control (0Dh), GF1.md "Volume".
+struct RampControl {
+  bool stopped : 1 = true;         // bit 0, status: the ramp holds
+  bool stop : 1 = true;            // bit 1, request: stop the ramp
+  bool roll_over : 1 = false;      // bit 2
+  bool loop : 1 = false;           // bit 3: at a bound, on from the other (or turning back)
+  bool bidirectional : 1 = false;  // bit 4
+  bool irq_enable : 1 = false;     // bit 5
+  bool decreasing : 1 = false;     // bit 6: the direction
+  bool irq_pending : 1 = false;    // bit 7
+
+  static constexpr RampControl From(uint8_t b) {
+    return {.stopped = (b & 0x01) != 0, .stop = (b & 0x02) != 0,
+            .roll_over = (b & 0x04) != 0, .loop = (b & 0x08) != 0,
+            .bidirectional = (b & 0x10) != 0, .irq_enable = (b & 0x20) != 0,
+            .decreasing = (b & 0x40) != 0, .irq_pending = (b & 0x80) != 0};
+  }
+  constexpr uint8_t raw() const {
+    return static_cast<uint8_t>(stopped | stop << 1 | roll_over << 2 | loop << 3 |
+                                bidirectional << 4 | irq_enable << 5 | decreasing << 6 |
+                                irq_pending << 7);
+  }
+  constexpr bool running() const { return !stopped && !stop; }
+};
+
+// The IRQ status port (+6), GF1.md "Globals the show touches": which kinds of
+// voice interrupt are pending on any voice (the rest, MIDI and timers, not built).
+struct IrqStatus {
+  bool wave = false;  // bit 5
+  bool ramp = false;  // bit 6
+
+  constexpr uint8_t raw() const { return static_cast<uint8_t>(wave << 5 | ramp << 6); }
+};
+
+// The voice IRQ source (8Fh, read), GF1.md "Globals the show touches": the
+// lowest voice with an interrupt pending, and which kinds are (active low).
+struct IrqSource {
+  uint8_t voice = 0;   // bits 4..0
+  bool wave = false;   // bit 7 clear
+  bool ramp = false;   // bit 6 clear
+
+  // Bit 5 always reads set; with nothing pending every bit does.
+  static constexpr uint8_t kNone = 0xFF;
+  constexpr uint8_t raw() const {
+    return static_cast<uint8_t>(0x20 | voice | (wave ? 0 : 0x80) | (ramp ? 0 : 0x40));
+  }
+};
 
 // The registers whose data is a 16-bit word (written through +104h and +105h).
 constexpr bool IsWideRegister(uint8_t reg) {

@@ -21,21 +21,20 @@ int64_t Interpolate(const Dram& dram, uint32_t position) {
   return s0 * (1 << kFractionBits) + (pair[1] - s0) * int64_t{position & kFractionMask};
 }
 
-// The position moves on by frequency / 1024 samples (bits 15..1 are the
-// step in 1/512 of a byte). Past the end a looping voice goes on from the
+// The position moves on by frequency / 1024 samples (FrequencyStep). Past the end a looping voice goes on from the
 // loop start plus the overshoot; any other stops and holds at the end.
 void Advance(Voice& v) {
-  const uint32_t next = (v.position + (v.frequency >> 1)) & kAddressMask;
+  const uint32_t next = (v.position + FrequencyStep(v.frequency)) & kAddressMask;
   if (next < v.end) {
     v.position = next;
     return;
   }
-  if (v.control & kVoiceIrqEnable) v.control |= kVoiceIrqPending;
-  if (v.control & kVoiceLoop) {
+  if (v.control.irq_enable) v.control.irq_pending = true;
+  if (v.control.loop) {
     v.position = (v.loop_start + (next - v.end)) & kAddressMask;
   } else {
     v.position = v.end;
-    v.control |= kVoiceStopped;
+    v.control.stopped = true;
   }
 }
 
@@ -46,7 +45,7 @@ int QuietRun(const Voice& v, int left) {
   int64_t run = left;
   if (v.Playing()) {
     if (v.position >= v.end) return 0;
-    const uint32_t step = v.frequency >> 1;
+    const uint32_t step = FrequencyStep(v.frequency);
     if (step != 0) run = std::min<int64_t>(run, (v.end - 1 - v.position) / step);
   }
   if (v.Ramping()) run = std::min<int64_t>(run, SamplesBeforeRampStep(v));
@@ -120,7 +119,7 @@ void RenderVoice(Voice& v, const Dram& dram, int64_t* mix, int frames) {
     if (!v.Playing() && !v.Ramping()) return;
     const int run = QuietRun(v, frames - i);
     if (v.Playing()) {
-      const uint32_t step = v.frequency >> 1;
+      const uint32_t step = FrequencyStep(v.frequency);
       const int64_t left = v.gain_left, right = v.gain_right;
       uint32_t position = v.position;
       int64_t* out = mix + 2 * i;

@@ -6,23 +6,21 @@ namespace vk::gf1 {
 
 namespace {
 
-constexpr int kRampStepMask = 0x3F;
-constexpr int kRampPeriodShift = 6;
 constexpr int kBoundShift = 4;  // 07h/08h are the top 8 bits of the 12-bit volume
 
-// Output samples between ramp steps for rate bits 7..6.
+// Output samples between ramp steps for each RampRate::period (GF1.md "Volume").
 constexpr std::array<uint16_t, 4> kRampPeriod = {1, 8, 64, 512};
 
 // A ramp has reached a bound: it loops (to the other bound, or turning back
 // when bidirectional) or stops there; an enabled interrupt is flagged either way.
 void ReachBound(Voice& v, int bound, int other) {
-  if (v.ramp_control & kRampIrqEnable) v.ramp_control |= kRampIrqPending;
-  if (!(v.ramp_control & kRampLoop)) {
+  if (v.ramp_control.irq_enable) v.ramp_control.irq_pending = true;
+  if (!v.ramp_control.loop) {
     v.volume = static_cast<uint16_t>(bound);
-    v.ramp_control |= kRampStopped;
-  } else if (v.ramp_control & kRampBidirectional) {
+    v.ramp_control.stopped = true;
+  } else if (v.ramp_control.bidirectional) {
     v.volume = static_cast<uint16_t>(bound);
-    v.ramp_control ^= kRampDecreasing;
+    v.ramp_control.decreasing = !v.ramp_control.decreasing;
   } else {
     v.volume = static_cast<uint16_t>(other);
   }
@@ -52,16 +50,16 @@ void UpdateGains(Voice& v) {
 }
 
 int SamplesBeforeRampStep(const Voice& v) {
-  const int period = kRampPeriod[v.ramp_rate >> kRampPeriodShift];
+  const int period = kRampPeriod[v.ramp_rate.period];
   return v.ramp_count + 1 >= period ? 0 : period - 1 - v.ramp_count;
 }
 
 void TickRamp(Voice& v) {
-  if (++v.ramp_count < kRampPeriod[v.ramp_rate >> kRampPeriodShift]) return;
+  if (++v.ramp_count < kRampPeriod[v.ramp_rate.period]) return;
   v.ramp_count = 0;
-  const int step = v.ramp_rate & kRampStepMask;
+  const int step = v.ramp_rate.step;
   const int low = v.ramp_start << kBoundShift, high = v.ramp_end << kBoundShift;
-  if (v.ramp_control & kRampDecreasing) {
+  if (v.ramp_control.decreasing) {
     const int next = v.volume - step;
     if (next <= low)
       ReachBound(v, low, high);

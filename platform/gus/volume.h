@@ -1,4 +1,4 @@
-// Volume, ramps and pan of a GF1 voice.
+// Volume, ramps and pan of a GF1 voice (GF1.md "Volume" and "Pan").
 //
 // Volume law: the 12-bit current volume v (bits 15..4 of register 09h) is the
 // chip's own floating-point form, a 4-bit exponent e = v >> 8 over an 8-bit
@@ -24,13 +24,15 @@
 
 namespace vk::gf1 {
 
+// Current volume (09h), GF1.md "Volume": the 12-bit volume in bits 15..4.
 inline constexpr int kVolumeMax = 0xFFF;
-inline constexpr int kVolumeShift = 4;  // the 12-bit volume sits in bits 15..4 of 09h
+inline constexpr int kVolumeShift = 4;
 
 constexpr int64_t VolumeGain(int volume) {
   return int64_t{256 + (volume & 0xFF)} << (volume >> 8 & 0xF);
 }
 
+// Pan (0Ch), GF1.md "Pan": positions 0..15, the InterWave's offsets per side.
 inline constexpr int kPanPositions = 16;
 inline constexpr int kPanMute = 4095;  // the offset that silences a side
 inline constexpr std::array<int, kPanPositions> kPanOffset = {

@@ -47,9 +47,9 @@ class TextScreens : public ::testing::Test {
     parts_.machine.set_host(&recorder_);
     parts_.MoveClocks();
     // Each frame waits for one retrace to begin: count the waits that ended.
-    parts_.machine.ObservePorts(show::kInputStatus1, 1,
+    parts_.machine.ObservePorts(pc::kInputStatus1Port, 1,
                                 [this](vk::Nanos, uint16_t, bool, int, uint16_t v) {
-                                  const bool retrace = (v & show::kVerticalRetrace) != 0;
+                                  const bool retrace = (v & pc::kStatusVerticalRetrace) != 0;
                                   if (retrace && !in_retrace_) ++frames_;
                                   in_retrace_ = retrace;
                                 });
@@ -102,8 +102,8 @@ void ExpectWindows(const std::vector<Seen>& frames, std::initializer_list<Window
 }
 
 TEST_F(TextScreens, TheOpeningShowsGrainAloneUntilRow61ThenItsThreeWords) {
-  show::WorkBuffer0.fill(0xAB);
-  show::WorkBuffer3.fill(0xCD);
+  show::screen.WorkBuffer0.fill(0xAB);
+  show::screen.WorkBuffer3.fill(0xCD);
   Run({1});
   const std::vector<Seen> frames = Frames(1);
   ASSERT_FALSE(frames.empty());
@@ -117,9 +117,9 @@ TEST_F(TextScreens, TheOpeningShowsGrainAloneUntilRow61ThenItsThreeWords) {
   EXPECT_GE(show::clocks.PartClock, 124);
   EXPECT_LE(show::clocks.PartClock, 125);
   // The tunnel's tables in WorkBuffer0 and WorkBuffer3 survive the text screens.
-  EXPECT_TRUE(std::all_of(show::WorkBuffer0.begin(), show::WorkBuffer0.end(),
+  EXPECT_TRUE(std::all_of(show::screen.WorkBuffer0.begin(), show::screen.WorkBuffer0.end(),
                           [](uint8_t v) { return v == 0xAB; }));
-  EXPECT_TRUE(std::all_of(show::WorkBuffer3.begin(), show::WorkBuffer3.end(),
+  EXPECT_TRUE(std::all_of(show::screen.WorkBuffer3.begin(), show::screen.WorkBuffer3.end(),
                           [](uint8_t v) { return v == 0xCD; }));
 }
 

@@ -22,20 +22,20 @@ class TrackTest : public ::testing::Test {
   }
   void SetUp() override {
     // As at program start.
-    show::TrackPosition = 0;
-    show::ScreenX = show::ScreenY = 0;
-    show::CurrentScript = &show::CreditsScript;
+    show::track.TrackPosition = 0;
+    show::trackCurve.ScreenX = show::trackCurve.ScreenY = 0;
+    show::text.CurrentScript = &show::CreditsScript;
   }
-  static uint8_t Trail(int x, int y) { return show::WorkBuffer0[y * 320 + x]; }
-  static uint8_t Shown(int x, int y) { return show::WorkBuffer2[y * 320 + x]; }
+  static uint8_t Trail(int x, int y) { return show::screen.WorkBuffer0[y * 320 + x]; }
+  static uint8_t Shown(int x, int y) { return show::screen.WorkBuffer2[y * 320 + x]; }
   parts::PartMachine m_;
 };
 
 TEST_F(TrackTest, TheBlurShowsALitPixelAsItsFourNeighboursAtAQuarter) {
-  show::ClearFrame(show::WorkBuffer0);
-  show::ClearFrame(show::WorkBuffer2);
-  show::WorkBuffer0[50 * 320 + 100] = 60;
-  show::WorkBuffer0[120 * 320 + 319] = 40;  // at a row's end
+  show::ClearFrame(show::screen.WorkBuffer0);
+  show::ClearFrame(show::screen.WorkBuffer2);
+  show::screen.WorkBuffer0[50 * 320 + 100] = 60;
+  show::screen.WorkBuffer0[120 * 320 + 319] = 40;  // at a row's end
   show::BlurTrail();
   EXPECT_EQ(Shown(100, 50), 0);
   EXPECT_EQ(Shown(99, 50), 15);
@@ -48,7 +48,7 @@ TEST_F(TrackTest, TheBlurShowsALitPixelAsItsFourNeighboursAtAQuarter) {
   EXPECT_EQ(Shown(318, 120), 10);
   EXPECT_EQ(Shown(0, 121), 10);
   int lit = 0;
-  for (int o = 0; o < show::kFrameBytes; ++o) lit += show::WorkBuffer2[o] != 0;
+  for (int o = 0; o < show::kFrameBytes; ++o) lit += show::screen.WorkBuffer2[o] != 0;
   EXPECT_EQ(lit, 8);
 }
 
@@ -61,25 +61,25 @@ TEST_F(TrackTest, TheFadeTableIsTenThirteenthsRoundedDown) {
 }
 
 TEST_F(TrackTest, ARailPixelFadesToDarkInTwelveFrames) {
-  show::ClearFrame(show::WorkBuffer0);
-  show::WorkBuffer0[0] = show::RailColour;
-  show::WorkBuffer0[1] = show::TieColour;
+  show::ClearFrame(show::screen.WorkBuffer0);
+  show::screen.WorkBuffer0[0] = show::RailColour;
+  show::screen.WorkBuffer0[1] = show::TieColour;
   const uint8_t chain[] = {55, 42, 32, 24, 18, 13, 10, 7, 5, 3, 2, 1, 0};
   for (int frame = 0; frame < 13; ++frame) {
-    EXPECT_EQ(show::WorkBuffer0[0], chain[frame]) << frame;
-    EXPECT_NE(show::WorkBuffer0[1], 0) << frame;
+    EXPECT_EQ(show::screen.WorkBuffer0[0], chain[frame]) << frame;
+    EXPECT_NE(show::screen.WorkBuffer0[1], 0) << frame;
     show::FadeTrail();
   }
-  EXPECT_EQ(show::WorkBuffer0[0], 0);
-  EXPECT_EQ(show::WorkBuffer0[1], 0);  // a tie's 60 takes 13 frames
+  EXPECT_EQ(show::screen.WorkBuffer0[0], 0);
+  EXPECT_EQ(show::screen.WorkBuffer0[1], 0);  // a tie's 60 takes 13 frames
 }
 
 TEST_F(TrackTest, TheFirstFrameLeavesOneSupportPixelAtTheTopLeft) {
   m_.Run(&show::TrackFrame, 0);
-  const show::TrackCameraRecord used = show::TrackCamera;
+  const show::TrackCameraRecord used = show::trackCurve.TrackCamera;
   show::SetTrackCamera(1);
-  EXPECT_EQ(std::memcmp(&used, &show::TrackCamera, sizeof used), 0);
-  EXPECT_EQ(show::TrackPosition, 1);
+  EXPECT_EQ(std::memcmp(&used, &show::trackCurve.TrackCamera, sizeof used), 0);
+  EXPECT_EQ(show::track.TrackPosition, 1);
   // Sections 255 and 0 lie behind the camera and carry (0, 0) from program
   // start: section 0's tie and supports collapse there, the supports last.
   EXPECT_EQ(Trail(0, 0), show::FadeTable[show::PostColour]);
@@ -105,19 +105,19 @@ TEST_F(TrackTest, RowsZeroAnd199StayBlackWhileTheTrackIsDrawn) {
     EXPECT_EQ(m_.Screen()[x], 0) << x;
     EXPECT_EQ(m_.Screen()[199 * 320 + x], 0) << x;
   }
-  for (int o = 0; o < show::kFrameBytes; ++o) ASSERT_LT(show::WorkBuffer0[o], 64) << o;
+  for (int o = 0; o < show::kFrameBytes; ++o) ASSERT_LT(show::screen.WorkBuffer0[o], 64) << o;
 }
 
 TEST_F(TrackTest, ALapOf256FramesBringsTheCameraBack) {
   m_.Run(&show::TrackFrame, 0);
-  const show::TrackCameraRecord first = show::TrackCamera;
+  const show::TrackCameraRecord first = show::trackCurve.TrackCamera;
   for (int frame = 0; frame < 255; ++frame) {
     m_.Run(&show::TrackFrame, 0);
-    EXPECT_NE(std::memcmp(&show::TrackCamera, &first, sizeof first), 0) << frame;
+    EXPECT_NE(std::memcmp(&show::trackCurve.TrackCamera, &first, sizeof first), 0) << frame;
   }
   m_.Run(&show::TrackFrame, 0);
-  EXPECT_EQ(show::TrackPosition, 1);
-  EXPECT_EQ(std::memcmp(&show::TrackCamera, &first, sizeof first), 0);
+  EXPECT_EQ(show::track.TrackPosition, 1);
+  EXPECT_EQ(std::memcmp(&show::trackCurve.TrackCamera, &first, sizeof first), 0);
 }
 
 TEST_F(TrackTest, EscEndsThePartAfterTheFrameIsShown) {
@@ -125,7 +125,7 @@ TEST_F(TrackTest, EscEndsThePartAfterTheFrameIsShown) {
   show::clocks.PartClock = 0;
   m_.machine.ScheduleKey({0, vk::kScanEsc, true});
   EXPECT_EQ(m_.Run(&show::TrackFrame, 100), 1u);
-  EXPECT_EQ(show::TrackPosition, 1);
+  EXPECT_EQ(show::track.TrackPosition, 1);
   // The trail was faded after the copy: the screen shows the unfaded blur.
   EXPECT_GE(m_.Screen()[320], show::PostColour / 4);
   EXPECT_EQ(Trail(0, 0), show::FadeTable[show::PostColour]);

@@ -28,12 +28,12 @@ class TunnelTest : public ::testing::Test {
     show::BuildShadeTable();
     show::BuildTunnelTables();
   }
-  void SetUp() override { show::CurrentScript = &show::TitleScriptHigh; }
+  void SetUp() override { show::text.CurrentScript = &show::TitleScriptHigh; }
   parts::PartMachine m_;
 };
 
 TEST_F(TunnelTest, TheTextureIsWhatItsToolMakesInTheTunnelColours) {
-  ASSERT_EQ(show::TunnelTextureSize, 4096u);
+  ASSERT_EQ(show::kTunnelTextureSize, 4096u);
   const texture::Texture made = texture::MakeTunnelTexture();
   EXPECT_TRUE(std::equal(made.begin(), made.end(), show::TunnelTexture));
   EXPECT_TRUE(std::equal(std::begin(kRow0), std::end(kRow0), show::TunnelTexture));
@@ -53,8 +53,8 @@ TEST_F(TunnelTest, TheSwirlsCentreReadsRowZeroAtTheTime) {
     show::clocks.TickCounter = c.ticks;
     show::clocks.PartClock = 0;
     m_.Run(&show::TunnelFrame, 0);
-    const uint8_t want = show::ShadeTable[c.shade_level * 256 + c.colour];
-    EXPECT_EQ(show::WorkBuffer2[kCentre], want) << c.ticks;
+    const uint8_t want = show::shade.ShadeTable[c.shade_level * 256 + c.colour];
+    EXPECT_EQ(show::screen.WorkBuffer2[kCentre], want) << c.ticks;
     EXPECT_EQ(m_.Screen()[kCentre], want) << c.ticks;
   }
   show::clocks.TickCounter = 0;
@@ -84,13 +84,13 @@ TEST_F(TunnelTest, EqualDepthAndAngleBytesShowEqualColours) {
 TEST_F(TunnelTest, EveryPixelIsRedrawnInEveryFrame) {
   show::TunnelInitDepth();
   show::clocks.TickCounter = 123;
-  show::WorkBuffer2.fill(0x00);
+  show::screen.WorkBuffer2.fill(0x00);
   m_.Run(&show::TunnelFrame, 0);
-  const show::WorkBuffer first = show::WorkBuffer2;
-  show::WorkBuffer2.fill(0xFF);
+  const show::WorkBuffer first = show::screen.WorkBuffer2;
+  show::screen.WorkBuffer2.fill(0xFF);
   m_.Run(&show::TunnelFrame, 0);
-  EXPECT_TRUE(
-      std::equal(first.begin(), first.begin() + show::kFrameBytes, show::WorkBuffer2.begin()));
+  EXPECT_TRUE(std::equal(first.begin(), first.begin() + show::kFrameBytes,
+                         show::screen.WorkBuffer2.begin()));
   EXPECT_EQ(std::memcmp(m_.Screen(), first.data(), show::kFrameBytes), 0);
 }
 

@@ -1,5 +1,6 @@
 // What the capture writes, from a machine with a stand-in sound card.
 #include "frontend/outputs/capture.h"
+#include "frontend/hosts/start_point.h"
 
 #include <gtest/gtest.h>
 

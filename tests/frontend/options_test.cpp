@@ -134,19 +134,30 @@ TEST(Options, HelpAndManualListEveryOption) {
   }
 }
 
-// Starting again at an earlier part: the entry and the keys replace the
-// command line's own, wherever they were, and a module after -- stays one.
-TEST(Options, RunAgainReplacesTheStartAndTheKeys) {
-  const std::vector<std::string> again = vk::ArgsToRunAgain(
-      {"--type", "c", "--start-entry=6", "--scale", "2", "--type=4", "--", "--type.mod"}, 3, "c4");
-  EXPECT_EQ(again, (std::vector<std::string>{"--start-entry", "3", "--type", "c4", "--scale", "2",
-                                             "--", "--type.mod"}));
+// The show's time as --start-time takes it, and what it refuses.
+TEST(Options, StartTimeTakesSecondsOrMinutesAndSeconds) {
+  const struct {
+    const char* text;
+    vk::Nanos want;  // -1: refused
+  } cases[] = {
+      {"0", 0},           {"42", 42'000'000'000},   {"12.5", 12'500'000'000},
+      {"1:05", 65'000'000'000}, {"0:59.9", 59'900'000'000}, {"1:60", -1},
+      {"", -1},           {":5", -1},               {"1:", -1},
+      {"-3", -1},         {"1e3", -1},              {"abc", -1},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const auto o = vk::ParseOptions({"--start-time", c.text}, error);
+    if (c.want < 0) {
+      EXPECT_FALSE(o) << c.text;
+      EXPECT_NE(error.find("--start-time"), std::string::npos) << error;
+    } else {
+      ASSERT_TRUE(o) << c.text << ": " << error;
+      EXPECT_EQ(o->start_time, c.want) << c.text;
+    }
+  }
   std::string error;
-  const auto o = vk::ParseOptions(again, error);
-  ASSERT_TRUE(o) << error;
-  EXPECT_EQ(o->start_entry, 3);
-  EXPECT_EQ(o->type_keys, "c4");
-  EXPECT_EQ(o->module_path, "--type.mod");
+  EXPECT_FALSE(vk::ParseOptions({"--start-time", "3", "--start-entry", "2"}, error));
 }
 
 // The card sits where the dialogue's one digit can put it: 210h to 290h.

@@ -123,6 +123,7 @@ class WindowRun : public ::testing::Test {
     setup.env = {{"LSAN_OPTIONS", "detect_leaks=0"}, {"DISPLAY", display_},
                  {"SDL_VIDEODRIVER", "x11"},         {"SDL_AUDIODRIVER", audio_driver},
                  {"SDL_DISKAUDIOFILE", disk_},       {"XDG_PICTURES_DIR", Temp("pictures")}};
+    setup.env.insert(setup.env.end(), extra_env_.begin(), extra_env_.end());
     // Screenshots land in a temporary folder.
     program_ = std::make_unique<Program>(
         "env -C " + ::testing::TempDir() + " " + std::string(VK_BINARY) + " " + args,
@@ -217,6 +218,7 @@ class WindowRun : public ::testing::Test {
   static inline std::string display_;
   std::unique_ptr<Program> program_;
   std::string disk_;
+  std::vector<std::pair<std::string, std::string>> extra_env_;  // for Start, after its own
 };
 
 bool StartsWith(const std::string& s, const std::string& head) {
@@ -256,19 +258,28 @@ TEST_F(WindowRun, TheDevicePlaysTheCardsOutput) {
 TEST_F(WindowRun, WithoutASoundDeviceOneLineAndTheSameTrace) {
   const std::string headless_trace = Temp("h.tsv");
   ASSERT_EQ(RunHeadless("--type y --trace " + headless_trace), 0);
-  const std::string trace = Temp("w.tsv");
-  Start("--type y --trace " + trace, "no-such-driver");
-  const std::string window = Window();
-  ASSERT_FALSE(window.empty());
-  ASSERT_TRUE(WaitForLines(trace, 50));
-  ASSERT_TRUE(Close(window));
-  ASSERT_EQ(program_->Wait(), 0) << program_->err();
-  const std::string err = program_->err();
-  EXPECT_EQ(Lines(err), 1) << err;
-  EXPECT_NE(err.find("no sound device"), std::string::npos) << err;
-  const std::string rows = ReadAll(trace);
-  EXPECT_GT(Lines(rows), 50);
-  EXPECT_TRUE(StartsWith(ReadAll(headless_trace), rows));
+  // ALSA with no device it can open (an empty configuration: none, card or
+  // not) says so in lines of its own, which stay out of ours.
+  const std::string no_alsa_devices = Temp("alsa.conf");
+  std::ofstream(no_alsa_devices).close();
+  for (const char* driver : {"no-such-driver", "alsa"}) {
+    SCOPED_TRACE(driver);
+    extra_env_ = {{"ALSA_CONFIG_PATH", no_alsa_devices}};
+    const std::string trace = Temp(std::string(driver) + ".tsv");
+    Start("--type y --trace " + trace, driver);
+    const std::string window = Window();
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(WaitForLines(trace, 50));
+    ASSERT_TRUE(Close(window));
+    ASSERT_EQ(program_->Wait(), 0) << program_->err();
+    const std::string err = program_->err();
+    EXPECT_EQ(err,
+              "vornalisk: no sound device could be opened; the show runs silent, timed by the "
+              "clock\n");
+    const std::string rows = ReadAll(trace);
+    EXPECT_GT(Lines(rows), 50);
+    EXPECT_TRUE(StartsWith(ReadAll(headless_trace), rows));
+  }
 }
 
 TEST_F(WindowRun, StartEntryPresentsFromWhereAFullRunIs) {

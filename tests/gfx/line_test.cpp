@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,29 +19,31 @@ constexpr uint8_t kInk = 77;
 class DrawLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WorkBuffers() = show::WorkBufferBlock{};
-    show::FrameBuffer = &show::WorkBuffer1;
-    show::LineColour = kInk;
+    std::construct_at(&show::screen);
+    show::screen.FrameBuffer = &show::screen.WorkBuffer1;
+    show::line.LineColour = kInk;
   }
-  static show::WorkBufferBlock& WorkBuffers() { return show::WorkBuffers; }
 
   // Every pixel of the frame holding the ink, in row-major order.
   static std::vector<Pixel> Draw(int x0, int y0, int x1, int y1) {
-    show::LineX0 = static_cast<int16_t>(x0);
-    show::LineY0 = static_cast<int16_t>(y0);
-    show::LineX1 = static_cast<int16_t>(x1);
-    show::LineY1 = static_cast<int16_t>(y1);
+    show::line.LineX0 = static_cast<int16_t>(x0);
+    show::line.LineY0 = static_cast<int16_t>(y0);
+    show::line.LineX1 = static_cast<int16_t>(x1);
+    show::line.LineY1 = static_cast<int16_t>(y1);
     show::DrawLine();
     std::vector<Pixel> lit;
     for (int o = 0; o < show::kFrameBytes; ++o)
-      if (show::WorkBuffer1[o] == kInk) lit.emplace_back(o % 320, o / 320);
+      if (show::screen.WorkBuffer1[o] == kInk) lit.emplace_back(o % 320, o / 320);
     return lit;
   }
   // Nothing was written outside the frame of WorkBuffer1.
   static bool OnlyTheFrameWritten() {
+    const show::WorkBuffer* buffers[] = {&show::screen.WorkBuffer0, &show::screen.WorkBuffer1,
+                                         &show::screen.WorkBuffer2, &show::screen.WorkBuffer3,
+                                         &show::screen.WorkBuffer4};
     for (int b = 0; b < 5; ++b)
       for (int o = 0; o < show::kWorkBufferBytes; ++o)
-        if (WorkBuffers().buffers[b][o] != 0 && (b != 1 || o >= show::kFrameBytes)) return false;
+        if ((*buffers[b])[o] != 0 && (b != 1 || o >= show::kFrameBytes)) return false;
     return true;
   }
 };
@@ -164,8 +167,8 @@ TEST_F(DrawLineTest, ALineCrossingTheFrameLightsAllItsPixelsThere) {
 
 TEST_F(DrawLineTest, KeepsTheColourForTheNextLine) {
   Draw(0, 0, 3, 0);
-  EXPECT_EQ(show::LineColour, kInk);
-  EXPECT_EQ(show::WorkBuffer1[3], kInk);
+  EXPECT_EQ(show::line.LineColour, kInk);
+  EXPECT_EQ(show::screen.WorkBuffer1[3], kInk);
 }
 
 }  // namespace

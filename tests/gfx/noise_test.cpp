@@ -14,10 +14,10 @@ namespace {
 class Noise : public ::testing::Test {
  protected:
   void SetUp() override {
-    show::NoiseStateA = 0x5555;
-    show::NoiseStateB = 0xAAAA;
+    show::noise.NoiseStateA = 0x5555;
+    show::noise.NoiseStateB = 0xAAAA;
     frame_.fill(0);
-    show::FrameBuffer = &frame_;
+    show::screen.FrameBuffer = &frame_;
   }
   uint16_t Word(int offset) const {
     return static_cast<uint16_t>(frame_[offset] | frame_[offset + 1] << 8);
@@ -32,8 +32,8 @@ TEST_F(Noise, TheFirstCallFromTheStartingState) {
   EXPECT_EQ(Word(642), 0x0907);
   EXPECT_EQ(Word(644), 0x0908);
   EXPECT_EQ(Word(646), 0x0907);
-  EXPECT_EQ(show::NoiseStateA, 0x1E2D);
-  EXPECT_EQ(show::NoiseStateB, 0xC2A0);
+  EXPECT_EQ(show::noise.NoiseStateA, 0x1E2D);
+  EXPECT_EQ(show::noise.NoiseStateB, 0xC2A0);
 }
 
 TEST_F(Noise, OnlyRows2To197GetGrainAndEveryPixelThereGets0To10) {
@@ -73,7 +73,7 @@ TEST_F(Noise, TheWordsReturnAfter55Plus82CallsAndRepeatTheirGrain) {
   std::vector<uint32_t> words;
   std::vector<show::WorkBuffer> grains;
   for (int call = 0; call <= show::kGrainCalls; ++call) {
-    words.push_back(uint32_t{show::NoiseStateB} << 16 | show::NoiseStateA);
+    words.push_back(uint32_t{show::noise.NoiseStateB} << 16 | show::noise.NoiseStateA);
     frame_.fill(0);
     show::AddNoise();
     grains.push_back(frame_);
@@ -133,18 +133,18 @@ TEST_F(Noise, EveryGrainIsThePlainGenerators) {
       {0xFFFF, 0x0001, 2},
   };
   for (const Start& start : starts) {
-    show::NoiseStateA = start.a;
-    show::NoiseStateB = start.b;
+    show::noise.NoiseStateA = start.a;
+    show::noise.NoiseStateB = start.b;
     for (int call = 0; call < start.calls; ++call) {
-      const uint16_t a = show::NoiseStateA, b = show::NoiseStateB;
+      const uint16_t a = show::noise.NoiseStateA, b = show::noise.NoiseStateB;
       for (int i = 0; i < show::kWorkBufferBytes; ++i)
         frame_[i] = static_cast<uint8_t>(i * 37 & 0xF0);
       show::WorkBuffer want = frame_;
       const auto [end_a, end_b] = PlainGrain(a, b, want.data());
       show::AddNoise();
       ASSERT_EQ(frame_, want) << std::hex << "from " << a << " " << b << ", call " << call;
-      ASSERT_EQ(show::NoiseStateA, end_a);
-      ASSERT_EQ(show::NoiseStateB, end_b);
+      ASSERT_EQ(show::noise.NoiseStateA, end_a);
+      ASSERT_EQ(show::noise.NoiseStateB, end_b);
     }
   }
 }

@@ -18,7 +18,9 @@ class ShadeTableTest : public ::testing::Test {
     vk::BindMachine(&machine);
     show::BuildShadeTable();
   }
-  static uint8_t Shade(int level, int colour) { return show::ShadeTable[level * 256 + colour]; }
+  static uint8_t Shade(int level, int colour) {
+    return show::shade.ShadeTable[level * 256 + colour];
+  }
 };
 
 TEST_F(ShadeTableTest, LevelsAndColoursOfTheTunnelPalette) {
@@ -64,10 +66,11 @@ TEST_F(ShadeTableTest, NearestColourReadsDifferencesAsSignedBytes) {
 }
 
 TEST_F(ShadeTableTest, TwoBuildsGiveTheSameBytes) {
-  const std::vector<uint8_t> first(std::begin(show::ShadeTable), std::end(show::ShadeTable));
-  std::memset(show::ShadeTable, 0xA5, sizeof show::ShadeTable);
+  const std::vector<uint8_t> first(std::begin(show::shade.ShadeTable),
+                                   std::end(show::shade.ShadeTable));
+  std::memset(show::shade.ShadeTable, 0xA5, sizeof show::shade.ShadeTable);
   show::BuildShadeTable();
-  EXPECT_TRUE(std::equal(first.begin(), first.end(), std::begin(show::ShadeTable)));
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), std::begin(show::shade.ShadeTable)));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "gfx/screen.h"
@@ -24,12 +25,12 @@ class Text : public ::testing::Test {
  protected:
   void SetUp() override {
     vk::BindMachine(&machine_);
-    for (auto& b : show::WorkBuffers.buffers) b.fill(0);
-    frame_ = &show::WorkBuffer1;
-    show::FrameBuffer = frame_;
+    std::construct_at(&show::screen);
+    frame_ = &show::screen.WorkBuffer1;
+    show::screen.FrameBuffer = frame_;
   }
   void Draw(uint16_t step, uint16_t position, const char* text) {
-    show::TextStepX = show::TextStepY = step;
+    show::text.TextStepX = show::text.TextStepY = step;
     show::DrawTextScaled(position, text);
   }
   uint8_t At(int x, int y) const { return (*frame_)[static_cast<size_t>(y * 320 + x)]; }
@@ -76,7 +77,7 @@ TEST(Font, GlyphsSitInTheirCells) {
 }
 
 TEST(Font, HoldsOnlyItsLevelsWithEveryGlyphInkedAndTheGapsEmpty) {
-  ASSERT_EQ(show::FontBitmapSize, 272u * 25u);
+  ASSERT_EQ(show::kFontBitmapSize, 272u * 25u);
   const int dash = show::GlyphOffsets[0x3D - 0x30];
   for (int y = 0; y < 25; ++y)
     for (int x = 0; x < 272; ++x) {
@@ -150,7 +151,7 @@ TEST_F(Text, EachCellTakesTheFewestPixelsCrossingItAndCarriesThePhase) {
                        Case{200, "-", 17, 199}, Case{256, "A", 13, 127}}) {
     frame_->fill(0);
     Draw(c.step, 40 * 320, c.prefix);
-    EXPECT_EQ(show::TextPhaseX, c.phase) << c.step << " '" << c.prefix << "'";
+    EXPECT_EQ(show::text.TextPhaseX, c.phase) << c.step << " '" << c.prefix << "'";
     frame_->fill(0);
     Draw(c.step, 40 * 320, (std::string(c.prefix) + "R").c_str());
     for (int y = 0; y < 30; ++y)
@@ -193,8 +194,8 @@ TEST_F(Text, TextPastTheRightEdgeGoesOnOneRowLower) {
 }
 
 TEST_F(Text, TextPastTheBufferEndWrapsToItsStartAndNoOtherBufferChanges) {
-  show::WorkBuffer0.fill(0xEE);
-  show::WorkBuffer2.fill(0xEE);
+  show::screen.WorkBuffer0.fill(0xEE);
+  show::screen.WorkBuffer2.fill(0xEE);
   const uint16_t position = 65536 - 320 * 3 - 4;  // 3 rows and 4 pixels before the end
   Draw(128, position, "RR");
   for (int y = 0; y < 24; ++y)
@@ -205,7 +206,7 @@ TEST_F(Text, TextPastTheBufferEndWrapsToItsStartAndNoOtherBufferChanges) {
   EXPECT_NE(InkCount(), 0);
   EXPECT_NE(std::count_if(frame_->begin(), frame_->begin() + 64000, [](uint8_t v) { return v; }),
             0);
-  for (const show::WorkBuffer* b : {&show::WorkBuffer0, &show::WorkBuffer2})
+  for (const show::WorkBuffer* b : {&show::screen.WorkBuffer0, &show::screen.WorkBuffer2})
     EXPECT_TRUE(std::all_of(b->begin(), b->end(), [](uint8_t v) { return v == 0xEE; }));
 }
 
@@ -224,7 +225,7 @@ const show::TextEvent kWobbleEvents[] = {
 const show::TextScript kWobbleScript{kWobbleEvents};
 
 TEST_F(Text, AnEventShowsFromTheRowAfterItsStartToItsEndInclusive) {
-  show::CurrentScript = &kWindowScript;
+  show::text.CurrentScript = &kWindowScript;
   struct Case {
     uint16_t clock;
     bool shown;
@@ -241,7 +242,7 @@ TEST_F(Text, AnEventShowsFromTheRowAfterItsStartToItsEndInclusive) {
 }
 
 TEST_F(Text, AWobblingEventStartsAtEntryOneAndSettlesAfter75Rows) {
-  show::CurrentScript = &kWobbleScript;
+  show::text.CurrentScript = &kWobbleScript;
   struct Case {
     uint16_t clock;
     int entry;
@@ -250,8 +251,8 @@ TEST_F(Text, AWobblingEventStartsAtEntryOneAndSettlesAfter75Rows) {
        {Case{11, 1}, Case{15, 5}, Case{24, 14}, Case{84, 74}, Case{85, 75}, Case{200, 75}}) {
     show::clocks.PartClock = c.clock;
     show::RunTextScript();
-    EXPECT_EQ(show::TextStepX, show::WobbleStepX[c.entry]) << c.clock;
-    EXPECT_EQ(show::TextStepY, show::WobbleStepY[c.entry]) << c.clock;
+    EXPECT_EQ(show::text.TextStepX, show::WobbleStepX[c.entry]) << c.clock;
+    EXPECT_EQ(show::text.TextStepY, show::WobbleStepY[c.entry]) << c.clock;
   }
 }
 
@@ -292,8 +293,8 @@ TEST_F(Text, TheThirdGreetingReachesPastTheRightEdgeOnlyWhileItIsWide) {
   const show::TextEvent& third = show::GreetingsScript.Events[2];
   for (int rows = 1; rows <= 75; ++rows) {
     frame_->fill(0);
-    show::TextStepX = show::WobbleStepX[rows];
-    show::TextStepY = show::WobbleStepY[rows];
+    show::text.TextStepX = show::WobbleStepX[rows];
+    show::text.TextStepY = show::WobbleStepY[rows];
     show::DrawTextScaled(third.Position, third.Text);
     bool wrapped = false;  // ink in the left columns the line never starts in
     for (int y = 0; y < 200 && !wrapped; ++y)

@@ -142,7 +142,7 @@ TEST_F(PowerOn, AMachineAndCardPoweredOnAgainPlayAsNewOnes) {
   machine_.Reset({});
   card_.PowerOn();
   EXPECT_EQ(std::memcmp(machine_.memory(), fresh.memory(), vk::Machine::kAddressMask + 1), 0);
-  EXPECT_EQ(std::memcmp(card_.dram(), fresh_card.dram(), vk::Gf1Card::kDramBytes), 0);
+  EXPECT_EQ(std::memcmp(card_.dram(), fresh_card.dram(), vk::gf1::kDramBytes), 0);
   EXPECT_EQ(machine_.pit().NextEvent(), fresh.pit().NextEvent());
   EXPECT_EQ(machine_.pit().divisor(), fresh.pit().divisor());
   EXPECT_EQ(machine_.vga().NextEvent(), fresh.vga().NextEvent());

@@ -15,11 +15,22 @@ using namespace vk::gf1;
 
 struct BlockCase {
   const char* what;
-  uint8_t control;
+  VoiceControl control;
   uint16_t frequency;
   uint32_t start, loop_start, end;  // in bytes
-  uint8_t ramp_rate, ramp_control;
+  uint8_t ramp_rate;
+  RampControl ramp_control;
 };
+
+// The voice and ramp modes the cases play in.
+constexpr VoiceControl kOnce{.stopped = false, .stop = false};
+constexpr VoiceControl kLoop{.stopped = false, .stop = false, .loop = true};
+constexpr VoiceControl kStopped{.stopped = true, .stop = false};
+constexpr RampControl kRampRunning{.stopped = false, .stop = false};
+constexpr RampControl kRampStopped{.stopped = true, .stop = false};
+constexpr RampControl kRampLoop{.stopped = false, .stop = false, .loop = true};
+constexpr RampControl kRampBounce{.stopped = false, .stop = false, .loop = true, .bidirectional = true};
+constexpr RampControl kRampLoopDown{.stopped = false, .stop = false, .loop = true, .decreasing = true};
 
 constexpr uint32_t Bytes(uint32_t b) {
   return b << kFractionBits;
@@ -32,19 +43,19 @@ TEST(RenderVoice, ABlockPlaysAsTheSameSamplesOneAtATime) {
   for (uint32_t a = kDramBytes - 256; a < kDramBytes; ++a)
     dram.Write(a, static_cast<uint8_t>((x = x * 69069 + 1) >> 24));
   const BlockCase cases[] = {
-      {"short loop, no ramp", kVoiceLoop, 3001, Bytes(100), Bytes(100), Bytes(140), 0, kRampStopped},
-      {"loop, a ramp step every sample", kVoiceLoop, 1999, Bytes(10), Bytes(10), Bytes(700), 0x05,
-       kRampLoop | kRampBidirectional},
-      {"loop, a step every 8", kVoiceLoop, 777, Bytes(0), Bytes(0), Bytes(300), 0x43, kRampLoop},
-      {"loop, a step every 512", kVoiceLoop, 12001, Bytes(0), Bytes(64), Bytes(2000), 0xC1,
-       kRampLoop | kRampDecreasing},
-      {"one-shot that stops mid-block", 0, 4000, Bytes(0), Bytes(0), Bytes(500) + 37, 0x82, 0},
-      {"whole-byte steps onto the end", kVoiceLoop, 1024, Bytes(0), Bytes(0), Bytes(300), 0, kRampStopped},
-      {"a step that overshoots the end", kVoiceLoop, 65535, Bytes(0), Bytes(0), Bytes(40), 0, kRampStopped},
-      {"standing still", kVoiceLoop, 1, Bytes(5), Bytes(5), Bytes(6), 0x41, kRampLoop},
-      {"stopped, its ramp running", kVoiceStopped, 1024, Bytes(0), Bytes(0), Bytes(9), 0x81, kRampLoop},
-      {"started past its end", kVoiceLoop, 1024, Bytes(900), Bytes(0), Bytes(800), 0, kRampStopped},
-      {"a loop up to the top of memory", kVoiceLoop, 700, Bytes(kDramBytes - 256),
+      {"short loop, no ramp", kLoop, 3001, Bytes(100), Bytes(100), Bytes(140), 0, kRampStopped},
+      {"loop, a ramp step every sample", kLoop, 1999, Bytes(10), Bytes(10), Bytes(700), 0x05,
+       kRampBounce},
+      {"loop, a step every 8", kLoop, 777, Bytes(0), Bytes(0), Bytes(300), 0x43, kRampLoop},
+      {"loop, a step every 512", kLoop, 12001, Bytes(0), Bytes(64), Bytes(2000), 0xC1,
+       kRampLoopDown},
+      {"one-shot that stops mid-block", kOnce, 4000, Bytes(0), Bytes(0), Bytes(500) + 37, 0x82, kRampRunning},
+      {"whole-byte steps onto the end", kLoop, 1024, Bytes(0), Bytes(0), Bytes(300), 0, kRampStopped},
+      {"a step that overshoots the end", kLoop, 65535, Bytes(0), Bytes(0), Bytes(40), 0, kRampStopped},
+      {"standing still", kLoop, 1, Bytes(5), Bytes(5), Bytes(6), 0x41, kRampLoop},
+      {"stopped, its ramp running", kStopped, 1024, Bytes(0), Bytes(0), Bytes(9), 0x81, kRampLoop},
+      {"started past its end", kLoop, 1024, Bytes(900), Bytes(0), Bytes(800), 0, kRampStopped},
+      {"a loop up to the top of memory", kLoop, 700, Bytes(kDramBytes - 256),
        Bytes(kDramBytes - 200), Bytes(kDramBytes - 1) + 0x1E0, 0, kRampStopped},
   };
   for (const BlockCase& c : cases) {
@@ -54,7 +65,7 @@ TEST(RenderVoice, ABlockPlaysAsTheSameSamplesOneAtATime) {
     v.position = c.start;
     v.loop_start = c.loop_start;
     v.end = c.end;
-    v.ramp_rate = c.ramp_rate;
+    v.ramp_rate = RampRate::From(c.ramp_rate);
     v.ramp_start = 0x20;
     v.ramp_end = 0xE0;
     v.volume = 0x800;
@@ -70,8 +81,8 @@ TEST(RenderVoice, ABlockPlaysAsTheSameSamplesOneAtATime) {
     EXPECT_EQ(block.position, one.position) << c.what;
     EXPECT_EQ(block.volume, one.volume) << c.what;
     EXPECT_EQ(block.ramp_count, one.ramp_count) << c.what;
-    EXPECT_EQ(block.control, one.control) << c.what;
-    EXPECT_EQ(block.ramp_control, one.ramp_control) << c.what;
+    EXPECT_EQ(block.control.raw(), one.control.raw()) << c.what;
+    EXPECT_EQ(block.ramp_control.raw(), one.ramp_control.raw()) << c.what;
   }
 }
 

@@ -10,7 +10,7 @@
 namespace {
 
 using show::MorphData;
-using show::WorkBuffer0;
+using show::screen;
 
 class Feedback : public morph_test::MorphSetUp {
  protected:
@@ -19,7 +19,7 @@ class Feedback : public morph_test::MorphSetUp {
 
   static uint16_t Source(int x, int y) {
     const int i = y * show::kFrameWidth + x;
-    return static_cast<uint16_t>(show::WorkBuffer1[i] << 8 | show::WorkBuffer2[i]);
+    return static_cast<uint16_t>(show::screen.WorkBuffer1[i] << 8 | show::screen.WorkBuffer2[i]);
   }
 
   vk::Machine machine_;
@@ -100,15 +100,15 @@ TEST_F(Feedback, WarpTableFollowsTheFormulaAtEveryAngle) {
 TEST_F(Feedback, BlendHalvesAndTheScreenShowsTheSnapshot) {
   MorphData.WarpAngle = 0;
   show::BuildWarpTable();
-  WorkBuffer0.fill(0);
-  WorkBuffer0[0] = 200;  // pixel (0, 0); its source (18, 11) is black
+  screen.WorkBuffer0.fill(0);
+  screen.WorkBuffer0[0] = 200;  // pixel (0, 0); its source (18, 11) is black
   show::FeedbackOutput();
   EXPECT_EQ(pc::Screen()[0], 200);
-  EXPECT_EQ(WorkBuffer0[0], 100);
-  EXPECT_EQ(show::WorkBuffer3[0], 200);
+  EXPECT_EQ(screen.WorkBuffer0[0], 100);
+  EXPECT_EQ(show::screen.WorkBuffer3[0], 200);
   show::FeedbackOutput();
   EXPECT_EQ(pc::Screen()[0], 100);
-  EXPECT_EQ(WorkBuffer0[0], 50);
+  EXPECT_EQ(screen.WorkBuffer0[0], 50);
 }
 
 struct BlendCase {
@@ -122,11 +122,11 @@ TEST_F(Feedback, BlendRoundsDown) {
   MorphData.WarpAngle = 0;
   show::BuildWarpTable();
   for (const BlendCase& c : cases) {
-    WorkBuffer0.fill(0);
-    WorkBuffer0[11 * 320 + 18] = c.source;
-    WorkBuffer0[0] = c.frame;
+    screen.WorkBuffer0.fill(0);
+    screen.WorkBuffer0[11 * 320 + 18] = c.source;
+    screen.WorkBuffer0[0] = c.frame;
     show::FeedbackOutput();
-    EXPECT_EQ(WorkBuffer0[0], c.result) << int{c.frame} << " over " << int{c.source};
+    EXPECT_EQ(screen.WorkBuffer0[0], c.result) << int{c.frame} << " over " << int{c.source};
   }
 }
 

@@ -15,7 +15,7 @@ namespace {
 using show::Corner;
 using show::EnvTexture;
 using show::MorphData;
-using show::WorkBuffer0;
+using show::screen;
 
 // Draws on a frame of the marker colour from a texture of the caller's, and
 // puts the part's texture back afterwards.
@@ -23,7 +23,7 @@ class Fill : public morph_test::MorphSetUp {
  protected:
   void SetUp() override {
     saved_texture_ = EnvTexture;
-    WorkBuffer0.fill(kMarker);
+    screen.WorkBuffer0.fill(kMarker);
   }
   void TearDown() override { EnvTexture = saved_texture_; }
 
@@ -43,11 +43,11 @@ class Fill : public morph_test::MorphSetUp {
   static int Lit(int y) {
     int n = 0;
     for (int x = 0; x < show::kFrameWidth; ++x)
-      n += WorkBuffer0[y * show::kFrameWidth + x] != kMarker;
+      n += screen.WorkBuffer0[y * show::kFrameWidth + x] != kMarker;
     return n;
   }
   static int LitTotal() {
-    return static_cast<int>(std::count_if(WorkBuffer0.begin(), WorkBuffer0.end(),
+    return static_cast<int>(std::count_if(screen.WorkBuffer0.begin(), screen.WorkBuffer0.end(),
                                           [](uint8_t b) { return b != kMarker; }));
   }
 
@@ -92,13 +92,13 @@ TEST_F(Fill, OnlyCounterClockwiseFacesAreDrawn) {
   const Corner a{60, 10, 0, 0}, b{30, 50, 0, 0}, c{90, 40, 0, 0};  // counter-clockwise
   const Corner orders[6][3] = {{a, b, c}, {b, c, a}, {c, a, b}, {a, c, b}, {c, b, a}, {b, a, c}};
   show::DrawTriangle(orders[0]);
-  const show::WorkBuffer first = WorkBuffer0;
+  const show::WorkBuffer first = screen.WorkBuffer0;
   EXPECT_GT(LitTotal(), 1000);
   for (int k = 1; k < 6; ++k) {
-    WorkBuffer0.fill(kMarker);
+    screen.WorkBuffer0.fill(kMarker);
     show::DrawTriangle(orders[k]);
     if (k < 3)
-      EXPECT_EQ(WorkBuffer0, first) << "order " << k;
+      EXPECT_EQ(screen.WorkBuffer0, first) << "order " << k;
     else
       EXPECT_EQ(LitTotal(), 0) << "order " << k;
   }
@@ -113,7 +113,8 @@ TEST_F(Fill, RightTriangleRowByRow) {
   EXPECT_EQ(MorphData.TexStepV, 0);
   for (int y = 0; y < 10; ++y) {
     EXPECT_EQ(Lit(y), y + 1) << "row " << y;
-    for (int x = 0; x <= y; ++x) EXPECT_EQ(WorkBuffer0[y * 320 + x], 10 * x) << x << "," << y;
+    for (int x = 0; x <= y; ++x)
+      EXPECT_EQ(screen.WorkBuffer0[y * 320 + x], 10 * x) << x << "," << y;
   }
   EXPECT_EQ(Lit(10), 0);
   EXPECT_EQ(LitTotal(), 55);
@@ -130,8 +131,8 @@ TEST_F(Fill, DegenerateTriangleReusesTheLastHorizontalSteps) {
   Draw({100, 50, 0, 0}, {102, 54, 0, 0}, {100, 51, 0, 0});
   const int widths[] = {1, 1, 2, 1, 0};
   for (int y = 0; y < 5; ++y) EXPECT_EQ(Lit(50 + y), widths[y]) << "row " << 50 + y;
-  EXPECT_EQ(WorkBuffer0[52 * 320 + 101], 5);  // the second pixel, one step on
-  EXPECT_EQ(MorphData.TexStepU, 5 * 256);     // kept
+  EXPECT_EQ(screen.WorkBuffer0[52 * 320 + 101], 5);  // the second pixel, one step on
+  EXPECT_EQ(MorphData.TexStepU, 5 * 256);            // kept
 }
 
 // DrawFaces places every face before it fills the ones kept; it must draw
@@ -150,28 +151,28 @@ TEST_F(Fill, FacesDrawAsTheirTrianglesOneByOne) {
     for (const uint16_t count : counts) {
       MorphData.FaceCount = count;
       show::SortFaces();
-      WorkBuffer0.fill(kMarker);
+      screen.WorkBuffer0.fill(kMarker);
       MorphData.TexStepU = 3 * 256;
       MorphData.TexStepV = -2 * 256;
       show::DrawFaces();
-      const show::WorkBuffer faces = WorkBuffer0;
+      const show::WorkBuffer faces = screen.WorkBuffer0;
       const int32_t step_u = MorphData.TexStepU, step_v = MorphData.TexStepV;
 
-      WorkBuffer0.fill(kMarker);
+      screen.WorkBuffer0.fill(kMarker);
       MorphData.TexStepU = 3 * 256;
       MorphData.TexStepV = -2 * 256;
       for (int i = count - 1; i >= 0; --i) {
         const show::Face& face = MorphData.FaceList[MorphData.FaceOrder[i]];
         Corner corners[3];
         for (int k = 0; k < 3; ++k) {
-          const show::Vec3& screen = MorphData.ViewBuffer[face.corner[k]];
+          const show::Vec3& at = MorphData.ViewBuffer[face.corner[k]];
           const show::Vec3& normal = MorphData.ViewBuffer[show::kGridVertices + face.corner[k]];
-          corners[k] = {screen.x, screen.y, show::TextureCoordinate(normal.x),
+          corners[k] = {at.x, at.y, show::TextureCoordinate(normal.x),
                         show::TextureCoordinate(normal.y)};
         }
         show::DrawTriangle(corners);
       }
-      ASSERT_EQ(WorkBuffer0, faces) << "ticks " << t << ", " << count << " faces";
+      ASSERT_EQ(screen.WorkBuffer0, faces) << "ticks " << t << ", " << count << " faces";
       EXPECT_EQ(MorphData.TexStepU, step_u) << t << " " << count;
       EXPECT_EQ(MorphData.TexStepV, step_v) << t << " " << count;
       if (count == 704) {
@@ -192,10 +193,11 @@ TEST_F(Fill, TextureCoordinatesWrap) {
   for (const WrapCase& c : cases) {
     for (bool rows : {false, true}) {
       rows ? TextureOfRows() : TextureOfColumns();
-      WorkBuffer0.fill(kMarker);
+      screen.WorkBuffer0.fill(kMarker);
       const int16_t u = rows ? int16_t{0} : c.coordinate, v = rows ? c.coordinate : int16_t{0};
       Draw({0, 0, u, v}, {0, 10, u, v}, {10, 10, u, v});
-      EXPECT_EQ(WorkBuffer0[5 * 320 + 3], c.texel) << c.coordinate << (rows ? " as V" : " as U");
+      EXPECT_EQ(screen.WorkBuffer0[5 * 320 + 3], c.texel)
+          << c.coordinate << (rows ? " as V" : " as U");
     }
   }
 }
@@ -203,12 +205,12 @@ TEST_F(Fill, TextureCoordinatesWrap) {
 // Offsets are 16 bits: a triangle past the frame's end wraps inside the buffer.
 TEST_F(Fill, OffsetsWrapInsideTheBuffer) {
   std::fill(EnvTexture.begin(), EnvTexture.end(), uint8_t{3});
-  const show::WorkBuffer next = show::WorkBuffer1;
+  const show::WorkBuffer next = show::screen.WorkBuffer1;
   Draw({0, 203, 0, 0}, {0, 206, 0, 0}, {5, 206, 0, 0});
   // Row 204 starts at 65 280: its pixels stay below 65 536; rows 205 on wrap to the top.
-  EXPECT_EQ(WorkBuffer0[(204 * 320) & 0xFFFF], 3);
-  EXPECT_EQ(WorkBuffer0[(205 * 320) & 0xFFFF], 3);
-  EXPECT_EQ(show::WorkBuffer1, next);
+  EXPECT_EQ(screen.WorkBuffer0[(204 * 320) & 0xFFFF], 3);
+  EXPECT_EQ(screen.WorkBuffer0[(205 * 320) & 0xFFFF], 3);
+  EXPECT_EQ(show::screen.WorkBuffer1, next);
 }
 
 }  // namespace

@@ -82,14 +82,15 @@ class MorphFrameTest : public morph_test::MorphSetUp {
  protected:
   void SetUp() override {
     vk::BindMachine(&machine_);
-    machine_.ObservePorts(show::kKeyboardData, 1,
+    machine_.ObservePorts(pc::kKeyboardDataPort, 1,
                           [this](vk::Nanos, uint16_t, bool write, int, uint16_t) {
                             if (!write) ++frames_;  // the Esc test, once a frame
                           });
     show::clocks = {};
     show::clocks.PartEnd = 256;
     MorphData.FaceCount = 704;
-    std::fill(show::WorkBuffer0.begin(), show::WorkBuffer0.begin() + 65532, uint8_t{0});
+    std::fill(show::screen.WorkBuffer0.begin(), show::screen.WorkBuffer0.begin() + 65532,
+              uint8_t{0});
   }
   void TearDown() override { vk::BindMachine(nullptr); }
 
@@ -158,17 +159,18 @@ TEST_F(MorphFrameTest, EndsAtItsRow) {
 
 TEST_F(MorphFrameTest, InitClearsAllButEachBuffersLastFourBytes) {
   const show::WorkBuffer texture = show::EnvTexture;  // from the suite's set-up
-  for (show::WorkBuffer& b : show::WorkBuffers.buffers) b.fill(0xAB);
+  show::WorkBuffer* cleared[] = {&show::screen.WorkBuffer0, &show::screen.WorkBuffer1,
+                                 &show::screen.WorkBuffer2, &show::screen.WorkBuffer3};
+  for (show::WorkBuffer* b : cleared) b->fill(0xAB);
+  show::screen.WorkBuffer4.fill(0xAB);
   show::MorphInit();
-  show::WorkBuffer* cleared[] = {&show::WorkBuffer0, &show::WorkBuffer1, &show::WorkBuffer2,
-                                 &show::WorkBuffer3};
   for (show::WorkBuffer* b : cleared) {
     EXPECT_TRUE(std::all_of(b->begin(), b->begin() + 65532, [](uint8_t v) { return v == 0; }));
     EXPECT_TRUE(std::all_of(b->begin() + 65532, b->end(), [](uint8_t v) { return v == 0xAB; }));
   }
   // The texture is built whole, around the clears, which never touch it.
   EXPECT_EQ(show::EnvTexture, texture);
-  EXPECT_EQ(show::FrameBuffer, &show::WorkBuffer0);
+  EXPECT_EQ(show::screen.FrameBuffer, &show::screen.WorkBuffer0);
   EXPECT_EQ(MorphData.VertexCount, 384);
   EXPECT_EQ(MorphData.FaceCount, 704);
 }

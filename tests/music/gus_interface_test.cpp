@@ -24,8 +24,8 @@ class GusInterface : public ::testing::Test {
     return show::GusRead16(reg);  // the low byte is 0 for an 8-bit register
   }
   uint8_t Peek(uint32_t address) {
-    show::GusWrite16(show::GusRegDramAddressLow, static_cast<uint16_t>(address));
-    show::GusWrite8(show::GusRegDramAddressHigh, static_cast<uint8_t>(address >> 16));
+    show::GusWrite16(show::kRegDramAddressLow, static_cast<uint16_t>(address));
+    show::GusWrite8(show::kRegDramAddressHigh, static_cast<uint8_t>(address >> 16));
     return pc::In8(static_cast<uint16_t>(show::gus.GusBase + show::GusDramData));
   }
 
@@ -75,7 +75,7 @@ TEST_F(GusInterface, GusInitLeavesFourteenVoicesStoppedAtTheFloorWithTheFastRamp
   show::GusInit();
   EXPECT_EQ(show::GusRead8(0x8E), 0xCD) << "14 active voices";
   EXPECT_EQ(card_.rate_hz(), 44100u);
-  EXPECT_EQ(show::GusRead8(show::GusRegReset), 7);
+  EXPECT_EQ(show::GusRead8(show::kRegReset), 7);
   for (int v = 0; v < 32; ++v) {
     EXPECT_EQ(ReadVoice(v, 0x80) >> 8 & 3, 3) << "voice stopped, voice " << v;
     EXPECT_EQ(ReadVoice(v, 0x8D) >> 8 & 3, 3) << "ramp stopped, voice " << v;

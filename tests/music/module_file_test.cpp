@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "frontend/hosts/session.h"
 #include "music/module_layout.h"
 #include "music_fixture.h"
+#include "tests/support/run_files.h"
 
 namespace music_test {
 namespace {
@@ -43,7 +45,7 @@ std::string Refusal(const std::vector<uint8_t>& bytes) {
 class ModuleFile : public MusicTest {
  protected:
   void LoadPlain(const std::vector<uint8_t>& file) {
-    show::replay.ModuleSamples = show::SamplesPlain;
+    show::replay.ModuleSamples = show::kSamplesPlain;
     LoadBytes(vk::CheckModule(file, "song.mod", kMemoryKb));
   }
   std::vector<uint8_t> Dram(uint32_t from, size_t n) const {
@@ -159,6 +161,97 @@ TEST_F(ModuleFile, BadInputIsRefusedWithOneLineOrReadAsPlayersDo) {
   EXPECT_EQ(vk::CheckModule(odd, "m", kMemoryKb), odd);
 }
 
+// Another tracker's file, or an archive, is named in the refusal; a tag
+// that other players read as 4, 6 or 8 channels is played with them.
+TEST(ModuleFormats, OtherFormatsAreNamedAndEveryReadTagGivesItsChannels) {
+  const auto file = [](size_t at, std::string_view signature) {
+    std::vector<uint8_t> m(4000, 0);
+    std::copy(signature.begin(), signature.end(), m.begin() + static_cast<std::ptrdiff_t>(at));
+    return m;
+  };
+  struct Foreign {
+    std::vector<uint8_t> bytes;
+    const char* says;
+  };
+  for (const Foreign& f : {
+           Foreign{file(0, "Extended Module: song"),
+                   "m.mod: an XM module (FastTracker 2): only ProTracker MODs are played"},
+           Foreign{file(44, "SCRM"), "m.mod: an S3M module (Scream Tracker 3): only"},
+           Foreign{file(0, "IMPM"), "m.mod: an IT module (Impulse Tracker): only"},
+           Foreign{file(0, "MMD1"), "m.mod: a MED module (OctaMED): only"},
+           Foreign{file(0, "MMD0"), "m.mod: a MED module"},
+           Foreign{file(20, "!Scream!"), "m.mod: an STM module"},
+           Foreign{file(0, "PK\x03\x04"), "m.mod: a ZIP archive (unpack the module from it first)"},
+           Foreign{file(0, "PP20"), "m.mod: a file packed with PowerPacker"},
+       }) {
+    std::string message;
+    try {
+      vk::CheckModule(f.bytes, "m.mod", kMemoryKb);
+    } catch (const vk::HostError& e) {
+      message = e.message;
+    }
+    EXPECT_EQ(message.rfind(f.says, 0), 0u) << message;
+  }
+
+  struct Tagged {
+    const char* tag;
+    int channels;
+  };
+  for (const Tagged& t :
+       {Tagged{"M.K.", 4}, Tagged{"M!K!", 4}, Tagged{"M&K!", 4}, Tagged{"FEST", 4},
+        Tagged{"N.T.", 4}, Tagged{"FLT4", 4}, Tagged{"4CHN", 4}, Tagged{"TDZ4", 4},
+        Tagged{"FA04", 4}, Tagged{"NSMS", 4}, Tagged{"LARD", 4}, Tagged{"6CHN", 6},
+        Tagged{"CD61", 6}, Tagged{"TDZ6", 6}, Tagged{"FA06", 6}, Tagged{"8CHN", 8},
+        Tagged{"OCTA", 8}, Tagged{"OKTA", 8}, Tagged{"CD81", 8}, Tagged{"TDZ8", 8},
+        Tagged{"FA08", 8}}) {
+    ModuleBuilder b;
+    b.tag = t.tag;
+    b.channels = t.channels;
+    b.AddSample(100, 64);
+    const std::vector<uint8_t> m = Plain(b, {Noise(200, 9)});
+    EXPECT_EQ(modlayout::ReadForm(m).channels, t.channels) << t.tag;
+    EXPECT_NO_THROW(vk::CheckModule(m, "m.mod", kMemoryKb)) << t.tag;
+  }
+  for (const char* tag : {"TDZ3", "5CHN", "10CH", "16CN"}) {
+    ModuleBuilder b;
+    b.tag = tag;
+    EXPECT_THROW(vk::CheckModule(b.Build(), "m.mod", kMemoryKb), vk::HostError) << tag;
+  }
+}
+
+// Samples the file does not hold in full are named in one warning line, and
+// so is a module with no sound at all; a whole module has none.
+TEST(ModuleFormats, SamplesCutShortOrMissingGiveOneWarningLine) {
+  ModuleBuilder b;
+  b.tag = "M.K.";
+  b.channels = 4;
+  for (int i = 0; i < 4; ++i) b.AddSample(100, 64);
+  const std::vector<uint8_t> whole =
+      Plain(b, {Noise(200, 1), Noise(200, 2), Noise(200, 3), Noise(200, 4)});
+  const auto warning_of = [](const std::vector<uint8_t>& m) {
+    std::string warning = "unset";
+    vk::CheckModule(m, "m.mod", kMemoryKb, &warning);
+    return warning;
+  };
+  EXPECT_EQ(warning_of(whole), "");
+  const auto cut = [&whole](size_t drop) {
+    return std::vector<uint8_t>(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(drop));
+  };
+  EXPECT_EQ(warning_of(cut(100)),
+            "the file ends before its samples do: sample 4 cut short (played as far as the "
+            "file goes)");
+  EXPECT_EQ(warning_of(cut(500)),
+            "the file ends before its samples do: sample 2 cut short, samples 3 and 4 missing "
+            "(played as far as the file goes)");
+  EXPECT_EQ(warning_of(cut(800)),
+            "the file ends before its samples do: samples 1, 2, 3 and 4 missing (played as far "
+            "as the file goes); no sample holds any sound: it plays silent");
+  ModuleBuilder empty;
+  empty.tag = "M.K.";
+  empty.channels = 4;
+  EXPECT_EQ(warning_of(empty.Build()), "no sample holds any sound: it plays silent");
+}
+
 TEST(ModuleFilePath, DirectoriesDevicesAndHugeFilesAreNeverRead) {
   const std::string dir = ::testing::TempDir() + "/vk_module_path";
   std::filesystem::create_directories(dir);
@@ -254,6 +347,44 @@ TEST(ModuleFileRun, ALargeModulePlaysItsRowsAndTheCardHoldsItsSamples) {
               0)
         << s;
   }
+}
+
+// --music-only: the song alone, from its first row to where it comes round
+// (N times with --loops), in the WAV; --info names it and its length.
+TEST(ModuleFileRun, TheSongAlonePlaysToItsEndAndInfoSaysHowLong) {
+  ModuleBuilder b;
+  b.tag = "CD61";
+  b.channels = 6;
+  b.song_length = 2;
+  b.order = {0, 1};
+  b.AddSample(500, 64).loop_length = 250;  // a loop of the whole 1000 bytes
+  b.At(0, 0, 0) = {1, 428, 0xF, 3};        // speed 3: 128 rows of 3 ticks, 7.7 s
+  std::vector<uint8_t> file = Plain(b, {Noise(1000, 3)});
+  const std::string_view title = "vornalisk test";
+  std::copy(title.begin(), title.end(), file.begin());
+  const std::string dir = ::testing::TempDir() + "/vk_music_only";
+  std::filesystem::create_directories(dir);
+  const std::string mod = dir + "/song.mod";
+  std::ofstream(mod, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  const double seconds = (21 + 20.0 * 128 * 3) * 1193.0 / 1'193'182.0;
+  for (int loops : {1, 2}) {
+    const std::string wav = dir + "/song.wav";
+    const std::string command = std::string(VK_BINARY) + " --headless --music-only --loops " +
+                                std::to_string(loops) + " --module " + mod + " --wav " + wav;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string out = Slurp(wav);
+    vk_test::ExpectCompleteWav(out);
+    const double heard = static_cast<double>(out.size() - 44) / 4 / 44'100;
+    // From the player's start (the card and the upload take a few ms) to its end.
+    EXPECT_NEAR(heard, loops * seconds, 0.05) << loops;
+  }
+  const std::string info = vk_test::Output(std::string(VK_BINARY) + " --info " + mod);
+  for (const char* line : {"  title     vornalisk test", "  tag       CD61 (Octalyser), 6 channels",
+                           "  orders    2 entries, restart at 0",
+                           "  length    0:07.7 (7.7 s), to where the song comes round",
+                           "1000 bytes  volume 64  finetune +0  loop 0+500"})
+    EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <numbers>
 #include <string>
 
+#include "frontend/cli/options.h"
 #include "frontend/module/loudness.h"
+#include "frontend/module/module_pass.h"
 #include "music_fixture.h"
 #include "tests/support/run_files.h"
 
@@ -91,6 +93,35 @@ TEST(ModuleGain, AFourChannelModuleIsHeardAtTheSongsLoudness) {
   EXPECT_LT(card_lufs, vk::kCarriedSongLufs - 6);
   EXPECT_NEAR(gained.lufs, vk::kCarriedSongLufs, 3.0);
   EXPECT_LT(gained.peak, 32767);
+}
+
+// Headless, --music-only levels its own sound as it plays; the window
+// measures in a pass first. Both hear the same first seconds of the same
+// player and so find the same gain, to the last bit.
+TEST(ModuleGain, TheSongAloneLevelledAsItPlaysFindsThePassesGain) {
+  ModuleBuilder b;
+  b.tag = "M.K.";
+  b.channels = 4;
+  b.AddSample(64, 40).loop_length = 32;
+  b.samples.back().packed = Cycle(128, [](double t) { return std::sin(2 * std::numbers::pi * t); });
+  for (int row = 0; row < 64; row += 4) b.At(0, row, row / 4 % 4) = {1, 428, 0xF, 2};
+  const std::vector<uint8_t> module = b.Build();
+  vk::Options options;
+  options.music_only = true;
+  options.loops = 9;  // the song is 2.6 s: nine passes, of which the measure hears 20 s
+  const std::optional<vk::ModuleLoudness> pass = vk::MeasureModule(module, options);
+  ASSERT_TRUE(pass);
+  class Deaf final : public vk::Host {
+    bool WaitForKey(vk::Machine&) override { return false; }
+  } deaf;
+  vk::GainHost levelling(deaf);
+  vk::PlaySongAlone(module, options, levelling, vk::PassSound::kCard, 3'600'000, 9);
+  levelling.Finish();
+  ASSERT_TRUE(levelling.measured());
+  EXPECT_EQ(levelling.measured()->lufs, pass->lufs);
+  EXPECT_EQ(levelling.measured()->peak, pass->peak);
+  EXPECT_EQ(levelling.gain_db(), vk::GainDbFor(*pass));
+  EXPECT_GT(levelling.gain_db(), 3);
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(Loader, TagsGiveTheChannelCountAndTheLayout) {
     EXPECT_EQ(replay.PackedOffset, c.patterns_at + 6u * 256 * c.channels + 4) << c.tag;
     EXPECT_EQ(replay.SampleLength[0], 8);
     // Pans: 6 9 9 6 / 6 6 9 9 9 6 / 6 6 9 9 9 9 6 6.
-    const std::vector<uint16_t> pans = card_.Writes(GusRegPan);
+    const std::vector<uint16_t> pans = card_.Writes(kRegPan);
     ASSERT_EQ(pans.size(), c.channels);
     for (int k = 0; k < c.channels; ++k) EXPECT_EQ(pans[k], PanTable[c.channels / 2 - 2][k]);
     card_.accesses.clear();
@@ -156,7 +156,7 @@ TEST_F(Loader, TheCarriedSongLoads) {
   LoadModule(CarriedModule());
   EXPECT_EQ(replay.Has31Samples, 1);
   EXPECT_EQ(replay.ChannelCount, 8);
-  EXPECT_LE(replay.PackedOffset, ModuleDataSize);
+  EXPECT_LE(replay.PackedOffset, kModuleDataSize);
   EXPECT_GT(replay.SongLength, 0);
 }
 

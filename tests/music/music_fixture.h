@@ -175,13 +175,13 @@ class CardRecorder final : public vk::PortDevice {
 
  private:
   uint16_t Read() const {
-    if (reg_ == show::GusRegReadPositionHigh) return static_cast<uint16_t>(position >> 7);
-    if (reg_ == show::GusRegReadPositionLow) return static_cast<uint16_t>((position & 0x7F) << 9);
+    if (reg_ == show::kRegReadPositionHigh) return static_cast<uint16_t>(position >> 7);
+    if (reg_ == show::kRegReadPositionLow) return static_cast<uint16_t>((position & 0x7F) << 9);
     return 0;
   }
   void Write(uint16_t value) {
-    if (reg_ == show::GusRegDramAddressLow) dram_address_ = (dram_address_ & 0xFF0000) | value;
-    if (reg_ == show::GusRegDramAddressHigh)
+    if (reg_ == show::kRegDramAddressLow) dram_address_ = (dram_address_ & 0xFF0000) | value;
+    if (reg_ == show::kRegDramAddressHigh)
       dram_address_ = (dram_address_ & 0xFFFF) | (uint32_t{static_cast<uint8_t>(value)} << 16);
     Record(value, true);
   }

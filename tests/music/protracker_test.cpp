@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "music/amiga.h"
 #include "music/effects.h"
 #include "music/periods.h"
 #include "music/voices.h"
@@ -47,64 +48,129 @@ class ProTracker : public MusicTest {
     for (size_t i = 0; i < t.size(); i += replay.Speed) rows.push_back(t[i].row);
     return rows;
   }
-  static uint16_t F(uint16_t period) { return gus.FrequencyTable[period]; }
+  static uint16_t F(uint16_t period) { return gus.FrequencyTable[period]; }  // the show's
+  static uint16_t A(uint16_t period) { return AmigaFrequency(period); }      // ProTracker's
 };
 
 TEST_F(ProTracker, PatternDelayHoldsTheRowAndItsSlidesGoOn) {
   const std::vector<Cell> rows = {{1, 428, 0xE, 0xE2}, {1, 404, 0, 0}};
   const std::vector<Cell> slide = {{1, 428, 0xA, 0x10}};
-  const auto pt = Run(RulesProTracker, rows, 24, slide);
+  const auto pt = Run(kRulesProTracker, rows, 24, slide);
   EXPECT_EQ(RowsRead(pt), (std::vector<uint16_t>{0, 0, 0, 1}));  // three times six ticks
-  EXPECT_EQ(pt[17].frequency, F(428));
-  EXPECT_EQ(pt[18].frequency, F(404));
+  EXPECT_EQ(pt[17].frequency, A(428));
+  EXPECT_EQ(pt[18].frequency, A(404));
   EXPECT_EQ(replay.Channels[1].Volume, 32 + 17);  // every tick of the held row but its first
-  const auto show = Run(RulesShow, rows, 12, slide);
+  const auto show = Run(kRulesShow, rows, 12, slide);
   EXPECT_EQ(RowsRead(show), (std::vector<uint16_t>{0, 1}));
 }
 
 TEST_F(ProTracker, PatternLoopPlaysItsRowsAgain) {
-  const auto pt = Run(RulesProTracker, {{0, 0, 0xE, 0x60}, {0, 0, 0xE, 0x62}}, 6 * 8);
+  const auto pt = Run(kRulesProTracker, {{0, 0, 0xE, 0x60}, {0, 0, 0xE, 0x62}}, 6 * 8);
   EXPECT_EQ(RowsRead(pt), (std::vector<uint16_t>{0, 1, 0, 1, 0, 1, 2, 3}));
-  const auto show = Run(RulesShow, {{0, 0, 0xE, 0x60}, {0, 0, 0xE, 0x62}}, 6 * 4);
+  const auto show = Run(kRulesShow, {{0, 0, 0xE, 0x60}, {0, 0, 0xE, 0x62}}, 6 * 4);
   EXPECT_EQ(RowsRead(show), (std::vector<uint16_t>{0, 1, 2, 3}));
 }
 
 TEST_F(ProTracker, TremoloMovesTheHeardVolumeNotTheChannels) {
-  const auto t = Run(RulesProTracker, {{1, 428, 0x7, 0x44}}, 3);
+  const auto t = Run(kRulesProTracker, {{1, 428, 0x7, 0x44}}, 3);
   EXPECT_EQ(t[1].heard, 32);  // phase 0: no change, then the phase moves on
   EXPECT_EQ(t[2].heard, 32 + ((98 * 4) >> 6));
   EXPECT_EQ(t[2].volume, 32);
   // What the card was given last for voice 0 is the heard volume.
-  const std::vector<uint16_t> ends = card_.Writes(GusRegRampEnd, 0);
+  const std::vector<uint16_t> ends = card_.Writes(kRegRampEnd, 0);
   ASSERT_FALSE(ends.empty());
-  EXPECT_EQ(ends.back(), GusVolumeTable[32 + 6]);
-  const auto show = Run(RulesShow, {{1, 428, 0x7, 0x44}}, 3);
+  EXPECT_EQ(ends.back(), kAmigaVolumeTable[32 + 6]);
+  const auto show = Run(kRulesShow, {{1, 428, 0x7, 0x44}}, 3);
   EXPECT_EQ(show[2].heard, 32);
 }
 
 TEST_F(ProTracker, WavesGlissandoAndFinetune) {
-  // E42: a square vibrato, the full depth at once.
-  auto t = Run(RulesProTracker, {{0, 0, 0xE, 0x42}, {1, 428, 0x4, 0x18}}, 8);
-  EXPECT_EQ(t[7].frequency, F(428 - ((255 * 8) >> 7)));
-  t = Run(RulesShow, {{0, 0, 0xE, 0x42}, {1, 428, 0x4, 0x18}}, 8);
+  // E42: a square vibrato, the full depth at once, down in pitch first.
+  auto t = Run(kRulesProTracker, {{0, 0, 0xE, 0x42}, {1, 428, 0x4, 0x18}}, 8);
+  EXPECT_EQ(t[7].frequency, A(428 + ((255 * 8) >> 7)));
+  t = Run(kRulesShow, {{0, 0, 0xE, 0x42}, {1, 428, 0x4, 0x18}}, 8);
   EXPECT_EQ(t[7].frequency, F(428 - ((VibratoTable[1] * 8) >> 7)));
   // E31: the portamento from 428 toward 360 sounds in semitones.
-  t = Run(RulesProTracker, {{1, 428, 0xE, 0x31}, {0, 360, 0x3, 0x08}}, 9);
-  EXPECT_EQ(t[7].frequency, F(404));  // period 420: the semitone at or above it
-  t = Run(RulesShow, {{1, 428, 0xE, 0x31}, {0, 360, 0x3, 0x08}}, 9);
+  t = Run(kRulesProTracker, {{1, 428, 0xE, 0x31}, {0, 360, 0x3, 0x08}}, 9);
+  EXPECT_EQ(t[7].frequency, A(404));  // period 420: the semitone at or above it
+  t = Run(kRulesShow, {{1, 428, 0xE, 0x31}, {0, 360, 0x3, 0x08}}, 9);
   EXPECT_EQ(t[7].frequency, F(420));
   // E51 with a note: the note is read at finetune 1.
-  t = Run(RulesProTracker, {{1, 428, 0xE, 0x51}}, 1);
-  EXPECT_EQ(t[0].frequency, F(PeriodTable[1][12]));
-  t = Run(RulesShow, {{1, 428, 0xE, 0x51}}, 1);
+  t = Run(kRulesProTracker, {{1, 428, 0xE, 0x51}}, 1);
+  EXPECT_EQ(t[0].frequency, A(PeriodTable[1][12]));
+  t = Run(kRulesShow, {{1, 428, 0xE, 0x51}}, 1);
   EXPECT_EQ(t[0].frequency, F(428));
 }
 
+// What ProTracker does where the show's own rules differ, each against the
+// show's for the same rows (channel 0, sample 1 at volume 32, speed 6).
+TEST_F(ProTracker, WhereTheShowsRulesDifferProTrackersArePlayed) {
+  // C40: 64 is kept as 64, so a slide down ends where ProTracker's does.
+  auto t = Run(kRulesProTracker, {{1, 428, 0xC, 0x40}, {0, 0, 0xA, 0x01}}, 12);
+  EXPECT_EQ(t[0].volume, 64);
+  EXPECT_EQ(t[11].volume, 64 - 5);
+  t = Run(kRulesShow, {{1, 428, 0xC, 0x40}, {0, 0, 0xA, 0x01}}, 12);
+  EXPECT_EQ(t[11].volume, 63 - 5);
+  // EB4 under EE2: the fine slide again on each repeat of the row.
+  t = Run(kRulesProTracker, {{1, 428, 0, 0}, {0, 0, 0xE, 0xB4}}, 6 * 4,
+          {{0, 0, 0, 0}, {0, 0, 0xE, 0xE2}});
+  EXPECT_EQ(t[6 * 4 - 1].volume, 32 - 3 * 4);
+  // After an arpeggio, a row without a note plays the channel's period on its row tick.
+  t = Run(kRulesProTracker, {{1, 428, 0x0, 0x37}, {0, 0, 0, 0}}, 7);
+  EXPECT_EQ(t[5].frequency, A(PeriodTable[0][12 + 7]));  // tick 5: the third step
+  EXPECT_EQ(t[6].frequency, A(428));
+  t = Run(kRulesShow, {{1, 428, 0x0, 0x37}, {0, 0, 0, 0}}, 7);
+  EXPECT_EQ(t[6].frequency, F(PeriodTable[0][12 + 7]));  // the show keeps the last tick's
+  // After a vibrato, C20 keeps the last tick's pitch on its row tick and
+  // plays the period on its next.
+  t = Run(kRulesProTracker, {{1, 428, 0x4, 0x68}, {0, 0, 0xC, 0x20}}, 8);
+  EXPECT_NE(t[6].frequency, A(428));
+  EXPECT_EQ(t[6].frequency, t[5].frequency);
+  EXPECT_EQ(t[7].frequency, A(428));
+  // EC2 silences the note on tick 2; the show stops its voice where it stands.
+  t = Run(kRulesProTracker, {{1, 428, 0xE, 0xC2}}, 3);
+  EXPECT_EQ(t[2].volume, 0);
+  EXPECT_EQ(t[2].frequency, A(428));
+  t = Run(kRulesShow, {{1, 428, 0xE, 0xC2}}, 3);
+  EXPECT_EQ(t[2].volume, 32);
+  EXPECT_EQ(t[2].frequency, 0);
+  // Portamento up stops at 113 whatever the finetune (the show: at its row's end, 108 for +7).
+  t = Run(kRulesProTracker, {{1, 428, 0xE, 0x57}, {0, 0, 0x1, 0xFF}}, 12);
+  EXPECT_EQ(replay.Channels[0].Period, 113);
+}
+
+// The Amiga's sides, at the stereo asked for: left, right, right, left, and
+// again for channels 4 to 7; the show's pans under its own rules.
+TEST_F(ProTracker, TheChannelsAreOnTheAmigasSides) {
+  struct Case {
+    uint8_t rules;
+    int channels;
+    uint8_t percent;
+    std::vector<uint16_t> pans;
+  };
+  for (const Case& c :
+       {Case{kRulesProTracker, 4, 100, {0, 15, 15, 0}},
+        Case{kRulesProTracker, 8, 100, {0, 15, 15, 0, 0, 15, 15, 0}},
+        Case{kRulesProTracker, 6, 0, {7, 7, 7, 7, 7, 7}},
+        Case{kRulesProTracker, 4, 50, {2, 13, 13, 2}}, Case{kRulesShow, 4, 100, {6, 9, 9, 6}},
+        Case{kRulesShow, 8, 0, {6, 6, 9, 9, 9, 9, 6, 6}}}) {
+    ModuleBuilder b;
+    b.tag = c.channels == 4 ? "M.K." : c.channels == 6 ? "6CHN" : "8CHN";
+    b.channels = c.channels;
+    replay.ReplayRules = c.rules;
+    replay.StereoPercent = c.percent;
+    Load(b);
+    std::vector<uint16_t> pans;
+    for (int k = 0; k < c.channels; ++k) pans.push_back(card_.Writes(kRegPan, k).at(0));
+    EXPECT_EQ(pans, c.pans) << c.channels << " channels at " << int{c.percent} << " %";
+  }
+}
+
 TEST_F(ProTracker, PanningCommandsMoveTheVoice) {
-  for (uint8_t rules : {RulesProTracker, RulesShow}) {
+  for (uint8_t rules : {kRulesProTracker, kRulesShow}) {
     Run(rules, {{1, 428, 0x8, 0xC0}, {0, 0, 0xE, 0x83}}, 7);
-    const std::vector<uint16_t> pans = card_.Writes(GusRegPan, 0);
-    if (rules == RulesProTracker) {
+    const std::vector<uint16_t> pans = card_.Writes(kRegPan, 0);
+    if (rules == kRulesProTracker) {
       EXPECT_EQ(pans, (std::vector<uint16_t>{12, 3}));
     } else {
       EXPECT_TRUE(pans.empty());  // the show sets pans once, at load

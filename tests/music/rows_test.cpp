@@ -185,7 +185,7 @@ TEST_F(Rows, NoteIsReadAtTheNewSamplesFinetuneAndLoopSetsTheEnd) {
   const ChannelState& ch = replay.Channels[0];
   EXPECT_EQ(ch.Period, PeriodTable[8][11]);
   EXPECT_EQ(ch.Frequency, gus.FrequencyTable[PeriodTable[8][11]]);
-  EXPECT_EQ(ch.LoopMode, LoopModeLoop);
+  EXPECT_EQ(ch.LoopMode, kLoopModeLoop);
   EXPECT_EQ(ch.EndOffset, 60);
   EXPECT_EQ(ch.LoopStart, 20);
 }

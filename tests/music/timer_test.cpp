@@ -44,7 +44,7 @@ TEST_F(Timer, VoiceStagesOnlyOnThe4thAnd5thInterruptAfterAModuleTick) {
   // Nothing before the first module tick (21); then 25 (declick) and 26 (update).
   EXPECT_EQ(card_busy, (std::vector<int>{25, 26}));
   // 25 ramped the starting voice down, 26 started it.
-  EXPECT_EQ(card_.LastWrite(show::GusRegVoiceControl, 0), show::LoopModeOnce);
+  EXPECT_EQ(card_.LastWrite(show::kRegVoiceControl, 0), show::kLoopModeOnce);
 }
 
 TEST_F(Timer, TickCounterReadsOneLessThanTheInterruptCount) {
@@ -141,11 +141,11 @@ TEST_F(Timer, RemoveRestoresThePitAndTheVectorAndSilencesTheCard) {
   EXPECT_EQ(card_.last_mix_control, 3);
   std::vector<uint8_t> stopped;
   for (const CardAccess& a : card_.accesses)
-    if (a.write && a.reg == show::GusRegVoiceControl && a.value == 3) stopped.push_back(a.voice);
+    if (a.write && a.reg == show::kRegVoiceControl && a.value == 3) stopped.push_back(a.voice);
   ASSERT_EQ(stopped.size(), 14u);
   EXPECT_EQ(stopped.front(), 13);
   EXPECT_EQ(stopped.back(), 0);
-  EXPECT_EQ(card_.Writes(show::GusRegRampControl).size(), 14u);
+  EXPECT_EQ(card_.Writes(show::kRegRampControl).size(), 14u);
   // Nothing advances afterwards.
   const uint16_t free = show::clocks.FreeTicks;
   machine_->Advance(1'000'000'000);

@@ -71,27 +71,27 @@ TEST_F(Voices, NoteStartRampsDownThenSetsUpEveryVoiceBeforeStartingAny) {
   // Stage 1: voices 0 and 3 ramp down to the floor; others untouched.
   std::vector<uint8_t> ramped;
   for (size_t i = 0; i < stage1_; ++i)
-    if (card_.accesses[i].reg == GusRegRampControl && card_.accesses[i].value == 0x40)
+    if (card_.accesses[i].reg == kRegRampControl && card_.accesses[i].value == 0x40)
       ramped.push_back(card_.accesses[i].voice);
   EXPECT_EQ(ramped, (std::vector<uint8_t>{0, 3}));
-  EXPECT_EQ(card_.FirstWrite(GusRegRampStart, 0), GusVolumeTable[0]);
+  EXPECT_EQ(card_.FirstWrite(kRegRampStart, 0), GusVolumeTable[0]);
   // Stage 2: addresses of the new samples, then the starts after every frequency write.
-  EXPECT_EQ(card_.Writes(GusRegPositionHigh, 3), (std::vector<uint16_t>{AddressHigh(2001)}));
-  EXPECT_EQ(card_.Writes(GusRegPositionLow, 3), (std::vector<uint16_t>{AddressLow(2001)}));
-  EXPECT_EQ(card_.Writes(GusRegEndHigh, 3), (std::vector<uint16_t>{AddressHigh(2001 + 300)}));
-  EXPECT_EQ(card_.Writes(GusRegLoopStartLow, 3), (std::vector<uint16_t>{AddressLow(2001 + 200)}));
-  const size_t last_frequency = IndexOf(7, GusRegFrequency);
+  EXPECT_EQ(card_.Writes(kRegPositionHigh, 3), (std::vector<uint16_t>{AddressHigh(2001)}));
+  EXPECT_EQ(card_.Writes(kRegPositionLow, 3), (std::vector<uint16_t>{AddressLow(2001)}));
+  EXPECT_EQ(card_.Writes(kRegEndHigh, 3), (std::vector<uint16_t>{AddressHigh(2001 + 300)}));
+  EXPECT_EQ(card_.Writes(kRegLoopStartLow, 3), (std::vector<uint16_t>{AddressLow(2001 + 200)}));
+  const size_t last_frequency = IndexOf(7, kRegFrequency);
   ASSERT_NE(last_frequency, SIZE_MAX);
-  const size_t start0 = IndexOf(0, GusRegVoiceControl, last_frequency);
-  const size_t start3 = IndexOf(3, GusRegVoiceControl, last_frequency);
+  const size_t start0 = IndexOf(0, kRegVoiceControl, last_frequency);
+  const size_t start3 = IndexOf(3, kRegVoiceControl, last_frequency);
   ASSERT_NE(start0, SIZE_MAX);
   ASSERT_NE(start3, SIZE_MAX);
-  EXPECT_EQ(card_.accesses[start0].value, LoopModeOnce);
-  EXPECT_EQ(card_.accesses[start3].value, LoopModeLoop);
-  EXPECT_EQ(card_.LastWrite(GusRegFrequency, 3), gus.FrequencyTable[214]);
+  EXPECT_EQ(card_.accesses[start0].value, kLoopModeOnce);
+  EXPECT_EQ(card_.accesses[start3].value, kLoopModeLoop);
+  EXPECT_EQ(card_.LastWrite(kRegFrequency, 3), gus.FrequencyTable[214]);
   // The volume rises from the floor as a ramp.
-  EXPECT_EQ(card_.LastWrite(GusRegRampEnd, 3), GusVolumeTable[20]);
-  EXPECT_EQ(card_.LastWrite(GusRegRampControl, 3), 0x00);
+  EXPECT_EQ(card_.LastWrite(kRegRampEnd, 3), GusVolumeTable[20]);
+  EXPECT_EQ(card_.LastWrite(kRegRampControl, 3), 0x00);
   EXPECT_EQ(replay.Channels[0].Action, ActionNone);
 }
 
@@ -107,12 +107,12 @@ TEST_F(Voices, VolumeJumpsWhenTheHighBytesMatchAndRampsOtherwise) {
     replay.Channels[0].Volume = c.to;
     card_.accesses.clear();
     UpdateVoices();
-    const std::optional<uint16_t> direct = card_.LastWrite(GusRegVolume, 0);
+    const std::optional<uint16_t> direct = card_.LastWrite(kRegVolume, 0);
     EXPECT_EQ(direct.has_value(), c.direct) << c.from << " to " << c.to;
     if (c.direct)
       EXPECT_EQ(direct, GusVolumeTable[c.to]);
     else
-      EXPECT_EQ(card_.LastWrite(GusRegRampControl, 0), c.from > c.to ? 0x40 : 0x00);
+      EXPECT_EQ(card_.LastWrite(kRegRampControl, 0), c.from > c.to ? 0x40 : 0x00);
   }
 }
 
@@ -125,7 +125,7 @@ TEST_F(Voices, MasterVolumeReachesTheCard) {
     clocks.MasterVolume = c.master;
     replay.Channels[0].PrevVolume = replay.Channels[0].Volume = 63;
     UpdateVoices();
-    EXPECT_EQ(card_.LastWrite(GusRegVolume, 0), c.value) << c.master;
+    EXPECT_EQ(card_.LastWrite(kRegVolume, 0), c.value) << c.master;
   }
 }
 
@@ -138,9 +138,9 @@ TEST_F(Voices, SampleNumberAloneNamingTheSameSampleOnlyMovesTheVolume) {
   replay.Channels[0].Volume = 10;  // as if a slide had lowered it
   Row();
   EXPECT_EQ(stage1_, 0u);  // no declick
-  EXPECT_TRUE(card_.Writes(GusRegPositionHigh, 0).empty());
-  EXPECT_TRUE(card_.Writes(GusRegVoiceControl, 0).empty());
-  EXPECT_EQ(card_.LastWrite(GusRegRampEnd, 0), GusVolumeTable[48]);
+  EXPECT_TRUE(card_.Writes(kRegPositionHigh, 0).empty());
+  EXPECT_TRUE(card_.Writes(kRegVoiceControl, 0).empty());
+  EXPECT_EQ(card_.LastWrite(kRegRampEnd, 0), GusVolumeTable[48]);
 }
 
 TEST_F(Voices, SampleNumberAloneNamingAnotherSampleContinuesAtTheSamePosition) {
@@ -159,12 +159,12 @@ TEST_F(Voices, SampleNumberAloneNamingAnotherSampleContinuesAtTheSamePosition) {
     card_.position = c.playing_at;
     Row();
     EXPECT_GT(stage1_, 0u);  // faded down
-    EXPECT_EQ(card_.Writes(GusRegPositionHigh, 0),
+    EXPECT_EQ(card_.Writes(kRegPositionHigh, 0),
               (std::vector<uint16_t>{AddressHigh(2001 + c.continues_at)}));
-    EXPECT_EQ(card_.Writes(GusRegPositionLow, 0),
+    EXPECT_EQ(card_.Writes(kRegPositionLow, 0),
               (std::vector<uint16_t>{AddressLow(2001 + c.continues_at)}));
-    EXPECT_EQ(card_.Writes(GusRegEndLow, 0), (std::vector<uint16_t>{AddressLow(2001 + 300)}));
-    EXPECT_EQ(card_.Writes(GusRegVoiceControl, 0), (std::vector<uint16_t>{LoopModeLoop}));
+    EXPECT_EQ(card_.Writes(kRegEndLow, 0), (std::vector<uint16_t>{AddressLow(2001 + 300)}));
+    EXPECT_EQ(card_.Writes(kRegVoiceControl, 0), (std::vector<uint16_t>{kLoopModeLoop}));
   }
 }
 
@@ -185,11 +185,11 @@ TEST_F(Voices, SampleOffsetPlacesTheVoice) {
     for (int t = 0; t < 5; ++t) ModuleTick();
     Row();
     EXPECT_GT(stage1_, 0u) << int{c.cell.param};  // faded down
-    const std::vector<uint16_t> low = card_.Writes(GusRegPositionLow, 0);
-    const std::vector<uint16_t> high = card_.Writes(GusRegPositionHigh, 0);
+    const std::vector<uint16_t> low = card_.Writes(kRegPositionLow, 0);
+    const std::vector<uint16_t> high = card_.Writes(kRegPositionHigh, 0);
     ASSERT_EQ(low.size(), 1u);
     EXPECT_EQ(AddressFrom(high[0], low[0]), c.position) << int{c.cell.param};
-    EXPECT_EQ(!card_.Writes(GusRegVoiceControl, 0).empty(), c.restarted || c.cell.sample != 0);
+    EXPECT_EQ(!card_.Writes(kRegVoiceControl, 0).empty(), c.restarted || c.cell.sample != 0);
     EXPECT_EQ(replay.Channels[0].StartOffset, 0);
   }
 }

@@ -17,7 +17,7 @@
 
 namespace show {
 extern const uint8_t ModuleData[];
-extern const uint32_t ModuleDataSize;
+extern const uint32_t kModuleDataSize;
 }  // namespace show
 
 namespace {
@@ -62,15 +62,21 @@ TEST(CarriedSong, CommittedFilesAreWhatTheToolsMakeFromTheSource) {
   EXPECT_TRUE(b.packed.packed == ReadFile("ModuleData.bin"))
       << "data/ModuleData.bin is out of date";
   EXPECT_TRUE(std::equal(b.packed.packed.begin(), b.packed.packed.end(), show::ModuleData,
-                         show::ModuleData + show::ModuleDataSize) &&
-              show::ModuleDataSize == b.packed.packed.size())
+                         show::ModuleData + show::kModuleDataSize) &&
+              show::kModuleDataSize == b.packed.packed.size())
       << "the program does not carry data/ModuleData.bin";
 }
 
+// The search beats the nearest code on every sample the nearest code does not
+// already step exactly (the noises made in the decoder's own steps).
 TEST(CarriedSong, SearchedCodingBeatsNearestCodeOnEverySample) {
   ASSERT_FALSE(Tools().packed.samples.empty());
-  for (const modpack::PackedSample& s : Tools().packed.samples)
-    EXPECT_GT(s.snr_db, s.nearest_snr_db) << "sample " << s.number;
+  for (const modpack::PackedSample& s : Tools().packed.samples) {
+    if (std::isinf(s.nearest_snr_db))
+      EXPECT_TRUE(std::isinf(s.snr_db)) << "sample " << s.number;
+    else
+      EXPECT_GT(s.snr_db, s.nearest_snr_db) << "sample " << s.number;
+  }
 }
 
 // Every sample the song carries is centred on zero (a mean within half a

@@ -3,7 +3,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,116 +14,77 @@ namespace {
 
 using namespace show;
 
-// What the program's loader finds in a song: its header and order list, and
-// where each sample it loads lands on the card.
-struct SongFigures {
-  struct Sample {
-    int number;            // 1..31
-    uint32_t address;      // on the card
-    uint32_t length;       // bytes
-    uint32_t loop_start;   // bytes
-    uint32_t loop_length;  // bytes
-    bool operator==(const Sample&) const = default;
-  };
-  uint32_t module_bytes;  // the packed module
-  int channels;
-  int song_length;
-  int restart;
-  std::vector<int> order;       // the first song_length entries
-  uint32_t bodies_offset;       // where the packed sample bodies begin
-  uint32_t card_bytes;          // card memory the samples take
-  std::vector<Sample> samples;  // the loaded ones, by number
-  bool operator==(const SongFigures&) const = default;
+// The carried song's figures: the show's own, as its description gives them.
+// They do not change with the song; a new arrangement or new sounds keep
+// every one of them. (The lengths of the samples other than 1 and 15 are the
+// song's choice; only their sum is fixed, by the card memory and the
+// module's length.)
+struct DescribedSample {
+  int number;            // 1..31
+  uint32_t length;       // bytes
+  uint32_t loop_start;   // bytes
+  uint32_t loop_length;  // bytes; 2 is no loop
 };
-
-// The figures of the carried song: the one place they are written down. When
-// the song changes on purpose, the failing test prints its new figures in
-// this form, ready to paste here.
+constexpr uint32_t kModuleBytes = 75922;  // where the packed bodies end
+constexpr int kChannels = 8;              // tag "8CHN"
+constexpr int kSongLength = 25;
+constexpr int kRestart = 127;  // 120 or more: the song restarts at entry 0
 // clang-format off
-const SongFigures kCarriedSong = {
-    .module_bytes = 94410,
-    .channels = 8,
-    .song_length = 25,
-    .restart = 127,
-    .order = {1, 2, 0, 4, 3, 3, 6, 6, 9, 10, 7, 16, 17, 18, 5, 5, 11, 19, 20, 21, 12, 12, 13, 14, 15},
-    .bodies_offset = 46140,
-    .card_bytes = 96551,
-    .samples =
-        {
-            // number, card address, length, loop start, loop length
-            {1, 0, 25702, 11600, 14102},
-            {3, 25703, 4400, 0, 2},
-            {4, 30104, 11400, 0, 2},
-            {5, 41505, 1800, 0, 2},
-            {6, 43306, 5000, 0, 2},
-            {8, 48307, 10000, 0, 2},
-            {11, 58308, 6000, 0, 2},
-            {15, 64309, 5738, 1736, 4002},
-            {22, 70048, 16000, 0, 2},
-            {23, 86049, 5500, 0, 2},
-            {24, 91550, 5000, 0, 2},
-        },
-};
+constexpr int kOrder[kSongLength] = {1, 2, 0, 4, 3, 3, 6, 6, 9, 10, 7, 7, 7, 7, 5, 5,
+                                     11, 11, 11, 11, 12, 12, 13, 14, 15};
 // clang-format on
-
-std::string AsSource(const SongFigures& f) {
-  std::ostringstream out;
-  out << "const SongFigures kCarriedSong = {\n"
-      << "    .module_bytes = " << f.module_bytes << ",\n"
-      << "    .channels = " << f.channels << ",\n"
-      << "    .song_length = " << f.song_length << ",\n"
-      << "    .restart = " << f.restart << ",\n"
-      << "    .order = {";
-  for (size_t i = 0; i < f.order.size(); ++i) out << (i ? ", " : "") << f.order[i];
-  out << "},\n"
-      << "    .bodies_offset = " << f.bodies_offset << ",\n"
-      << "    .card_bytes = " << f.card_bytes << ",\n"
-      << "    .samples =\n"
-      << "        {\n"
-      << "            // number, card address, length, loop start, loop length\n";
-  for (const SongFigures::Sample& s : f.samples)
-    out << "            {" << s.number << ", " << s.address << ", " << s.length << ", "
-        << s.loop_start << ", " << s.loop_length << "},\n";
-  out << "        },\n};\n";
-  return out.str();
-}
+constexpr uint32_t kBodiesOffset = 33852;  // 1084 + 16 patterns of 2048 bytes
+constexpr uint32_t kCardBytes = 84151;     // the 11 loaded samples, each with its repeated byte
+constexpr int kLoaded[] = {1, 3, 4, 5, 6, 8, 11, 15, 22, 23, 24};
+constexpr DescribedSample kSample1 = {1, 25702, 0, 2};  // at card address 0
+constexpr uint32_t kSample3Address = 25703;             // after sample 1 and its repeated byte
+constexpr DescribedSample kSample15 = {15, 5738, 1736, 4002};  // the only loop, to the sample's end
 
 class CarriedSongLoad : public music_test::MusicTest {
  protected:
   void LoadCarried(bool mute) {
-    LoadBytes(std::vector<uint8_t>(ModuleData, ModuleData + ModuleDataSize), mute);
-  }
-  // The header's figures from a mute load (the loader stops at the sample
-  // bodies), then the samples' from a load with sound.
-  SongFigures FindFigures() {
-    SongFigures f{};
-    LoadCarried(/*mute=*/true);
-    f.module_bytes = ModuleDataSize;
-    f.channels = replay.ChannelCount;
-    f.song_length = replay.SongLength;
-    f.restart = replay.RestartPos;
-    f.order.assign(replay.OrderList, replay.OrderList + replay.SongLength);
-    f.bodies_offset = replay.PackedOffset;
-    LoadCarried(/*mute=*/false);
-    f.card_bytes = replay.DramAddress;
-    for (int i = 0; i < kMaxSamples; ++i)
-      if (replay.SampleLength[i] != 0)
-        f.samples.push_back({i + 1, replay.SampleStart[i], uint32_t{replay.SampleLength[i]},
-                             uint32_t{replay.SampleLoopStart[i]},
-                             uint32_t{replay.SampleLoopLength[i]}});
-    return f;
+    LoadBytes(std::vector<uint8_t>(ModuleData, ModuleData + kModuleDataSize), mute);
   }
 };
 
-TEST_F(CarriedSongLoad, TheLoaderFindsTheSongsFigures) {
-  const SongFigures found = FindFigures();
-  EXPECT_TRUE(found == kCarriedSong) << "the carried song's figures are now:\n" << AsSource(found);
+TEST_F(CarriedSongLoad, TheHeaderHasTheDescribedFigures) {
+  LoadCarried(/*mute=*/true);  // the loader stops at the sample bodies
+  EXPECT_EQ(kModuleDataSize, kModuleBytes);
+  EXPECT_EQ(replay.ChannelCount, kChannels);
+  EXPECT_EQ(replay.SongLength, kSongLength);
+  EXPECT_EQ(replay.RestartPos, kRestart);
+  EXPECT_EQ(std::vector<int>(replay.OrderList, replay.OrderList + replay.SongLength),
+            std::vector<int>(std::begin(kOrder), std::end(kOrder)));
+  for (int i = kSongLength; i < 128; ++i) EXPECT_EQ(replay.OrderList[i], 0) << "order entry " << i;
+  EXPECT_EQ(replay.PackedOffset, kBodiesOffset);
+}
+
+TEST_F(CarriedSongLoad, TheCardHoldsTheDescribedSamples) {
+  LoadCarried(/*mute=*/false);
+  EXPECT_EQ(replay.DramAddress, kCardBytes);
+  std::vector<int> loaded;
+  for (int i = 0; i < kMaxSamples; ++i)
+    if (replay.SampleLength[i] != 0) loaded.push_back(i + 1);
+  EXPECT_EQ(loaded, std::vector<int>(std::begin(kLoaded), std::end(kLoaded)));
+  EXPECT_EQ(replay.SampleStart[0], 0u);
+  EXPECT_EQ(replay.SampleStart[2], kSample3Address);
+  for (const DescribedSample& want : {kSample1, kSample15}) {
+    const int i = want.number - 1;
+    EXPECT_EQ(replay.SampleLength[i], want.length) << "sample " << want.number;
+    EXPECT_EQ(replay.SampleLoopStart[i], want.loop_start) << "sample " << want.number;
+    EXPECT_EQ(replay.SampleLoopLength[i], want.loop_length) << "sample " << want.number;
+  }
+  for (int n : loaded) {
+    if (n != kSample15.number) {
+      EXPECT_EQ(replay.SampleLoopLength[n - 1], 2u) << "sample " << n << " loops";
+    }
+  }
 }
 
 TEST_F(CarriedSongLoad, WithSoundTheCardHoldsWhatThePackerPredicted) {
   LoadCarried(/*mute=*/false);
   // The packed bodies end exactly at the module's end.
-  EXPECT_EQ(replay.PackedOffset, ModuleDataSize);
+  EXPECT_EQ(replay.PackedOffset, kModuleDataSize);
   EXPECT_EQ(card_.dram.size(), replay.DramAddress);
 
   // Every byte the loader wrote is the one the packer's search predicted,
@@ -150,8 +110,8 @@ TEST_F(CarriedSongLoad, WithSoundTheCardHoldsWhatThePackerPredicted) {
 TEST_F(CarriedSongLoad, MuteReadsTheSongButLeavesTheCardAndTheSampleTablesEmpty) {
   LoadCarried(/*mute=*/true);
   EXPECT_TRUE(card_.dram.empty());
-  EXPECT_EQ(replay.SongLength, kCarriedSong.song_length);
-  EXPECT_EQ(replay.PackedOffset, kCarriedSong.bodies_offset);
+  EXPECT_EQ(replay.SongLength, kSongLength);
+  EXPECT_EQ(replay.PackedOffset, kBodiesOffset);
   for (int i = 0; i < kMaxSamples; ++i) {
     EXPECT_EQ(replay.SampleLength[i], 0);
     EXPECT_EQ(replay.SampleStart[i], 0u);

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,9 +65,12 @@ TEST(HeadlessRun, BannerDialogueAndClosingTextInOrder) {
   std::string first;
   std::getline(t, first);
   // Seconds, and hexadecimal as text a spreadsheet keeps (13h, not 13).
-  EXPECT_TRUE(
-      std::regex_match(first, std::regex("0\t0\\.014268\t03h\t[0-9a-f]{16}h\t0\t0\t0\t0\t64")))
-      << first;
+  // The hash's 16 hexadecimal digits stand between the fixed fields.
+  const std::string head = "0\t0.014268\t03h\t", tail = "h\t0\t0\t0\t0\t64";
+  ASSERT_EQ(first.size(), head.size() + 16 + tail.size()) << first;
+  EXPECT_EQ(first.substr(0, head.size()), head) << first;
+  EXPECT_EQ(first.substr(head.size() + 16), tail) << first;
+  EXPECT_EQ(first.find_first_not_of("0123456789abcdef", head.size()), head.size() + 16) << first;
 }
 
 TEST(HeadlessRun, AnswersMayComeFromStandardInput) {

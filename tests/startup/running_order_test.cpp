@@ -24,7 +24,7 @@ template <bool kEscTest>
 void StandInFrame() {
   g_parts.emplace_back();
   PartLog& log = g_parts.back();
-  log.script = show::CurrentScript;
+  log.script = show::text.CurrentScript;
   for (;;) {
     if (log.frames == 0) {
       const auto& dac = vk::CurrentMachine().vga().dac();
@@ -35,7 +35,7 @@ void StandInFrame() {
     }
     ++log.frames;
     show::WaitRetrace();
-    show::ShowFrame(show::WorkBuffer1);
+    show::ShowFrame(show::screen.WorkBuffer1);
     if (kEscTest && show::EscHeld()) return;
     ++show::clocks.PartClock;
     if (show::PartOver()) return;

@@ -113,7 +113,6 @@ struct Shown {
 
 struct DrivenRun {
   int code = -1;
-  int again_from = 0;  // the entry a jump back asked the program to start again from
   std::vector<Shown> shown;
   Played played;
   std::vector<Nanos> woke;  // host times the host woke from a sleep
@@ -162,10 +161,7 @@ DrivenRun RunDriven(const std::vector<std::string>& args,
     devices.shown = [&](const vk::Picture& p, Nanos at) {
       shown.push_back({p.number, p.time, at, vk::PictureHash(p)});
     };
-    int again_from = 0;
-    devices.jump_back = [&](int entry, const std::string&) { again_from = entry; };
     const int code = vk::RunWindow(*options, devices);
-    std::ofstream(Temp("again.txt")) << again_from;
     std::ofstream(Temp("woke.bin"), std::ios::binary)
         .write(reinterpret_cast<const char*>(time.sleeps().data()),
                static_cast<std::streamsize>(time.sleeps().size() * sizeof(Nanos)));
@@ -186,12 +182,10 @@ DrivenRun RunDriven(const std::vector<std::string>& args,
     _exit(code);
   }
   DrivenRun run;
-  std::remove(Temp("again.txt").c_str());
   std::remove(Temp("woke.bin").c_str());
   int status = 0;
   waitpid(child, &status, 0);
   run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.again_from = std::atoi(ReadAll(Temp("again.txt")).c_str());
   const std::string woke = ReadAll(Temp("woke.bin"));
   run.woke.resize(woke.size() / sizeof(Nanos));
   std::memcpy(run.woke.data(), woke.data(), run.woke.size() * sizeof(Nanos));
@@ -327,13 +321,16 @@ TEST(DrivenWindow, PauseFreezesVirtualTime) {
   EXPECT_EQ(b.played.underruns, 0);
 }
 
-// Page Down goes on to the next part: what is shown after the jump is what a
-// full run shows there, and the sound plays on without a gap. Page Up asks
-// for the program to start again at the part before.
-TEST(DrivenWindow, JumpsGoWhereAFullRunIs) {
+// Moving in time: Page Down goes on to the next part; Page Up, Home and the
+// left arrow run the show again in the same window, to the part before, this
+// part's start and five seconds back. Whatever is shown after each move is
+// what a full run shows there (each new run numbers its pictures from the
+// first again), and the sound plays on without running dry.
+TEST(DrivenWindow, MovesInTimeShowWhatAFullRunShows) {
   const std::string h_trace = Temp("h.tsv");
   ASSERT_EQ(RunHeadless("--type y --trace " + h_trace), 0);
   std::map<uint64_t, std::pair<uint64_t, int>> full;  // number: hash, entry
+  std::map<uint64_t, Nanos> full_time;
   std::istringstream rows(ReadAll(h_trace));
   std::string line;
   std::getline(rows, line);
@@ -346,22 +343,135 @@ TEST(DrivenWindow, JumpsGoWhereAFullRunIs) {
   const DrivenRun run = RunDriven({"--type", "y"}, [](DrivenTime& t) {
     t.At(2000 * kMs, [] { PushKey(SDLK_PAGEDOWN); });
     t.At(3000 * kMs, [] { PushKey(SDLK_PAGEUP); });
-    t.At(4000 * kMs, PushQuit);
+    t.At(4500 * kMs, [] { PushKey(SDLK_HOME); });
+    t.At(11000 * kMs, [] { PushKey(SDLK_LEFT); });
+    t.At(12000 * kMs, PushQuit);
   });
   ASSERT_EQ(run.code, 0);
-  int wrong = 0;
+  int wrong = 0, restarts = 0;
   std::vector<int> entries;
-  for (const Shown& s : run.shown) {
+  for (size_t i = 0; i < run.shown.size(); ++i) {
+    const Shown& s = run.shown[i];
     const auto it = full.find(s.number);
     ASSERT_NE(it, full.end()) << s.number;
     wrong += it->second.first != s.hash;
+    if (i > 0 && s.number < run.shown[i - 1].number) ++restarts;
     if (entries.empty() || entries.back() != it->second.second) entries.push_back(it->second.second);
   }
   EXPECT_EQ(wrong, 0) << "pictures unlike the full run's";
-  // The opening, then the swirl from its start.
-  EXPECT_EQ(entries, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(restarts, 3);
+  // The opening; the swirl from its start; the opening again (Page Up), and
+  // again (Home), then five seconds back from its seventh second.
+  EXPECT_EQ(entries, (std::vector<int>{0, 1, 2, 1}));
   EXPECT_EQ(run.played.underruns, 0);
-  EXPECT_EQ(run.again_from, 1);
+}
+
+// Every picture of a headless run's trace: number -> hash.
+std::map<uint64_t, uint64_t> TraceHashes(const std::string& rows_text) {
+  std::map<uint64_t, uint64_t> hashes;
+  std::istringstream rows(rows_text);
+  std::string line;
+  std::getline(rows, line);
+  while (std::getline(rows, line)) {
+    std::vector<std::string> f;
+    std::istringstream cells(line);
+    for (std::string c; std::getline(cells, c, '\t');) f.push_back(c);
+    hashes[std::stoull(f[0])] = std::stoull(f[3], nullptr, 16);
+  }
+  return hashes;
+}
+
+// A 4-channel module of one pattern at speed 6, half the carried song's
+// pace, so that the show's parts (timed by the song's rows) come out unlike
+// the carried song's pictures: a square wave on channel 1 every 4 rows.
+void WriteSlowModule(const std::string& path) {
+  std::string m(20, '\0');
+  m.replace(0, 4, "slow");
+  for (int i = 0; i < 31; ++i) {
+    std::string sample(30, '\0');
+    if (i == 0) {
+      sample[22] = 0, sample[23] = 16;  // 32 bytes, in words
+      sample[25] = 64;                  // volume
+      sample[27] = 0, sample[29] = 16;  // loops whole
+    } else {
+      sample[29] = 1;
+    }
+    m += sample;
+  }
+  m += '\x01';
+  m += '\x7F';
+  m += std::string(128, '\0');
+  m += "M.K.";
+  std::string pattern(64 * 4 * 4, '\0');
+  pattern[2] = 0x0F, pattern[3] = 6;  // row 0: speed 6
+  for (int row = 0; row < 64; row += 4) {
+    char* cell = &pattern[static_cast<size_t>(row) * 16];
+    cell[0] = 0x11, cell[1] = static_cast<char>(0xAC);  // sample 1, period 428
+  }
+  m += pattern;
+  for (int i = 0; i < 32; ++i) m += static_cast<char>(i < 16 ? 100 : -100);
+  std::ofstream(path, std::ios::binary) << m;
+}
+
+void PushDrop(const std::string& path) {
+  SDL_Event e{};
+  e.type = SDL_DROPFILE;
+  e.drop.file = SDL_strdup(path.c_str());
+  SDL_PushEvent(&e);
+}
+
+// A module dropped on the window plays from the start with the show, in the
+// same window, as --module plays it; a file that is no module changes nothing.
+TEST(DrivenWindow, DroppedModulePlaysFromTheStart) {
+  static const std::string module = Temp("slow.mod");
+  static const std::string not_module = std::string(VK_SOURCE_DIR) + "/README.md";
+  WriteSlowModule(module);
+  const std::string carried = Temp("c.tsv"), with_module = Temp("m.tsv");
+  ASSERT_EQ(RunHeadless("--type y --trace " + carried), 0);
+  ASSERT_EQ(RunHeadless("--type y --module " + module + " --trace " + with_module), 0);
+  const auto carried_hashes = TraceHashes(ReadAll(carried));
+  const auto module_hashes = TraceHashes(ReadAll(with_module));
+  const DrivenRun run = RunDriven({"--type", "y"}, [](DrivenTime& t) {
+    t.At(1000 * kMs, [] { PushDrop(not_module); });
+    t.At(2000 * kMs, [] { PushDrop(module); });
+    t.At(4000 * kMs, PushQuit);
+  });
+  ASSERT_EQ(run.code, 0);
+  int restarts = 0, wrong = 0, after = 0;
+  for (size_t i = 0; i < run.shown.size(); ++i) {
+    const Shown& s = run.shown[i];
+    if (i > 0 && s.number < run.shown[i - 1].number) ++restarts;
+    const auto& hashes = restarts ? module_hashes : carried_hashes;
+    const auto it = hashes.find(s.number);
+    ASSERT_NE(it, hashes.end()) << s.number;
+    wrong += it->second != s.hash;
+    after += restarts > 0;
+  }
+  int alike = 0;  // the module's run is not the carried song's
+  for (const auto& [number, hash] : module_hashes) alike += carried_hashes.count(number) && carried_hashes.at(number) == hash;
+  EXPECT_LT(alike, static_cast<int>(module_hashes.size()) * 9 / 10);
+  EXPECT_EQ(restarts, 1);
+  EXPECT_GT(after, 60);  // the second run was shown, from its first picture on
+  EXPECT_EQ(wrong, 0);
+}
+
+// --loop: the show plays again from where it began, in the same window,
+// until the window is closed; each run shows what the first showed.
+TEST(DrivenWindow, LoopPlaysTheShowAgainFromWhereItBegan) {
+  const DrivenRun run =
+      RunDriven({"--type", "y", "--start-entry", "7", "--loop", "--scale", "1"},
+                [](DrivenTime& t) { t.At(18'000 * kMs, PushQuit); });
+  ASSERT_EQ(run.code, 0);
+  std::vector<size_t> starts = {0};
+  for (size_t i = 1; i < run.shown.size(); ++i)
+    if (run.shown[i].number < run.shown[i - 1].number) starts.push_back(i);
+  // Entry 7 and the closing screen last about 16 s: the show again by 18 s.
+  ASSERT_EQ(starts.size(), 2u);
+  for (const size_t start : starts) {
+    EXPECT_EQ(run.shown[start].number, run.shown[0].number);
+    EXPECT_EQ(run.shown[start].hash, run.shown[0].hash);
+    EXPECT_EQ(run.shown[start + 100].hash, run.shown[100].hash);
+  }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 page 437 order, 16 bytes each, top row first, bit 7 the leftmost pixel.
 
 Deterministic: the same font file gives the same output bytes.
-usage: make_console_font.py [PSF_GZ] > data/console_font.inc
+usage: make_console_font.py [PSF_GZ] > platform/vga_font.inc
 """
 import gzip
 import sys

@@ -10,7 +10,8 @@ After changing data/song.txt: build/tools/song/compose_song data/song.txt
 data/song.mod --pack data/ModuleData.bin, rebuild the program, run this.
 
 Runs the program once (--wav, --music-trace, --trace), then prints:
-  - per running-order entry: length, RMS and peak level, loudness (LUFS);
+  - per running-order entry: length, RMS and peak level, loudness (LUFS),
+    its loudest and quietest 3 s (short-term loudness);
   - the whole show: integrated loudness (BS.1770 K-weighting, gated),
     loudness range (EBU 3342), sample and true peak (4x oversampled),
     clipped samples and the mix's DC;
@@ -37,6 +38,7 @@ import tempfile
 import numpy as np
 
 RATE = 44100
+LATE_FROM_S = 15.8  # the depth tunnel's start: the show's second half, for its loudness range
 MIN_TICKS = 3  # a note sounds for a row (3 ticks) at least; fewer is a slide passing by
 NOTE_NAMES = ["C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"]
 DELTA_TABLE = [0, 1, 2, 4, 8, 16, 32, 64, 3, -64, -32, -16, -8, -4, -2, -1]
@@ -219,6 +221,17 @@ def true_peak(x):
     return peak
 
 
+def band_share(x, rate, low, high):
+    """The energy between low and high (Hz) against the whole, in dB, both
+    channels together."""
+    power = np.zeros(len(x) // 2 + 1)
+    for c in range(x.shape[1]):
+        power += np.abs(np.fft.rfft(x[:, c])) ** 2
+    f = np.fft.rfftfreq(len(x), 1 / rate)
+    band = power[(f >= low) & (f < high)].sum()
+    return 10 * math.log10(band / power.sum()) if band > 0 else -math.inf
+
+
 def db(v):
     return 20 * math.log10(v) if v > 0 else -math.inf
 
@@ -274,7 +287,7 @@ def main():
             spans[e] = (min(a, t), max(b, t))
     ends = sorted(spans.items())
     closing_start = ends[-1][1][1] if ends else 0.0
-    print("entry   from      s    RMS dBFS  peak dBFS   LUFS   max short-term")
+    print("entry   from      s    RMS dBFS  peak dBFS   LUFS   short-term max   min")
     bounds = []
     for i, (e, (a, _)) in enumerate(ends):
         b = ends[i + 1][1][0] if i + 1 < len(ends) else closing_start
@@ -286,13 +299,15 @@ def main():
         rms = math.sqrt(float((seg ** 2).mean())) if len(seg) else 0
         st = lufs(block_powers(kseg, rate, 3.0)) if len(seg) > 3 * rate else np.array([-math.inf])
         print(f"{name:>5} {a:7.2f} {b - a:6.2f}   {db(rms):7.1f}   {db(float(np.abs(seg).max())):7.1f}"
-              f"   {integrated(kseg, rate):6.1f}   {float(st.max()):6.1f}")
+              f"   {integrated(kseg, rate):6.1f}   {float(st.max()):12.1f} {float(st.min()):6.1f}")
 
     lra, _ = loudness_range(kx, rate)
+    lra_late, _ = loudness_range(kx[int(LATE_FROM_S * rate):], rate)
     tp = true_peak(x)
     clipped = int((np.abs(x) >= 32767 / 32768).sum())
     print(f"\nwhole show: {len(x) / rate:.2f} s, integrated {integrated(kx, rate):.1f} LUFS, "
-          f"loudness range {lra:.1f} LU")
+          f"loudness range {lra:.1f} LU ({lra_late:.1f} LU from {LATE_FROM_S} s on)")
+    print(f"  8-16 kHz band {band_share(x, rate, 8000, 16000):.1f} dB of the whole")
     print(f"  sample peak {db(float(np.abs(x).max())):.2f} dBFS, true peak {db(tp):.2f} dBTP, "
           f"{clipped} clipped samples, DC {x[:, 0].mean() * 128:+.3f} / {x[:, 1].mean() * 128:+.3f}"
           " (of +-128)")

@@ -6,16 +6,18 @@
 #include <set>
 #include <sstream>
 
+#include "tools/modpack/delta_codec.h"
+
 namespace song {
 namespace {
 
 // Every key an instrument may use, so that a misspelt one is an error.
 const std::set<std::string> kKeys = {
-    "rate",       "wave",       "freq",        "voices", "detune",      "pw",       "wave2",
-    "ratio2",     "level2",     "chord",       "pitch",  "pitch_time",  "attack",   "hold",
-    "decay",      "sustain",    "release",     "noise",  "noise_decay", "noise_hp", "filter",
-    "cutoff",     "cutoff_end", "cutoff_time", "res",    "drive",       "peak",     "seed",
-    "tone_decay", "reverse",    "swell",       "poles"};
+    "rate",       "wave",       "freq",        "voices", "detune",      "pw",         "wave2",
+    "ratio2",     "level2",     "chord",       "pitch",  "pitch_time",  "attack",     "hold",
+    "decay",      "sustain",    "release",     "noise",  "noise_decay", "noise_hp",   "filter",
+    "cutoff",     "cutoff_end", "cutoff_time", "res",    "drive",       "peak",       "seed",
+    "tone_decay", "reverse",    "swell",       "poles",  "steps",       "post_cutoff"};
 
 class Reader {
  public:
@@ -125,8 +127,10 @@ struct Voice {
   double cutoff, res, cutoff_end, cutoff_time;
   int poles;  // 2 or 4: one filter or two in a row
   double drive, peak;
-  double swell;  // slow rise of the level over the whole sample
+  double post_cutoff;  // a low-pass after the saturation (0: none)
+  double swell;        // slow rise of the level over the whole sample
   bool reverse;
+  bool steps;  // the body in the packed form's own steps (see InDecoderSteps)
   uint32_t seed;
 };
 
@@ -167,9 +171,11 @@ bool ReadVoice(const Params& params, Voice& v, std::string& error) {
   v.cutoff_time = r.Num("cutoff_time", 0.1);
   v.poles = int(r.Num("poles", 2));
   v.drive = r.Num("drive", 0.0);
+  v.post_cutoff = r.Num("post_cutoff", 0.0);
   v.peak = r.Num("peak", 0.95);
   v.swell = r.Num("swell", 0.0);
   v.reverse = r.Num("reverse", 0.0) != 0.0;
+  v.steps = r.Num("steps", 0.0) != 0.0;
   v.seed = uint32_t(r.Num("seed", 1));
   v.filter_kind = 0;
   if (filter == "lp")
@@ -266,9 +272,34 @@ std::vector<double> Render(const Voice& v, Oscillators& osc, Noise& rng, size_t 
   return x;
 }
 
+// The drive's tanh makes harmonics far above the sample's rate; at that rate
+// they would fold back as inharmonic whistles. So it runs at eight times the
+// rate, and a six-pole low-pass at 0.4 of the rate keeps only what the
+// sample can hold.
+void Drive(std::vector<double>& x, const Voice& v) {
+  constexpr int kOver = 8;
+  const double norm = std::tanh(v.drive), fast = v.rate * kOver, cut = 0.4 * v.rate;
+  Filter a, b, c;
+  double prev = 0.0;
+  for (double& s : x) {
+    double out = 0.0;
+    for (int k = 1; k <= kOver; ++k) {
+      const double d = std::tanh(v.drive * (prev + (s - prev) * k / kOver)) / norm;
+      out = c.Run(b.Run(a.Run(d, cut, fast, 0.0, 1), cut, fast, 0.0, 1), cut, fast, 0.0, 1);
+    }
+    prev = s;
+    s = out;
+  }
+}
+
 void Saturate(std::vector<double>& x, const Voice& v) {
-  if (v.drive > 0)
-    for (double& s : x) s = std::tanh(v.drive * s) / std::tanh(v.drive);
+  if (v.drive > 0) Drive(x, v);
+  // A hard drive squares the wave off, denser but with edges the 4-bit
+  // deltas cannot follow; a low-pass after it rounds them again.
+  if (v.post_cutoff > 0) {
+    Filter f;
+    for (double& s : x) s = f.Run(s, v.post_cutoff, v.rate, 0.0, 1);
+  }
   // Saturation bends an uneven wave off centre: a one-pole blocker (about
   // 10 Hz) keeps every sound centred on zero.
   double dc = 0.0;
@@ -310,6 +341,16 @@ void Quantise(const std::vector<double>& x, double peak, std::vector<int8_t>& ou
     out[i] = static_cast<int8_t>(std::clamp(std::lround(x[i] * gain), -127L, 127L));
 }
 
+// A noise whose energy lies near the top of its rate moves too far from one
+// byte to the next for the 4-bit deltas to follow (its packing would lose
+// most of its detail, about 8 dB of noise under the sound). Made in the
+// deltas' own steps instead (the sequence of steps nearest the sound), the
+// body is a noise of the same spectrum that packs without loss. For noises
+// only: a tone made so would carry that 8 dB of grit.
+void InDecoderSteps(std::vector<int8_t>& body) {
+  body = modpack::RunCodes(modpack::SearchCodes(body));
+}
+
 }  // namespace
 
 bool Synthesise(const SampleRecipe& recipe, std::vector<int8_t>& out, std::string& error) {
@@ -322,6 +363,7 @@ bool Synthesise(const SampleRecipe& recipe, std::vector<int8_t>& out, std::strin
   if (v.reverse) std::reverse(x.begin(), x.end());
   SealEnds(x, recipe, v);
   Quantise(x, v.peak, out);
+  if (v.steps) InDecoderSteps(out);
   return true;
 }
 

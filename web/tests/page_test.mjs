@@ -1,6 +1,6 @@
-// The page in headless Chromium against the native program: the same trace,
-// the same pixels after the page's scaling, the same sound, and the keys
-// and options a person uses.
+// The page in headless Chromium (or Firefox: VK_BROWSER=firefox) against the
+// native program: the same trace, the same pixels after the page's scaling,
+// the same sound, and the keys and options a person uses.
 //   VK_NATIVE=build/vornalisk VK_PAGE_DIR=build-web node --test web/tests/page_test.mjs
 import {after, before, test} from 'node:test';
 import assert from 'node:assert/strict';
@@ -9,18 +9,25 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import {launch, serve} from './browser.mjs';
+import {browserName, launch, serve} from './browser.mjs';
 
 const native = path.resolve(process.env.VK_NATIVE || 'build/vornalisk');
 const pageDir = path.resolve(process.env.VK_PAGE_DIR || 'build-web');
 const kPictures = 400;      // the trace compared: the first pictures, text and tunnel
 const kSoundSeconds = 5;    // the sound compared
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vk-page-test-'));
+const downloads = path.join(work, 'downloads');
+fs.mkdirSync(downloads);
 let server, browser;
 
 // The native program's run with these options, stopped (SIGTERM) once it
-// has written `pictures` frames.
-async function nativeReference(name, options, pictures) {
+// has written `pictures` frames; made once for each name.
+const references = new Map();
+function nativeReference(name, options, pictures) {
+  if (!references.has(name)) references.set(name, runNative(name, options, pictures));
+  return references.get(name);
+}
+async function runNative(name, options, pictures) {
   const dir = path.join(work, name), frames = path.join(dir, 'frames');
   fs.mkdirSync(dir);
   const env = {...process.env};
@@ -43,7 +50,7 @@ async function nativeReference(name, options, pictures) {
   };
 }
 
-// 8-bit RGB or paletted PNG, not interlaced, to RGB bytes.
+// 8-bit RGB, RGBA or paletted PNG, not interlaced, to RGB bytes.
 function decodePng(file) {
   let width = 0, height = 0, type = 0, palette = null;
   const idat = [];
@@ -58,7 +65,7 @@ function decodePng(file) {
     else if (kind === 'IDAT') idat.push(data);
     at += 12 + length;
   }
-  const bpp = type === 2 ? 3 : 1;
+  const bpp = {2: 3, 6: 4}[type] ?? 1;
   const raw = zlib.inflateSync(Buffer.concat(idat));
   const stride = width * bpp, rows = Buffer.alloc(stride * height);
   for (let y = 0; y < height; ++y) {
@@ -74,14 +81,21 @@ function decodePng(file) {
     }
   }
   if (type === 2) return {width, height, rgb: rows};
+  if (type === 6) {
+    const rgb = Buffer.alloc(width * height * 3);
+    for (let i = 0; i < width * height; ++i) rows.copy(rgb, i * 3, i * 4, i * 4 + 3);
+    return {width, height, rgb};
+  }
   const rgb = Buffer.alloc(width * height * 3);
   for (let i = 0; i < width * height; ++i) palette.copy(rgb, i * 3, rows[i] * 3, rows[i] * 3 + 3);
   return {width, height, rgb};
 }
 
-async function openPage(query, {recordSeconds = 0} = {}) {
+// `prepare` runs in the page before its own scripts.
+async function openPage(query, {recordSeconds = 0, prepare = null} = {}) {
   const page = await browser.newPage();
   await page.setViewport({width: 1024, height: 768});
+  if (prepare) await page.evaluateOnNewDocument(prepare);
   if (recordSeconds)
     await page.evaluateOnNewDocument((s) => { window.vornaliskRecordSeconds = s; }, recordSeconds);
   await page.goto(server.url + query);
@@ -90,11 +104,12 @@ async function openPage(query, {recordSeconds = 0} = {}) {
 
 // The picture on the canvas, taken back to 320 x 200 RGB, with how many
 // canvas pixels differ from the one their block was enlarged from.
-function grabCanvas() {
-  const page = window.vornalisk, canvas = document.getElementById('screen');
-  const [fx, fy] = page.scale;
+async function grabCanvas() {
+  const grab = await window.vornalisk.grab();
+  if (!grab) return {number: -1, width: 0};
+  const {data, scale: [fx, fy]} = grab;
+  const canvas = {width: grab.width, height: grab.height};
   const w = canvas.width / fx, h = canvas.height / fy;
-  const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
   const rgb = new Uint8Array(w * h * 3);
   let strays = 0;
   for (let y = 0; y < canvas.height; ++y) {
@@ -111,7 +126,7 @@ function grabCanvas() {
   let binary = '';
   for (let i = 0; i < rgb.length; i += 8192)
     binary += String.fromCharCode.apply(null, rgb.subarray(i, i + 8192));
-  return {number: page.drawn, width: w, height: h, scale: page.scale, strays, rgb: btoa(binary)};
+  return {number: grab.number, width: w, height: h, scale: grab.scale, strays, rgb: btoa(binary)};
 }
 
 function until(page, predicate, arg, timeout = 60000) {
@@ -120,7 +135,7 @@ function until(page, predicate, arg, timeout = 60000) {
 
 before(async () => {
   server = await serve(pageDir);
-  ({browser} = await launch());
+  ({browser} = await launch({downloads}));
 });
 
 after(async () => {
@@ -232,6 +247,8 @@ test('P pauses the show, and so does hiding its tab; each goes on after', async 
   await page.keyboard.press('p');
   assert.ok(await stays() > 10, 'the show did not go on after P');
 
+  // Headless Firefox keeps every tab visible: the hidden tab is Chromium's to show.
+  if (browserName === 'firefox') return page.close();
   const other = await browser.newPage();
   await other.bringToFront();
   assert.equal(await page.evaluate(() => document.hidden), true);
@@ -249,8 +266,8 @@ test('a bad option in the address shows the program\'s own message and nothing s
   child.stderr.on('data', (d) => { stderr += d; });
   await new Promise((resolve) => child.on('exit', resolve));
 
+  // The options are checked before the click: the card says what is wrong.
   const page = await openPage('?loudness=11');
-  await page.click('#start');
   await until(page, () => vornalisk.state === 'error');
   const {message, trace, drawn} = await page.evaluate(
       () => ({message: vornalisk.message, trace: vornalisk.trace.length, drawn: vornalisk.drawn}));
@@ -258,4 +275,172 @@ test('a bad option in the address shows the program\'s own message and nothing s
   assert.equal(message, stderr.trim());
   assert.equal(trace, 0);
   assert.equal(drawn, -1);
+});
+
+// However the sound fails (no device, a context that stays suspended and
+// whose resume never settles, a worklet that does not load), the show runs
+// silent, timed by the clock, with the native program's line about it, and
+// shows what the native program does.
+test('without sound the show runs silent and says so in one line', async () => {
+  const failures = {
+    'no device': () => {
+      window.AudioContext = class { constructor() { throw new Error('no device here'); } };
+    },
+    'a context that never starts': () => {
+      const Real = window.AudioContext;
+      window.AudioContext = class extends Real {
+        constructor(o) { super(o); super.suspend(); }
+        resume() { return new Promise(() => {}); }
+      };
+    },
+    'a worklet that fails': () => {
+      AudioWorklet.prototype.addModule = () => Promise.reject(new Error('no worklet'));
+    },
+  };
+  const kShown = 60;
+  const reference = await nativeReference('start', ['--type', 'y'], kPictures + 70);
+  for (const [name, prepare] of Object.entries(failures)) {
+    const page = await openPage('?type=y', {prepare});
+    await page.click('#start');
+    await until(page, (n) => vornalisk.trace.length > n, kShown);
+    const {trace, notice, state} = await page.evaluate(
+        () => ({trace: vornalisk.trace, notice: vornalisk.notice, state: vornalisk.state}));
+    await page.close();
+    assert.equal(state, 'running', name);
+    assert.match(notice, /^vornalisk: no sound device could be opened \(.+\); the show runs silent, timed by the clock$/, name);
+    assert.deepEqual(trace.slice(0, kShown + 1), reference.trace.slice(0, kShown + 1), name);
+  }
+});
+
+// A phone: the plain address's dialogue answered by tapping its buttons,
+// the controls shown by a touch, the picture across the width held upright
+// and down the height turned.
+test('on a phone the dialogue is tapped and the picture fills the screen', async () => {
+  const page = await browser.newPage();
+  await page.setViewport({width: 390, height: 844, isMobile: true, hasTouch: true});
+  await page.goto(server.url);
+  await page.tap('#start');
+  await until(page, () => !document.getElementById('answers').hidden);
+  const labels = await page.$$eval('#answers button', (b) => b.map((e) => e.textContent));
+  assert.deepEqual(labels, ['Yes', 'No', 'Change']);
+  await page.tap('#answers button:first-child');
+  await until(page, () => vornalisk.trace.some((l) => l.split('\t')[2] === '13h'));
+  assert.equal(await page.$eval('#answers', (e) => e.hidden), true, 'the answers stay after the dialogue');
+  assert.match(await page.evaluate(() => vornalisk.console), /\(Yes\/No\/Change\) y/);
+  await page.touchscreen.tap(200, 700);
+  await new Promise((r) => setTimeout(r, 500));  // the controls fade in
+  assert.ok(Number(await page.$eval('#controls', (e) => getComputedStyle(e).opacity)) > 0.5,
+            'a touch does not show the controls');
+  const box = () => page.$eval('#screen', (e) => [e.clientWidth, e.clientHeight]);
+  assert.deepEqual(await box(), [390, 292]);
+  await page.setViewport({width: 844, height: 390, isMobile: true, hasTouch: true});
+  await until(page, () => document.getElementById('screen').clientHeight === 390, undefined, 5000);
+  assert.deepEqual(await box(), [520, 390]);
+  await page.close();
+});
+
+test('the port prompt offers its digits and the choice reaches the program', async () => {
+  const page = await openPage('');
+  await page.click('#start');
+  await until(page, () => !document.getElementById('answers').hidden);
+  await page.click('#answers button:nth-child(3)');  // Change
+  await until(page, () => vornalisk.console.endsWith('for mute: '));
+  await until(page, () => document.querySelectorAll('#answers button').length === 7);
+  await page.click('#answers button:first-child');  // 0: mute
+  await until(page, () => vornalisk.trace.some((l) => l.split('\t')[2] === '13h'));
+  assert.match(await page.evaluate(() => vornalisk.console), /for mute: 0/);
+  await page.close();
+});
+
+// Page Down runs the show again from the next part, as the native program
+// started there does; the address follows; F12 saves the exact picture.
+test('Page Down goes to the next part, the address follows, F12 saves the picture', async () => {
+  const kShown = 80;
+  const reference = await nativeReference('entry2', ['--type', 'y', '--start-entry', '2'],
+                                          kShown + 70);
+  const page = await openPage('');
+  await page.click('#start');
+  await until(page, () => !document.getElementById('answers').hidden);
+  await page.keyboard.press('y');
+  await until(page, () => vornalisk.trace.some((l) => l.split('\t')[4] === '1'));
+  await page.keyboard.press('PageDown');
+  await until(page, (n) => vornalisk.trace.length > n && vornalisk.trace[1].split('\t')[4] === '2',
+              kShown);
+  const trace = await page.evaluate(() => vornalisk.trace);
+  assert.deepEqual(trace.slice(0, kShown + 1), reference.trace.slice(0, kShown + 1));
+  const query = new URL(page.url()).searchParams;
+  assert.equal(query.get('start-entry'), '2');
+  assert.equal(query.get('type'), 'y');
+  await page.keyboard.press('F12');
+  const pngs = () => fs.existsSync(downloads) ? fs.readdirSync(downloads).filter((f) => f.endsWith('.png')) : [];
+  for (let i = 0; i < 100 && pngs().length === 0; ++i) await new Promise((r) => setTimeout(r, 50));
+  await page.close();
+  assert.equal(pngs().length, 1, 'no screenshot was saved');
+  const number = Number(pngs()[0].match(/(\d+)\.png$/)[1]);
+  const shot = decodePng(fs.readFileSync(path.join(downloads, pngs()[0])));
+  assert.deepEqual([shot.width, shot.height], [320, 200]);
+  assert.ok(shot.rgb.equals(reference.frame(number).rgb), `screenshot ${number} differs from the native frame`);
+});
+
+// The visitor's module, picked on the card, plays as --module plays it; one
+// that is no module, given during the show, is refused with the program's line.
+test('a module of the visitor\'s own plays as --module does, and a wrong one is refused', async () => {
+  const kShown = 120, kSeconds = 3;
+  const song = path.resolve('data/song.mod');
+  // Its pictures reach well past the sound compared (the WAV is cut where the run is stopped).
+  const reference = await nativeReference('module', ['--type', 'y', '--module', song], kShown + 210);
+  const page = await openPage('?type=y', {recordSeconds: kSeconds});
+  await (await page.$('#module-file')).uploadFile(song);
+  await until(page, () => document.getElementById('module-name').textContent !== '');
+  await page.click('#start h1');
+  await until(page, (n) => vornalisk.trace.length > n && vornalisk.audioFrames >= 3 * 44100, kShown);
+  const {trace, audio} = await page.evaluate(() => {
+    let binary = '';
+    const bytes = new Uint8Array(vornalisk.audio.buffer, 0, vornalisk.audioFrames * 4);
+    for (let i = 0; i < bytes.length; i += 8192)
+      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+    return {trace: vornalisk.trace, audio: btoa(binary)};
+  });
+  assert.deepEqual(trace.slice(0, kShown + 1), reference.trace.slice(0, kShown + 1));
+  const samples = Buffer.from(audio, 'base64');
+  assert.ok(samples.equals(reference.wav.subarray(44, 44 + samples.length)),
+            'the module\'s sound differs from the native program\'s');
+
+  const dir = path.join(work, 'not-a-module');
+  fs.mkdirSync(dir);
+  fs.writeFileSync(path.join(dir, 'notes.mod'), 'these are notes, not a module\n');
+  const child = spawn(native, ['--headless', '--type', 'y', '--module', 'notes.mod'],
+                      {cwd: dir, stdio: ['ignore', 'ignore', 'pipe']});
+  let stderr = '';
+  child.stderr.on('data', (d) => { stderr += d; });
+  await new Promise((resolve) => child.on('exit', resolve));
+  await (await page.$('#module-file')).uploadFile(path.join(dir, 'notes.mod'));
+  await until(page, () => vornalisk.state === 'error');
+  assert.equal(await page.evaluate(() => vornalisk.message), stderr.trim());
+  await page.close();
+});
+
+// The card's part list is the program's running order; a part chosen there
+// starts the show as --start-entry does.
+test('the part list starts the show at the part chosen', async () => {
+  const kShown = 100;
+  const table = await new Promise((resolve) => {
+    const child = spawn(native, ['--list-parts'], {stdio: ['ignore', 'pipe', 'ignore']});
+    let out = '';
+    child.stdout.on('data', (d) => { out += d; });
+    child.on('exit', () => resolve(out));
+  });
+  const names = table.split('\n').map((l) => l.trim().split(/\s+/)).filter((c) => /^\d+$/.test(c[0]))
+      .map((c) => `${c[0]} ${c[1]}`);
+  const reference = await nativeReference('entry4', ['--type', 'y', '--start-entry', '4'], 370);
+  const page = await openPage('?type=y');
+  await page.click('#parts-pick');
+  await until(page, () => document.querySelectorAll('#parts button').length > 0);
+  const offered = await page.$$eval('#parts button', (b) => b.map((e) => e.textContent));
+  assert.deepEqual(offered.map((t) => t.split(' ').slice(0, 2).join(' ')), names);
+  await page.click('#parts button:nth-child(4)');
+  await until(page, (n) => vornalisk.trace.length > n, kShown);
+  const trace = await page.evaluate(() => vornalisk.trace);
+  await page.close();
+  assert.deepEqual(trace.slice(0, kShown + 1), reference.trace.slice(0, kShown + 1));
 });

@@ -1,6 +1,9 @@
 // The window host: the window's icon and the sound device.
 #include "frontend/hosts/window/window.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -19,7 +22,13 @@ class SdlSound final : public SoundOut {
     want.channels = 2;
     want.samples = kDeviceFrames;
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (!device) return nullptr;
+    if (!device) {
+      // Nor does the driver go on looking for devices (and saying so) later.
+      const std::string why = SDL_GetError();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      SDL_SetError("%s", why.c_str());
+      return nullptr;
+    }
     return std::unique_ptr<SoundOut>(new SdlSound(device, have.samples ? have.samples : kDeviceFrames));
   }
   ~SdlSound() override { SDL_CloseAudioDevice(device_); }
@@ -52,6 +61,23 @@ bool NoRealDisplay() {
   return !asked || name != asked;
 }
 
+LibrariesQuiet::LibrariesQuiet(bool keep) {
+  if (keep) return;
+  std::fflush(stderr);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) return;
+  saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (saved_ >= 0) dup2(null, STDERR_FILENO);
+  close(null);
+}
+
+LibrariesQuiet::~LibrariesQuiet() {
+  if (saved_ < 0) return;
+  std::fflush(stderr);
+  dup2(saved_, STDERR_FILENO);
+  close(saved_);
+}
+
 void WindowHost::SetIcon() {
   constexpr int kSize = 32;
   SDL_Surface* icon =
@@ -75,12 +101,18 @@ void WindowHost::SetIcon() {
 }
 
 void WindowHost::OpenSound() {
-  sound_ = devices_.open_sound ? devices_.open_sound() : OpenSdlSound();
-  if (!sound_)
-    std::fprintf(stderr,
-                 "vornalisk: no sound device could be opened (%s); the show runs silent, timed "
-                 "by the clock\n",
-                 devices_.open_sound ? "none given" : SDL_GetError());
+  if (devices_.open_sound) {
+    sound_ = devices_.open_sound();
+  } else {
+    const LibrariesQuiet quiet(options_.verbose);
+    sound_ = OpenSdlSound();
+  }
+  if (sound_) return;
+  std::fprintf(stderr,
+               "vornalisk: no sound device could be opened; the show runs silent, timed by the "
+               "clock\n");
+  if (options_.verbose && !devices_.open_sound)
+    std::fprintf(stderr, "vornalisk: SDL says: %s\n", SDL_GetError());
 }
 
 }  // namespace vk

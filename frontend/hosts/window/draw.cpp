@@ -45,7 +45,8 @@ void WindowHost::Draw(const KeptPicture& kept) {
     if (sharp_from_ == which) sharp_from_ = -1;
   }
   const bool message = time_->Now() < message_until_;
-  if (changed || which != presented_ || redraw_ || osd_ || message) {
+  if (changed || which != presented_ || redraw_ || osd_ || message || help_ || paused_ ||
+      options_.music_only) {
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     const Area area = FitArea(ow, oh, options_.aspect);
@@ -57,7 +58,7 @@ void WindowHost::Draw(const KeptPicture& kept) {
       SDL_RenderClear(renderer_);
     }
     SDL_RenderCopy(renderer_, scaled, nullptr, &dst);
-    DrawOsd(kept, area);
+    DrawOsd(area);
     SDL_RenderPresent(renderer_);
     presented_ = which;
   }
@@ -105,7 +106,8 @@ SDL_Texture* WindowHost::Scaled(int which, int w, int h, const Area& area) {
 void WindowHost::TexturesLost(bool all) {
   sharp_from_ = -1;
   if (all) {
-    for (SDL_Texture** t : {&sources_[0], &sources_[1], &sharp_, &osd_texture_}) {
+    for (SDL_Texture** t : {&sources_[0], &sources_[1], &sharp_, &osd_texture_, &help_texture_,
+                              &song_texture_}) {
       if (*t) SDL_DestroyTexture(*t);
       *t = nullptr;
     }

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "frontend/hosts/parts.h"
+#include "frontend/hosts/host_error.h"
+#include "frontend/module/module_file.h"
 #include "frontend/hosts/window/window_manager.h"
 #include "platform/keyboard.h"
 
@@ -64,6 +66,13 @@ void WindowHost::Pump(Machine& machine) {
       case SDL_KEYUP:
         Key(machine, e.key);
         break;
+      case SDL_DROPFILE:
+        Dropped(e.drop.file);
+        SDL_free(e.drop.file);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT) Click(e.button.x, e.button.y);
+        break;
       default:
         break;
     }
@@ -100,6 +109,13 @@ void WindowHost::Key(Machine& machine, const SDL_KeyboardEvent& e) {
     if (down && !e.repeat) TogglePause();
     return;
   }
+  if (k == SDLK_F1 || k == SDLK_h) {
+    if (down && !e.repeat) {
+      help_ = !help_;
+      redraw_ = true;
+    }
+    return;
+  }
   if (k == SDLK_q) {
     if (down) throw WindowClosed{};  // Q, and Ctrl+Q
     return;
@@ -107,6 +123,17 @@ void WindowHost::Key(Machine& machine, const SDL_KeyboardEvent& e) {
   if (k == SDLK_PLUS || k == SDLK_EQUALS || k == SDLK_KP_PLUS || k == SDLK_MINUS ||
       k == SDLK_KP_MINUS) {
     if (down) ChangeVolume(k == SDLK_MINUS || k == SDLK_KP_MINUS ? -10 : 10);
+    return;
+  }
+  if (k == SDLK_HOME || k == SDLK_LEFT || k == SDLK_RIGHT) {
+    if (!down) return;
+    if (k == SDLK_HOME) {
+      if (!e.repeat && entry_ >= 1) MoveTo(StartPoint(entry_), true);
+    } else if (entry_ >= 1) {
+      const Nanos now = ShownShowTime();
+      const Nanos to = std::max<Nanos>(0, now + (k == SDLK_LEFT ? -kSeekStep : kSeekStep));
+      MoveTo(StartPoint::AtTime(to), to < now);
+    }
     return;
   }
   if (k == SDLK_m || k == SDLK_o || k == SDLK_PAGEDOWN || k == SDLK_PAGEUP) {
@@ -137,21 +164,50 @@ void WindowHost::ChangeVolume(int step) {
 }
 
 void WindowHost::Jump(int by) {
-  if (entry_ < 1 || !start_.reached()) return;  // the show has not begun, or is on its way
-  if (capture_->writing()) {
-    Say("no jumps while files are written");
-    return;
-  }
+  if (entry_ < 1) return;  // the show has not begun
   const int to = entry_ + by;
   if (to > kPartCount) {
     Say("the last part");
     return;
   }
-  if (by < 0) throw JumpBack{std::max(to, 1)};
-  start_ = StartPoint(to);
+  MoveTo(StartPoint(std::max(to, 1)), by < 0);
+}
+
+void WindowHost::MoveTo(const StartPoint& to, bool behind) {
+  if (!start_.reached()) return;  // on its way already
+  if (capture_->writing() || AsksForFiles(options_)) {
+    Say("no moving in time while files are written");
+    return;
+  }
+  if (behind) throw MoveBack{to, {}};
+  start_ = to;
   started_ = false;
   for (KeptPicture& k : kept_) k.valid = false;
   UpdateTitle();
+}
+
+Nanos WindowHost::ShownShowTime() const {
+  const KeptPicture* shown = Shown();
+  return shown ? shown->time - waited_ : 0;
+}
+
+void WindowHost::Click(int x, int y) {
+  if (!osd_ || bar_.w <= 0 || entry_ < 1) return;
+  // Events come in the window's units; the bar was drawn in the renderer's pixels.
+  int ww = 0, wh = 0, ow = 0, oh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  if (ww > 0 && wh > 0) {
+    x = static_cast<int>(static_cast<int64_t>(x) * ow / ww);
+    y = static_cast<int>(static_cast<int64_t>(y) * oh / wh);
+  }
+  // A little above and below the bar counts: it is thin.
+  const int slack = bar_.h;
+  if (x < bar_.x || x >= bar_.x + bar_.w || y < bar_.y - slack || y >= bar_.y + bar_.h + slack)
+    return;
+  const BarPoint to = PointOnBar(static_cast<double>(x - bar_.x) / bar_.w);
+  const bool behind = to.entry < entry_ || (to.entry == entry_ && to.row < part_row_);
+  MoveTo(StartPoint(to.entry, to.row), behind);
 }
 
 void WindowHost::ToggleFullscreen() {
@@ -194,7 +250,27 @@ void WindowHost::TogglePause() {
     wall_.Resume(now);
     fine_.Resume(now);
   }
+  redraw_ = true;  // the pause mark
   UpdateTitle();
+}
+
+}  // namespace vk
+
+namespace vk {
+
+void WindowHost::Dropped(const char* path) {
+  if (!path) return;
+  if (capture_->writing() || AsksForFiles(options_)) {
+    Say("no new module while files are written");
+    return;
+  }
+  try {
+    LoadModuleFile(path, options_.memory_kb);  // refused here with its one line
+  } catch (const HostError& e) {
+    Say(e.message);
+    return;
+  }
+  throw MoveBack{StartPoint(), path};
 }
 
 }  // namespace vk

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "frontend/hosts/layout.h"
@@ -17,16 +18,18 @@
 #include "frontend/hosts/pacing.h"
 #include "frontend/hosts/window/window_host.h"
 #include "frontend/outputs/capture.h"
+#include "frontend/hosts/start_point.h"
 #include "platform/machine.h"
 
 namespace vk {
 
 // The person closed the window: the run ends at once, files finished.
 struct WindowClosed {};
-// The person asked for an earlier part: the show starts again and goes
-// there at full speed.
-struct JumpBack {
-  int entry;
+// The person asked for an earlier point of the show: it runs again from its
+// start, in this window, going there at full speed.
+struct MoveBack {
+  StartPoint to;
+  std::string module;  // a module dropped on the window, to play from here on
 };
 
 inline constexpr char kTitle[] = "Vornalisk";
@@ -50,6 +53,20 @@ std::unique_ptr<SoundOut> OpenSdlSound();
 // SDL chose a driver that shows nothing (its offscreen or dummy display):
 // only what was asked for by name is taken.
 bool NoRealDisplay();
+// What the libraries behind SDL print while it looks for a display or a
+// sound device (a missing Wayland, ALSA's cards) is kept off standard error
+// for as long as one lives, unless `keep` (--verbose); the program says
+// what failed itself, in one line.
+class LibrariesQuiet {
+ public:
+  explicit LibrariesQuiet(bool keep);
+  ~LibrariesQuiet();
+  LibrariesQuiet(const LibrariesQuiet&) = delete;
+  LibrariesQuiet& operator=(const LibrariesQuiet&) = delete;
+
+ private:
+  int saved_ = -1;  // standard error's own descriptor, while it is away
+};
 
 // The machine's monotonic clock.
 class SteadyTime final : public HostTime {
@@ -89,10 +106,24 @@ class WindowHost final : public Host {
   // The song's position, for the on-screen display.
   bool WantsTrace(const char* stream) const override { return std::strcmp(stream, "music") == 0; }
 
-  // What the person typed at the dialogue, to type again in a new run.
-  const std::string& typed() const { return typed_; }
+  // What the person typed at the dialogue since the last call, to type
+  // again in a new run.
+  std::string TakeTyped() { return std::exchange(typed_, {}); }
+  // A new run of the show begins in this window, presented from `to`: what
+  // belonged to the last run goes, the window, the sound device and the
+  // viewer's settings stay.
+  void BeginRun(const StartPoint& to);
+  // The whole show's time with `run`'s module, for the display: the show
+  // once at full speed, unseen (a fifth of a second).
+  void MeasureShow(const Options& run);
 
   bool mid_line() const { return mid_line_; }
+  // With --music-only: the title of the song the display shows.
+  void SetSongTitle(std::string title) { song_title_ = std::move(title); }
+
+  // osd.cpp
+  // A line on the on-screen display for a few seconds, and on stderr.
+  void Say(const std::string& text);
 
  private:
   // window_host.cpp
@@ -130,17 +161,37 @@ class WindowHost final : public Host {
   // To the next part at full speed, unseen and unheard, as --start-entry
   // goes; to an earlier one by a new run of the show.
   void Jump(int by);
+  // To `to`: on at full speed when it lies ahead, by a new run of the show
+  // when it lies behind (`behind`).
+  void MoveTo(const StartPoint& to, bool behind);
+  // The show's time of the picture on the display.
+  Nanos ShownShowTime() const;
+  // A click: on the display's bar, the show goes to that point.
+  void Click(int x, int y);
+  // A file dropped on the window: a module plays from the start with the
+  // show, as --module; anything else is refused with one line.
+  void Dropped(const char* path);
   void ToggleFullscreen();
   void TogglePause();
 
   // osd.cpp
-  // A line on the on-screen display for a few seconds, and on stderr.
-  void Say(const std::string& text);
   void UpdateTitle();
-  // The on-screen display, drawn over the picture's lower edge (never into
-  // the picture itself, so no capture has it): the part, the song's
-  // position, the time and a bar for the whole show; or a passing message.
-  void DrawOsd(const KeptPicture& kept, const Area& area);
+  // What the host draws over the picture (never into the picture itself,
+  // so no capture has it): the on-screen display at its lower edge (the
+  // part, the song's position and row, the show's time against its length,
+  // a bar for the whole show), a passing message, the pause mark, the key help.
+  void DrawOsd(const Area& area);
+  // While paused: a mark at the picture's top right, so that a paused
+  // picture is told from a still one in full screen too.
+  void DrawPauseMark(const Area& area);
+  // F1 or H: every key of the window, over the picture.
+  void DrawKeyHelp(const Area& area);
+  // With --music-only, over the whole picture (the text screen, empty): the
+  // song's title, its position, speed and time, and each channel's volume.
+  void DrawSongPanel(const Area& area);
+  // An overlay's texture (made the first time, blended over the picture),
+  // locked and filled with `fill`; its pixels and `pitch` in pixels, or null.
+  uint32_t* LockOverlay(SDL_Texture*& texture, int width, int height, uint32_t fill, int& pitch);
 
   // screenshot.cpp
   // F12: the picture shown, at 4:3 and exactly as it is, into the
@@ -172,6 +223,10 @@ class WindowHost final : public Host {
   static constexpr Nanos kLongestUndrawn = 50'000'000;
   // How long a message stays on the display.
   static constexpr Nanos kMessageNanos = 2'500'000'000;
+  // While the dialogue waits, virtual time goes on in steps of this.
+  static constexpr Nanos kWaitStep = kNanosPerSecond / 100;
+  // How far the arrow keys move in the show.
+  static constexpr Nanos kSeekStep = 5 * kNanosPerSecond;
 
   Options options_;
   StartPoint start_;
@@ -184,12 +239,24 @@ class WindowHost final : public Host {
   SDL_Texture* sources_[2] = {nullptr, nullptr};  // 320 x 200, and text mode's 640 x 400
   SDL_Texture* sharp_ = nullptr;
   SDL_Texture* osd_texture_ = nullptr;
+  SDL_Texture* help_texture_ = nullptr;
+  SDL_Texture* song_texture_ = nullptr;  // the song panel (--music-only)
   bool osd_ = false;
+  bool help_ = false;        // the key help is over the picture
+  Nanos show_length_ = 0;    // the whole show's time, once measured (0: not known)
   std::string message_;
   Nanos message_until_ = 0;
   bool message_drawn_ = false;  // the picture on the display carries the message
+  SDL_Rect bar_{};     // where the display's bar was drawn, in the renderer's pixels
+  Nanos waited_ = 0;   // virtual time the dialogue waited for the person's keys
   int entry_ = 0;
   int64_t part_row_ = 0, song_order_ = 0, song_row_ = 0;
+  // From the music trace, for the song panel: the pattern, speed, and each
+  // channel's volume (0..64) and sample; how many channels the song has.
+  int64_t song_pattern_ = 0, song_speed_ = 0;
+  int64_t channel_volume_[8] = {}, channel_sample_[8] = {};
+  int song_channels_ = 0;
+  std::string song_title_;
   bool muted_ = false;
   std::string typed_;
   bool fullscreen_ = false;

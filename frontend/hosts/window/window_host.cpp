@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "frontend/cli/part_list.h"
 #include "frontend/hosts/session.h"
 #include "frontend/hosts/window/window.h"
+#include "frontend/module/module_info.h"
 
 namespace vk {
 
@@ -21,15 +23,21 @@ WindowHost::WindowHost(const Options& options, const WindowDevices& devices)
   time_ = devices.time ? devices.time : &steady_;
   // Ctrl+C is ours to handle, so that the files are finished first.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 || NoRealDisplay()) {
-    const std::string why = SDL_GetError();
-    SDL_Quit();
-    throw HostError{"the window needs a display and none could be opened" +
-                    (why.empty() ? std::string() : " (" + why + ")") +
-                    "; use --headless to run without one"};
+  bool opened = false;
+  {
+    const LibrariesQuiet quiet(options.verbose);
+    opened = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0 && !NoRealDisplay();
   }
-  int width = 0, height = 0;
-  WindowSize(options.scale, options.aspect, width, height);
+  if (!opened) {
+    if (options.verbose) std::fprintf(stderr, "vornalisk: SDL says: %s\n", SDL_GetError());
+    SDL_Quit();
+    throw HostError{"the window needs a display and none could be opened; use --headless to "
+                    "run without one"};
+  }
+  int width = options.window_width, height = options.window_height;
+  if (width <= 0 || height <= 0) WindowSize(options.scale, options.aspect, width, height);
+  muted_ = options.mute;
+  osd_ = options.osd;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   fullscreen_ = options.fullscreen;
@@ -60,7 +68,8 @@ WindowHost::WindowHost(const Options& options, const WindowDevices& devices)
 
 WindowHost::~WindowHost() {
   sound_.reset();
-  for (SDL_Texture* t : {sources_[0], sources_[1], sharp_, osd_texture_})
+  for (SDL_Texture* t :
+       {sources_[0], sources_[1], sharp_, osd_texture_, help_texture_, song_texture_})
     if (t) SDL_DestroyTexture(t);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -71,8 +80,8 @@ void WindowHost::OnPicture(const Picture& picture) {
   Machine& machine = CurrentMachine();
   entry_ = Entry(machine);
   Pump(machine);
-  if (!start_.Reached(machine)) return;  // on at full speed, unseen and unheard
-  if (!started_) Start(start_.entry() == 0 ? 0 : picture.time);
+  if (!start_.Reached(machine, waited_)) return;  // on at full speed, unseen and unheard
+  if (!started_) Start(start_.from_power_on() ? 0 : picture.time);
   ++pictures_made_;
   capture_->OnPicture(picture, machine);
   // The trace is written out as it goes, for one who follows it.
@@ -112,10 +121,21 @@ void WindowHost::OnAudio(const int16_t* samples, size_t frames, uint32_t rate_hz
 }
 
 void WindowHost::OnTraceRow(const char*, const TraceField* fields, size_t count) {
+  int channels = 0;
   for (size_t i = 0; i < count; ++i) {
-    if (std::strcmp(fields[i].name, "order") == 0) song_order_ = fields[i].value;
-    if (std::strcmp(fields[i].name, "row") == 0) song_row_ = fields[i].value;
+    const char* name = fields[i].name;
+    if (std::strcmp(name, "order") == 0) song_order_ = fields[i].value;
+    if (std::strcmp(name, "row") == 0) song_row_ = fields[i].value;
+    if (std::strcmp(name, "pattern") == 0) song_pattern_ = fields[i].value;
+    if (std::strcmp(name, "speed") == 0) song_speed_ = fields[i].value;
+    // The channels' columns: v0 (volume), s0 (sample), ... v7, s7.
+    if ((name[0] == 'v' || name[0] == 's') && name[1] >= '0' && name[1] <= '7' && name[2] == 0) {
+      const int c = name[1] - '0';
+      (name[0] == 'v' ? channel_volume_ : channel_sample_)[c] = fields[i].value;
+      channels = std::max(channels, c + 1);
+    }
   }
+  song_channels_ = channels;
 }
 
 void WindowHost::OnStartupComplete() {
@@ -143,7 +163,8 @@ bool WindowHost::WaitForKey(Machine& machine) {
       Draw(now);
       time_->Sleep(10'000'000);
     }
-    machine.Advance(kNanosPerSecond / 100);
+    machine.Advance(kWaitStep);
+    waited_ += kWaitStep;
   }
   return true;
 }
@@ -190,52 +211,85 @@ int WindowHost::Entry(const Machine& machine) {
 
 namespace {
 
-// This program again, from entry `entry`, with `keys` typed.
-void RunAgain(int entry, const std::string& keys) {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::vector<std::string> args;
-  for (std::string a; std::getline(in, a, '\0');) args.push_back(a);
-  if (args.empty()) return;
-  const std::vector<std::string> again =
-      ArgsToRunAgain({args.begin() + 1, args.end()}, entry, keys);
-  std::vector<char*> argv{args[0].data()};
-  std::vector<std::string> kept = again;
-  for (std::string& a : kept) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::fflush(nullptr);
-  execv("/proc/self/exe", argv.data());
+}  // namespace
+
+void WindowHost::MeasureShow(const Options& run) {
+  show_length_ = 0;
+  try {
+    const std::vector<PartTiming> parts = MeasureParts(run);
+    if (!parts.empty()) show_length_ = parts.back().begins + parts.back().length;
+  } catch (const HostError&) {
+    // The run itself says what is wrong; the display does without the length.
+  }
 }
 
-}  // namespace
+void WindowHost::BeginRun(const StartPoint& to) {
+  start_ = to;
+  started_ = false;
+  startup_done_ = false;
+  paused_ = false;
+  waited_ = 0;
+  entry_ = 0;
+  part_row_ = song_order_ = song_row_ = 0;
+  for (KeptPicture& k : kept_) k.valid = false;
+  next_kept_ = 0;
+  has_shown_ = false;  // the new run numbers its pictures from 0 again
+  presses_ = {};
+  early_.clear();
+  UpdateTitle();
+}
 
 int RunWindow(const Options& options, const WindowDevices& devices) {
   std::unique_ptr<WindowHost> host;
-  auto session = std::make_unique<Session>(options);
+  Options run = options;  // what the next run of the show is given
+  auto session = std::make_unique<Session>(run);
+  const auto title_song = [&](WindowHost& h) { h.SetSongTitle(ModuleTitle(session->module())); };
   int code = 0;
   bool drain = false;
   std::string stopped;
   try {
     try {
       host = std::make_unique<WindowHost>(options, devices);
+      title_song(*host);
     } catch (const HostError&) {
       session->DiscardCardTrace();
       throw;
     }
-    code = session->Run(*host);
-    drain = true;
-  } catch (const JumpBack& back) {
-    // The show cannot go back: it starts again, as a new program, going to
-    // the entry asked for with the same answers at the dialogue.
-    Options again = options;
-    again.type_keys += host->typed();
-    host.reset();  // the window and the sound device go first
-    session.reset();
-    if (devices.jump_back) {
-      devices.jump_back(back.entry, again.type_keys);
-      return 0;
+    host->MeasureShow(run);
+    for (;;) {
+      try {
+        code = session->Run(*host);
+        if (!options.loop || AsksForFiles(options)) {
+          drain = true;
+          break;
+        }
+        // --loop: the show again, in this window, from where it began
+        // (--start-entry, --start-time), with the same answers at the dialogue.
+        run.type_keys += host->TakeTyped();
+        const double gain_db = session->gain_db();
+        session.reset();
+        host->BeginRun(StartOf(options));
+        session = std::make_unique<Session>(run, true, gain_db);
+      } catch (const MoveBack& back) {
+        // The show cannot go back: it runs again from its start, in this
+        // window, with the same answers at the dialogue, going at full
+        // speed to where the person asked.
+        run.type_keys += host->TakeTyped();
+        std::optional<double> gain_db = session->gain_db();
+        if (!back.module.empty()) {
+          run.module_path = back.module;
+          gain_db.reset();  // a new module is measured anew
+        }
+        session.reset();
+        host->BeginRun(back.to);
+        session = std::make_unique<Session>(run, true, gain_db);
+        title_song(*host);
+        if (!back.module.empty()) {
+          host->MeasureShow(run);
+          host->Say("playing " + back.module);
+        }
+      }
     }
-    RunAgain(back.entry, again.type_keys);  // only returns when it could not
-    throw HostError{"cannot start the show again: " + std::string(std::strerror(errno))};
   } catch (const WindowClosed&) {
     code = 0;
   } catch (const Interrupted&) {

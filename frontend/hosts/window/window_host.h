@@ -44,9 +44,6 @@ struct WindowDevices {
   std::function<std::unique_ptr<SoundOut>()> open_sound;
   // Told of each picture as it is drawn, with the host time.
   std::function<void(const Picture&, Nanos)> shown;
-  // Asked to run the show again from an entry, with keys typed; empty: the
-  // program starts itself again.
-  std::function<void(int entry, const std::string& keys)> jump_back;
 };
 
 // Plays the show in a window; returns the process exit code.

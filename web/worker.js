@@ -1,0 +1,355 @@
+// The program's own thread: the show runs here, off the page's main thread,
+// draws into the page's canvas (an OffscreenCanvas handed over by page.js)
+// and feeds the AudioWorklet through a MessagePort of its own, so that
+// nothing the main thread does stands between the show and its sound.
+// page.js sends keys, the pause, the canvas's area and the start; this
+// thread sends back what window.vornalisk shows (the trace, the console,
+// the state), one message a turn.
+'use strict';
+importScripts('vornalisk.js');
+
+const kRateHz = 44100;
+// Without a report from the worklet this long after the start (not counting
+// pauses), the show goes on silent, timed by the clock.
+const kSoundDeadlineMs = 2000;
+
+// ---- what goes to the page: gathered during a turn, sent when the turn ends
+
+let outbox = {}, flushedAt = 0;
+function tell(name, value) { (outbox[name] ??= []).push(value); }
+function flush() {
+  if (Object.keys(outbox).length === 0) return;
+  postMessage(outbox);
+  outbox = {};
+  flushedAt = performance.now();
+}
+
+// ---- sound: the worklet's port, or the clock when the worklet does not play
+
+let soundPort = null;
+let noSound = null;  // why the page has no sound device, once it knows
+let play = 0;  // this play's number: the worklet's reports from an earlier one are stale
+let paused = false;
+let playing = false;  // a play has started and not ended
+let handed = 0, lastPlayed = 0;
+let recordSeconds = 0, recorded = 0;
+const sound = {
+  mode: 'pending',  // pending (no report yet), live, silent
+  reported: 0, reportedAt: 0, waitedMs: 0, waitFrom: 0,
+  clockBase: 0, clockFrom: 0,  // silent: frames played by `clockFrom`
+};
+
+function startSound() {
+  handed = lastPlayed = recorded = 0;
+  Object.assign(sound, {mode: 'pending', reported: 0,
+                        reportedAt: performance.now(), waitedMs: 0, waitFrom: performance.now(),
+                        clockBase: 0, clockFrom: performance.now()});
+  if (soundPort) soundPort.postMessage({reset: ++play});
+  if (noSound) goSilent(noSound);
+}
+
+function goSilent(why) {
+  if (sound.mode === 'silent') return;
+  sound.mode = 'silent';
+  sound.clockBase = lastPlayed;
+  sound.clockFrom = performance.now();
+  if (soundPort) soundPort.postMessage({reset: ++play});  // a late start stays quiet
+  // The native program's line when it has no sound device.
+  tell('notice', `vornalisk: no sound device could be opened (${why}); the show runs silent, ` +
+                 'timed by the clock');
+}
+
+function onWorkletReport(e) {
+  const m = e.data;
+  if (m.play !== play || sound.mode === 'silent') return;
+  sound.mode = 'live';
+  sound.reported = m.played;
+  sound.reportedAt = performance.now();
+}
+
+// Frames played, read finely: the worklet's last report plus the time since
+// (or the clock's frames), never past what has been handed, never going back.
+function played() {
+  const now = performance.now();
+  let p = lastPlayed;
+  if (sound.mode === 'live') {
+    p = sound.reported;
+    if (!paused && sound.reported > 0) p += Math.min((now - sound.reportedAt) * kRateHz / 1000, 512);
+  } else if (sound.mode === 'silent') {
+    if (paused) sound.clockFrom = now;
+    p = sound.clockBase + (now - sound.clockFrom) * kRateHz / 1000;
+    if (p > handed) {  // the clock waits for the stream, as a device playing silence would
+      p = handed;
+      sound.clockBase = handed;
+      sound.clockFrom = now;
+    }
+  } else {
+    if (!paused) sound.waitedMs += now - sound.waitFrom;
+    sound.waitFrom = now;
+    if (sound.waitedMs > kSoundDeadlineMs) goSilent('it did not start within 2 s');
+  }
+  lastPlayed = Math.max(lastPlayed, Math.min(Math.floor(p), handed));
+  return lastPlayed;
+}
+
+function handAudio(view) {
+  const samples = new Int16Array(view);  // a copy: the program's memory moves on
+  handed += samples.length / 2;
+  if (recordSeconds && recorded < recordSeconds * kRateHz) {
+    const keep = samples.slice(0, Math.min(samples.length, (recordSeconds * kRateHz - recorded) * 2));
+    recorded += keep.length / 2;
+    tell('audio', keep);
+  }
+  if (sound.mode !== 'silent' && soundPort) soundPort.postMessage({samples}, [samples.buffer]);
+}
+
+// ---- picture: the newest one heard, enlarged by whole numbers (nearest);
+// the page's smooth scaling takes it to its letterboxed area.
+
+let screen = null, screenCtx = null;
+let area = [640, 480];  // the canvas's area on the page, in device pixels
+let shown = -1;          // the number of the picture on the canvas
+let picture = null, pictureCtx = null;  // the picture as it came, 320 x 200 or 640 x 400
+let latest = -1;         // the number of the picture in `picture`
+let painting = 0;        // an animation frame is asked for
+
+// Draws the picture in `picture` onto the canvas, enlarged for its area.
+function paint() {
+  painting = 0;
+  if (!screen || !picture) return;
+  const fx = Math.max(1, Math.floor(area[0] / picture.width));
+  const fy = Math.max(1, Math.floor(area[1] / picture.height));
+  if (screen.width !== picture.width * fx || screen.height !== picture.height * fy) {
+    screen.width = picture.width * fx;
+    screen.height = picture.height * fy;
+    tell('scale', [fx, fy]);
+  }
+  screenCtx.imageSmoothingEnabled = false;
+  screenCtx.drawImage(picture, 0, 0, screen.width, screen.height);
+  if (shown !== latest) tell('drawn', [latest, picture.width]);
+  shown = latest;
+}
+
+// The canvas is drawn once a display refresh, with the newest picture (the
+// 70 Hz show on a 60 Hz display leaves some unseen); where a worker has no
+// animation frames, at once.
+function paintSoon() {
+  if (!self.requestAnimationFrame) return paint();
+  if (!painting) painting = requestAnimationFrame(paint);
+}
+
+function show(rgba, width, height, number) {
+  if (!picture || picture.width !== width || picture.height !== height) {
+    picture = new OffscreenCanvas(width, height);
+    pictureCtx = picture.getContext('2d');
+  }
+  // A view of the program's memory, put at once, before the memory can move.
+  const bytes = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, width * height * 4);
+  pictureCtx.putImageData(new ImageData(bytes, width, height), 0, 0);
+  latest = number;
+  paintSoon();
+}
+
+// ---- the program
+
+let keys = [];
+let options = [];
+const wasm = WebAssembly.compileStreaming
+  ? WebAssembly.compileStreaming(fetch('vornalisk.wasm'))
+      .catch(() => fetch('vornalisk.wasm').then((r) => r.arrayBuffer()).then(WebAssembly.compile))
+  : fetch('vornalisk.wasm').then((r) => r.arrayBuffer()).then(WebAssembly.compile);
+
+// Wakes after `ms` milliseconds (0: at once, after the messages waiting have
+// been handled: a MessageChannel has no 4 ms clamp).
+const wakeChannel = new MessageChannel();
+const wakers = [];
+wakeChannel.port1.onmessage = () => wakers.shift()();
+// What the page shows goes at most once a display refresh while the show
+// runs flat out, and whenever it sleeps.
+function later(ms) {
+  if (ms > 0 || performance.now() - flushedAt >= 16) flush();
+  return new Promise((wake) => {
+    if (ms > 0) return setTimeout(wake, ms);
+    wakers.push(wake);
+    wakeChannel.port2.postMessage(0);
+  });
+}
+
+// The functions the web host calls (web/web_host.cpp), for the instance of
+// play `id`. An instance whose play is no longer the live one (the visitor
+// moved to another part) stops at its next turn, for ever, unseen and
+// unheard, and is let go.
+let live = 0, nextId = 1;
+const forever = () => new Promise(() => {});
+function hostFor(id) {
+  const mine = () => id === live;
+  return {
+    yield: (ms) => mine() ? later(ms) : forever(),
+    played: () => mine() ? played() : 0,
+    audio: (view) => mine() && handAudio(view),
+    show: (rgba, width, height, number) => mine() && show(rgba, width, height, number),
+    key: () => mine() && keys.length ? keys.shift() : -1,
+    paused: () => !mine() || paused,
+    console: (c) => mine() && tell('console', String.fromCharCode(c)),
+    started: () => mine() && tell('state', 'running'),
+    soundEnds() { if (mine() && sound.mode !== 'silent' && soundPort) soundPort.postMessage({end: true}); },
+    message: (text) => mine() && tell('message', text),
+    cost: (showMs, hostMs) => mine() && tell('cost', [showMs, hostMs]),
+    ended(code) {
+      if (!mine()) return;
+      playing = false;
+      tell('ended', code);
+      flush();
+    },
+  };
+}
+
+// The trace's lines of play `id`, as the program writes them.
+function traceFor(id) {
+  const decoder = new TextDecoder();
+  let rest = '';
+  return (bytes) => {
+    if (id !== live) return;
+    const lines = (rest + decoder.decode(bytes, {stream: true})).split('\n');
+    rest = lines.pop();
+    for (const line of lines) tell('trace', line);
+  };
+}
+
+// An instance of the program for `programHost`, its trace going to `trace`;
+// every instance shares the one compiled module (one fetch of the wasm).
+function makeProgram(programHost, trace, printErr) {
+  return createVornalisk({
+    noInitialRun: true,
+    vkHost: programHost,
+    print: (line) => printErr && console.log(line),
+    printErr: (line) => printErr && printErr(line),
+    instantiateWasm(imports, receive) {
+      wasm.then((module) => WebAssembly.instantiate(module, imports)
+                                .then((instance) => receive(instance, module)));
+      return {};
+    },
+    preRun: [(m) => {
+      const device = m.FS.makedev(64, 0);
+      m.FS.registerDevice(device, {
+        open() {}, close() {}, read() { return 0; },
+        write(stream, buffer, offset, length) {
+          trace(buffer.subarray(offset, offset + length));
+          return length;
+        },
+      });
+      m.FS.mkdev('/dev/vornalisk-trace', device);
+    }],
+  });
+}
+
+// The next play's instance is made ready before it is asked for, so that
+// the show starts at once.
+let prepared = null;
+function prepare() {
+  const id = nextId++;
+  // The program's own lines about the run (a module's samples cut short) are the page's notices.
+  const printErr = (line) => {
+    console.warn(line);
+    if (id === live && line.startsWith('vornalisk: ')) tell('notice', line);
+  };
+  prepared = {id, program: makeProgram(hostFor(id), traceFor(id), printErr)};
+  prepared.program.catch(() => {});  // reported when the show is started
+}
+
+// A browser compiles each of the program's functions when it first runs, and
+// every instance shares what has been compiled. So a throwaway instance runs
+// the program's start with the page's options (the options, the machine's
+// making, the emulated PC's start) as far as its first turn, where it waits
+// for ever, unseen and unheard. Its options are checked there too: when the
+// program ends before its first turn (a bad option, ?help), what it said is
+// the page's before the click.
+function warmUp() {
+  runUnseen(options.slice(), (code, said, turned) => {
+    if (!turned) postMessage({checked: {code, message: said}});
+  });
+}
+
+// Runs the program with `argv` in a throwaway instance, unseen and unheard;
+// `done(code, said, turned)` hears how it ended, what it said and whether it
+// got as far as a turn (where it waits for ever).
+function runUnseen(argv, done) {
+  const nothing = () => {};
+  let said = null, turned = false;
+  const silent = {
+    yield: () => { turned = true; return forever(); },
+    played: () => 0, audio: nothing, show: nothing, key: () => -1, paused: () => false,
+    cost: nothing, console: nothing, started: nothing, soundEnds: nothing,
+    message: (text) => { said = text; },
+    ended: (code) => done(code, said, turned),
+  };
+  makeProgram(silent, nothing, null).then((m) => m.callMain(argv), nothing).catch(nothing);
+}
+
+async function start(message) {
+  const {id, program: made} = prepared;
+  live = id;
+  prepare();
+  if (message.argv) options = message.argv;
+  keys = [];
+  paused = false;
+  recordSeconds = message.recordSeconds || 0;
+  playing = true;
+  startSound();
+  let program;
+  try {
+    program = await made;
+  } catch (e) {
+    postMessage({failed: 'The program could not be loaded: ' + e});
+    return;
+  }
+  if (id !== live) return;  // moved on already
+  // The visitor's module, a file of the program's own (its name as the visitor's file has it).
+  if (message.module) program.FS.writeFile(message.module.name, new Uint8Array(message.module.bytes));
+  program.callMain(options.slice());
+  flush();
+}
+
+onmessage = (e) => {
+  const m = e.data;
+  if (m.key !== undefined) keys.push(m.key);
+  if (m.paused !== undefined) paused = m.paused;
+  if (m.area) {
+    area = m.area;
+    paintSoon();
+  }
+  if (m.screen) {
+    screen = m.screen;
+    screenCtx = screen.getContext('2d');
+  }
+  if (m.soundPort) {
+    soundPort = m.soundPort;
+    soundPort.onmessage = onWorkletReport;
+  }
+  if (m.noSound) {
+    noSound = m.noSound;
+    if (playing && sound.mode === 'pending') goSilent(noSound);
+    flush();
+  }
+  if (m.options) {
+    options = m.options;
+    prepare();
+    prepared.program.then(warmUp, () => postMessage({failed: 'The program could not be loaded.'}));
+  }
+  if (m.start) start(m);
+  // The running order, as --list-parts prints it (the show run through
+  // unseen: asked for on the card, or while the show is paused).
+  if (m.parts) runUnseen(['--list-parts'], (code, said) => postMessage({parts: code === 0 ? said : ''}));
+  if (m.screenshot && picture) {
+    // The exact picture (320 x 200, or the text screen's 640 x 400) as a PNG.
+    const number = latest;
+    picture.convertToBlob({type: 'image/png'}).then((png) => postMessage({screenshot: {png, number}}));
+  }
+  if (m.grab) {
+    // The canvas as it is, for scripts (the tests take it back to the picture).
+    const data = screen && picture ? screenCtx.getImageData(0, 0, screen.width, screen.height) : null;
+    postMessage({grab: data && {number: shown, width: screen.width, height: screen.height,
+                                scale: [screen.width / picture.width, screen.height / picture.height],
+                                data: data.data}}, data ? [data.data.buffer] : []);
+  }
+};
