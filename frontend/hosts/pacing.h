@@ -12,10 +12,11 @@
 #include <cstdint>
 
 #include "platform/clock.h"
+#include "platform/gus/registers.h"
 
 namespace vk {
 
-inline constexpr int64_t kPlaybackRateHz = 44100;
+inline constexpr int64_t kPlaybackRateHz = gf1::kHighestRateHz;  // the card's rate at 14 voices
 // Emulate until this much sound is queued (50 ms), so the queue stays
 // between about 40 and 60 ms ahead of the listener.
 inline constexpr int64_t kAheadFrames = kPlaybackRateHz * 50 / 1000;

@@ -17,8 +17,8 @@ bool IsFolder(const std::string& path) {
   return !path.empty() && std::filesystem::is_directory(path, ec);
 }
 
-// XDG_PICTURES_DIR="$HOME/Pictures" in user-dirs.dirs, $HOME expanded.
-std::string FromUserDirs() {
+// XDG_PICTURES_DIR="$HOME/Pictures" in user-dirs.dirs (`variable`), $HOME expanded.
+std::string FromUserDirs(const std::string& variable) {
   const char* home = std::getenv("HOME");
   const char* config = std::getenv("XDG_CONFIG_HOME");
   std::string file;
@@ -30,7 +30,7 @@ std::string FromUserDirs() {
     return "";
   std::ifstream in(file);
   for (std::string line; std::getline(in, line);) {
-    const std::string key = "XDG_PICTURES_DIR=";
+    const std::string key = variable + "=";
     if (line.rfind(key, 0) != 0) continue;
     std::string value = line.substr(key.size());
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
@@ -41,24 +41,34 @@ std::string FromUserDirs() {
   return "";
 }
 
-}  // namespace
-
-std::string PicturesFolder() {
-  if (const char* d = std::getenv("XDG_PICTURES_DIR"); d && IsFolder(d)) return d;
-  if (const std::string d = FromUserDirs(); IsFolder(d)) return d;
+// $VARIABLE, else the user-dirs.dirs line, else the current folder.
+std::string UserFolder(const std::string& variable) {
+  if (const char* d = std::getenv(variable.c_str()); d && IsFolder(d)) return d;
+  if (const std::string d = FromUserDirs(variable); IsFolder(d)) return d;
   std::error_code ec;
   const std::filesystem::path here = std::filesystem::current_path(ec);
   return ec ? "." : here.string();
 }
 
-std::string ScreenshotBase(const std::string& folder, int entry, Nanos time) {
+}  // namespace
+
+std::string PicturesFolder() {
+  return UserFolder("XDG_PICTURES_DIR");
+}
+
+std::string VideosFolder() {
+  return UserFolder("XDG_VIDEOS_DIR");
+}
+
+std::string ScreenshotBase(const std::string& folder, int entry, Nanos time,
+                           const std::string& extension) {
   char name[96];
   std::snprintf(name, sizeof name, "/vornalisk-%d-%s-%" PRId64 ".%03" PRId64 "s", entry,
                 NameOfEntry(entry), time / kNanosPerSecond, time % kNanosPerSecond / 1'000'000);
   const std::string base = folder + name;
   std::error_code ec;
   std::string path = base;
-  for (int n = 2; std::filesystem::exists(path + ".png", ec); ++n)
+  for (int n = 2; std::filesystem::exists(path + extension, ec); ++n)
     path = base + "-" + std::to_string(n);
   return path;
 }

@@ -5,10 +5,11 @@
 #include <cstdint>
 
 #include "frontend/outputs/output_file.h"
+#include "platform/gus/registers.h"
 
 namespace vk {
 
-inline constexpr uint32_t kWavRateHz = 44100;
+inline constexpr uint32_t kWavRateHz = gf1::kHighestRateHz;  // the card's rate at 14 voices
 inline constexpr size_t kWavHeaderBytes = 44;
 
 void WriteWavHeader(OutputFile& f, uint32_t rate_hz);

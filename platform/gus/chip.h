@@ -11,9 +11,6 @@
 
 namespace vk::gf1 {
 
-// GF1.md "Clock and rate": 14 to 32 active voices, the output rate 617 400 / N.
-inline constexpr int kMinActiveVoices = 14;
-inline constexpr int64_t kVoiceClockHz = 617'400;
 // 0Eh after a reset: the fewest voices, bits 7..6 set as drivers write them.
 inline constexpr ActiveVoicesRegister kActiveVoicesAtReset =
     ActiveVoicesRegister::From(0xC0 | (kMinActiveVoices - 1));

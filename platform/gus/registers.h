@@ -19,6 +19,13 @@ inline constexpr uint16_t kDramDataPort = 0x107;  // the DRAM byte at the DRAM I
 inline constexpr uint16_t kRangeOffsets[2] = {0x000, 0x100};
 inline constexpr uint16_t kRangePorts = 0x10;
 
+// GF1.md "Clock and rate": 14 to 32 active voices, the output rate 617 400 / N;
+// at the fewest, the highest rate, the one hosts play and write at.
+inline constexpr int kMinActiveVoices = 14;
+inline constexpr int64_t kVoiceClockHz = 617'400;
+inline constexpr uint32_t kHighestRateHz = kVoiceClockHz / kMinActiveVoices;  // 44 100
+static_assert(kHighestRateHz == 44'100);
+
 // The card's sample memory: 1 MB, reached through 20 address lines.
 inline constexpr uint32_t kDramBytes = 1u << 20;
 

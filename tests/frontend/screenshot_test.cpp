@@ -17,10 +17,11 @@ TEST(Screenshot, ThePicturesFolderAsTheDesktopNamesIt) {
   fs::remove_all(root);
   fs::create_directories(root / "home/.config");
   fs::create_directories(root / "home/Bilder");
+  fs::create_directories(root / "home/Filme");
   fs::create_directories(root / "mine");
   std::ofstream(root / "home/.config/user-dirs.dirs")
       << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-         "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+         "XDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_VIDEOS_DIR=\"$HOME/Filme\"\n";
   setenv("HOME", (root / "home").c_str(), 1);
   unsetenv("XDG_CONFIG_HOME");
   const fs::path here = fs::current_path();
@@ -36,6 +37,9 @@ TEST(Screenshot, ThePicturesFolderAsTheDesktopNamesIt) {
       unsetenv("XDG_PICTURES_DIR");
     EXPECT_EQ(fs::path(vk::PicturesFolder()), c.expected) << (c.variable ? c.variable : "none");
   }
+  // F9's recordings: the videos folder, found the same way.
+  unsetenv("XDG_VIDEOS_DIR");
+  EXPECT_EQ(fs::path(vk::VideosFolder()), root / "home/Filme");
   fs::remove(root / "home/.config/user-dirs.dirs");  // no desktop folders at all
   unsetenv("XDG_PICTURES_DIR");
   EXPECT_EQ(fs::path(vk::PicturesFolder()), here);

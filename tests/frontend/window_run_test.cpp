@@ -50,8 +50,9 @@ class WindowRun : public ::testing::Test {
     // one, which -displayfd alone would choose, is reused all the time).
     std::string number;
     for (int attempt = 0; attempt < 20 && number.empty(); ++attempt) {
-      const std::string wanted =
-          std::string(":") + std::to_string(1000 + (getpid() * 7 + attempt) % 30000);
+      // Appended, not ":" + ...: GCC 12 warns falsely (-Wrestrict) at the latter here.
+      std::string wanted = ":";
+      wanted += std::to_string(1000 + (getpid() * 7 + attempt) % 30000);
       int fds[2];
       if (pipe(fds) != 0) return;
       xvfb_ = fork();
@@ -442,6 +443,67 @@ TEST_F(WindowRun, F12SavesTheExactPictureAndItsFourThirds) {
       same = std::memcmp(&wide[(static_cast<size_t>(y) * 1600 + x) * 3],
                          &exact[(static_cast<size_t>(y / 6) * 320 + x / 5) * 3], 3) == 0;
   EXPECT_TRUE(same);
+}
+
+// F9 records what is watched into the videos folder until F9 again, and
+// says where; the display and the title say it meanwhile.
+TEST_F(WindowRun, F9RecordsIntoTheVideosFolder) {
+  if (vk::FindProgram("ffmpeg").empty() || vk::FindProgram("ffprobe").empty())
+    GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string trace = Temp("w.tsv"), videos = Temp("videos");
+  std::filesystem::create_directories(videos);
+  extra_env_ = {{"XDG_VIDEOS_DIR", videos}};
+  Start("--type y --trace " + trace);
+  const std::string window = Window();
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(WaitForLines(trace, 60));
+  Keys(window, "F9");
+  ASSERT_TRUE(WaitForError("recording into "));
+  const int from = Lines(ReadAll(trace));
+  ASSERT_TRUE(WaitForLines(trace, from + 140));  // two seconds of pictures
+  Keys(window, "F9");
+  ASSERT_TRUE(WaitForError("recording saved as "));
+  ASSERT_TRUE(Close(window));
+  ASSERT_EQ(program_->Wait(), 0) << program_->err();
+  const std::string err = program_->err();
+  const size_t at = err.find("recording saved as ") + 19;
+  const std::string video = err.substr(at, err.find('\n', at) - at);
+  EXPECT_EQ(std::filesystem::path(video).parent_path(), videos);
+  EXPECT_EQ(std::filesystem::path(video).extension(), ".mp4");
+  std::string command =
+      "ffprobe -v error -count_frames -show_entries stream=codec_name,width,height,nb_read_frames "
+      "-of compact=p=0:nk=1 ";
+  command += video;
+  const std::string probe = Output(command);
+  EXPECT_NE(probe.find("h264|1600|1200|"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("aac|"), std::string::npos) << probe;
+  const size_t frames_at = probe.find("h264|1600|1200|") + 15;
+  EXPECT_GE(std::stoi(probe.substr(frames_at)), 100) << probe;
+}
+
+// What the viewer changes in the window stays for the next time, in the
+// settings file, the rest of the file as it was; --no-config leaves it alone.
+TEST_F(WindowRun, TheWindowRemembersWhatTheViewerChanged) {
+  const std::string config = Temp("config");
+  const std::string file = config + "/vornalisk/vornalisk.conf";
+  std::filesystem::create_directories(config + "/vornalisk");
+  std::ofstream(file) << "# mine\ntype = y\nvolume = 50\n";
+  extra_env_ = {{"XDG_CONFIG_HOME", config}};
+  for (const char* extra : {"--no-config --type y", ""}) {
+    SCOPED_TRACE(extra);
+    Start(extra);
+    const std::string window = Window();
+    ASSERT_FALSE(window.empty());
+    Keys(window, "plus plus o m");
+    ASSERT_TRUE(WaitForError("muted"));  // the keys before it are done too
+    ASSERT_TRUE(Close(window));
+    ASSERT_EQ(program_->Wait(), 0) << program_->err();
+    const std::string err = program_->err();
+    // From the file's 50 %, or the default's 100 % without it.
+    EXPECT_NE(err.find(*extra ? "volume 120 %" : "volume 70 %"), std::string::npos) << err;
+    EXPECT_EQ(ReadAll(file), *extra ? "# mine\ntype = y\nvolume = 50\n"
+                                    : "# mine\ntype = y\nvolume = 70\nmute = yes\nosd = yes\n");
+  }
 }
 
 TEST_F(WindowRun, ClosingOrCtrlCMidShowLeavesCompleteFiles) {

@@ -55,6 +55,9 @@ void WindowHost::Pump(Machine& machine) {
         throw WindowClosed{};
       case SDL_WINDOWEVENT:
         redraw_ = redraw_ || NeedsRedraw(e.window.event);
+        // The size the viewer gave the window, kept for the next time.
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !fullscreen_ && !covering_)
+          windowed_size_ = {e.window.data1, e.window.data2};
         break;
       case SDL_RENDER_TARGETS_RESET:
         TexturesLost(false);
@@ -103,6 +106,10 @@ void WindowHost::Key(Machine& machine, const SDL_KeyboardEvent& e) {
   }
   if (k == SDLK_F12) {
     if (down && !e.repeat) Screenshot();
+    return;
+  }
+  if (k == SDLK_F9) {
+    if (down && !e.repeat) ToggleRecording(machine);
     return;
   }
   if (k == SDLK_PAUSE || k == SDLK_p) {
@@ -175,7 +182,7 @@ void WindowHost::Jump(int by) {
 
 void WindowHost::MoveTo(const StartPoint& to, bool behind) {
   if (!start_.reached()) return;  // on its way already
-  if (capture_->writing() || AsksForFiles(options_)) {
+  if (capture_->writing() || AsksForFiles(options_) || recording_) {
     Say("no moving in time while files are written");
     return;
   }
@@ -260,7 +267,7 @@ namespace vk {
 
 void WindowHost::Dropped(const char* path) {
   if (!path) return;
-  if (capture_->writing() || AsksForFiles(options_)) {
+  if (capture_->writing() || AsksForFiles(options_) || recording_) {
     Say("no new module while files are written");
     return;
   }

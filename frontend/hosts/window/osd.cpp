@@ -12,9 +12,10 @@
 
 namespace vk {
 
-void WindowHost::Say(const std::string& text) {
+void WindowHost::Say(const std::string& text, const std::string& shown) {
   // The display has room for a line of 39 characters: a path's end.
-  message_ = text.size() > 39 ? "..." + text.substr(text.size() - 36) : text;
+  const std::string& line = shown.empty() ? text : shown;
+  message_ = line.size() > 39 ? "..." + line.substr(line.size() - 36) : line;
   message_until_ = time_->Now() + kMessageNanos;
   redraw_ = true;
   std::fprintf(stderr, "vornalisk: %s\n", text.c_str());
@@ -26,7 +27,8 @@ void WindowHost::UpdateTitle() {
   if (!start_.reached())
     state = "going to " + start_.Describe();
   if (paused_) state = "paused";
-  if (capture_ && capture_->recording()) state += state.empty() ? "recording" : ", recording";
+  if ((capture_ && capture_->recording()) || recording_)
+    state += state.empty() ? "recording" : ", recording";
   if (!state.empty()) title += " (" + state + ")";
   SDL_SetWindowTitle(window_, title.c_str());
 }
@@ -92,7 +94,7 @@ void WindowHost::DrawOsd(const Area& area) {
   DrawConsoleText(first, kText, out, p, kWidth, kFull, 4, 4);
   constexpr int kBarX = 4, kBarTop = 44, kBarBottom = 50, kBarWidth = kWidth - 8;
   if (osd_) {
-    const bool recording = capture_ && capture_->recording();
+    const bool recording = (capture_ && capture_->recording()) || recording_;
     DrawConsoleText(OsdTimeLine(ShownShowTime(), show_length_, paused_, recording), kText, out,
                     p, kWidth, kFull, 4, 22);
     // The bar: how far through the running order, by rows.

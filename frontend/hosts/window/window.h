@@ -102,6 +102,10 @@ class WindowHost final : public Host {
   void TypePipedInput(Machine& machine);
   // The last of the sound plays out; the files are finished.
   void Finish(const Machine& machine, bool drain);
+  // What the viewer changed in the window (volume, mute, size, fullscreen,
+  // the display) goes into the settings file for the next time (not with
+  // --no-config); a file that cannot be written is said in one line.
+  void RememberSettings();
 
   // The song's position, for the on-screen display.
   bool WantsTrace(const char* stream) const override { return std::strcmp(stream, "music") == 0; }
@@ -113,6 +117,8 @@ class WindowHost final : public Host {
   // belonged to the last run goes, the window, the sound device and the
   // viewer's settings stay.
   void BeginRun(const StartPoint& to);
+  // Ends F9's recording, if one runs, and says where it is.
+  void StopRecording(const Machine& machine);
   // The whole show's time with `run`'s module, for the display: the show
   // once at full speed, unseen (a fifth of a second).
   void MeasureShow(const Options& run);
@@ -123,7 +129,9 @@ class WindowHost final : public Host {
 
   // osd.cpp
   // A line on the on-screen display for a few seconds, and on stderr.
-  void Say(const std::string& text);
+  // `shown`, when given, is what the display says instead (a file's name
+  // where stderr has its path).
+  void Say(const std::string& text, const std::string& shown = "");
 
  private:
   // window_host.cpp
@@ -197,6 +205,8 @@ class WindowHost final : public Host {
   // F12: the picture shown, at 4:3 and exactly as it is, into the
   // pictures folder, named by the part and the show's time.
   void Screenshot();
+  // F9: a recording of what is watched into the videos folder, or its end.
+  void ToggleRecording(const Machine& machine);
 
   // draw.cpp
   const KeptPicture* Shown() const;
@@ -229,11 +239,14 @@ class WindowHost final : public Host {
   static constexpr Nanos kSeekStep = 5 * kNanosPerSecond;
 
   Options options_;
+  const Options first_options_;  // as the window began: what the viewer changed is told from it
   StartPoint start_;
   WindowDevices devices_;
   SteadyTime steady_;
   HostTime* time_ = nullptr;
   std::unique_ptr<Capture> capture_;
+  std::unique_ptr<Capture> recording_;  // F9's, while it runs
+  std::string recording_path_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* sources_[2] = {nullptr, nullptr};  // 320 x 200, and text mode's 640 x 400
@@ -262,6 +275,8 @@ class WindowHost final : public Host {
   bool fullscreen_ = false;
   bool covering_ = false;  // fullscreen as a window the display's size (no window manager)
   SDL_Rect windowed_{};    // where the window was before
+  // The window's size when not fullscreen, first as made, then as the viewer left it.
+  std::pair<int, int> windowed_size_, first_size_;
   std::unique_ptr<SoundOut> sound_;
   AudioStream stream_;
   WallPlayback wall_;
