@@ -189,8 +189,7 @@ void RemoveLeftovers(const std::string& dir, const std::string& prefix) {
 
 OutputFile::OutputFile(std::string path, Kind kind) : path_(std::move(path)), kind_(kind) {
   if (path_ == kStandardOutputPath) {
-    fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (fd_ < 0) throw Error(errno);
+    fd_ = STDOUT_FILENO;  // borrowed: never closed here
     return;
   }
   struct stat st {};
@@ -355,7 +354,7 @@ void OutputFile::Commit() {
     throw;
   }
   if (!part_.made()) {
-    const int rc = close(fd_);
+    const int rc = fd_ == STDOUT_FILENO ? 0 : close(fd_);
     const int error = errno;
     fd_ = -1;
     if (rc != 0) throw Error(error);
@@ -379,7 +378,7 @@ void OutputFile::Close() {
   if (fd_ < 0) return;
   if (part_.made())
     part_.Remove();
-  else
+  else if (fd_ != STDOUT_FILENO)
     close(fd_);
   fd_ = -1;
 }
