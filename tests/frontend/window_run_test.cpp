@@ -481,6 +481,31 @@ TEST_F(WindowRun, F9RecordsIntoTheVideosFolder) {
   EXPECT_GE(std::stoi(probe.substr(frames_at)), 100) << probe;
 }
 
+// What the viewer changes in the window stays for the next time, in the
+// settings file, the rest of the file as it was; --no-config leaves it alone.
+TEST_F(WindowRun, TheWindowRemembersWhatTheViewerChanged) {
+  const std::string config = Temp("config");
+  const std::string file = config + "/vornalisk/vornalisk.conf";
+  std::filesystem::create_directories(config + "/vornalisk");
+  std::ofstream(file) << "# mine\ntype = y\nvolume = 50\n";
+  extra_env_ = {{"XDG_CONFIG_HOME", config}};
+  for (const char* extra : {"--no-config --type y", ""}) {
+    SCOPED_TRACE(extra);
+    Start(extra);
+    const std::string window = Window();
+    ASSERT_FALSE(window.empty());
+    Keys(window, "plus plus o m");
+    ASSERT_TRUE(WaitForError("muted"));  // the keys before it are done too
+    ASSERT_TRUE(Close(window));
+    ASSERT_EQ(program_->Wait(), 0) << program_->err();
+    const std::string err = program_->err();
+    // From the file's 50 %, or the default's 100 % without it.
+    EXPECT_NE(err.find(*extra ? "volume 120 %" : "volume 70 %"), std::string::npos) << err;
+    EXPECT_EQ(ReadAll(file), *extra ? "# mine\ntype = y\nvolume = 50\n"
+                                    : "# mine\ntype = y\nvolume = 70\nmute = yes\nosd = yes\n");
+  }
+}
+
 TEST_F(WindowRun, ClosingOrCtrlCMidShowLeavesCompleteFiles) {
   const bool have_ffmpeg = !vk::FindProgram("ffmpeg").empty();
   for (const bool by_signal : {false, true}) {

@@ -102,6 +102,10 @@ class WindowHost final : public Host {
   void TypePipedInput(Machine& machine);
   // The last of the sound plays out; the files are finished.
   void Finish(const Machine& machine, bool drain);
+  // What the viewer changed in the window (volume, mute, size, fullscreen,
+  // the display) goes into the settings file for the next time (not with
+  // --no-config); a file that cannot be written is said in one line.
+  void RememberSettings();
 
   // The song's position, for the on-screen display.
   bool WantsTrace(const char* stream) const override { return std::strcmp(stream, "music") == 0; }
@@ -235,6 +239,7 @@ class WindowHost final : public Host {
   static constexpr Nanos kSeekStep = 5 * kNanosPerSecond;
 
   Options options_;
+  const Options first_options_;  // as the window began: what the viewer changed is told from it
   StartPoint start_;
   WindowDevices devices_;
   SteadyTime steady_;
@@ -270,6 +275,8 @@ class WindowHost final : public Host {
   bool fullscreen_ = false;
   bool covering_ = false;  // fullscreen as a window the display's size (no window manager)
   SDL_Rect windowed_{};    // where the window was before
+  // The window's size when not fullscreen, first as made, then as the viewer left it.
+  std::pair<int, int> windowed_size_, first_size_;
   std::unique_ptr<SoundOut> sound_;
   AudioStream stream_;
   WallPlayback wall_;

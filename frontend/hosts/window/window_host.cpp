@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/cli/config.h"
 #include "frontend/cli/part_list.h"
 #include "frontend/hosts/session.h"
 #include "frontend/hosts/window/window.h"
@@ -19,7 +20,7 @@
 namespace vk {
 
 WindowHost::WindowHost(const Options& options, const WindowDevices& devices)
-    : options_(options), start_(options.start_entry), devices_(devices) {
+    : options_(options), first_options_(options), start_(options.start_entry), devices_(devices) {
   time_ = devices.time ? devices.time : &steady_;
   // Ctrl+C is ours to handle, so that the files are finished first.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -45,6 +46,7 @@ WindowHost::WindowHost(const Options& options, const WindowDevices& devices)
   window_ =
       SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (!window_) throw HostError{SdlError("cannot open a window")};
+  first_size_ = windowed_size_ = {width, height};
   SDL_SetWindowMinimumSize(window_, 320, 200);
   SetIcon();
   renderer_ =
@@ -193,6 +195,7 @@ void WindowHost::Finish(const Machine& machine, bool drain) {
     for (int i = 0; i < 100 && sound_->Queued() > 0; ++i) time_->Sleep(5'000'000);
   }
   FlushConsole();
+  RememberSettings();  // first: a file that fails below must not lose them
   capture_->Finish(machine);
   StopRecording(machine);
   if (options_.verbose) {
@@ -215,6 +218,25 @@ int WindowHost::Entry(const Machine& machine) {
 namespace {
 
 }  // namespace
+
+void WindowHost::RememberSettings() {
+  if (options_.no_config || options_.config_path.empty()) return;
+  const Options& first = first_options_;
+  auto yes = [](bool b) { return std::string(b ? "yes" : "no"); };
+  std::vector<std::pair<std::string, std::string>> changed;
+  if (options_.volume_percent != first.volume_percent)
+    changed.emplace_back("volume", std::to_string(options_.volume_percent));
+  if (muted_ != first.mute) changed.emplace_back("mute", yes(muted_));
+  if (osd_ != first.osd) changed.emplace_back("osd", yes(osd_));
+  if (fullscreen_ != first.fullscreen) changed.emplace_back("fullscreen", yes(fullscreen_));
+  if (windowed_size_ != first_size_)
+    changed.emplace_back("window-size", std::to_string(windowed_size_.first) + "x" +
+                                            std::to_string(windowed_size_.second));
+  if (changed.empty()) return;
+  std::string error;
+  if (!WriteConfig(options_.config_path, changed, error))
+    std::fprintf(stderr, "vornalisk: the window's settings were not kept: %s\n", error.c_str());
+}
 
 void WindowHost::MeasureShow(const Options& run) {
   show_length_ = 0;
