@@ -9,6 +9,7 @@
 
 #include "frontend/module/module_file.h"
 #include "frontend/module/module_gain.h"
+#include "frontend/module/module_pass.h"
 #include "startup/program_entry.h"
 #include "startup/program_entry.h"
 
@@ -93,7 +94,10 @@ int Session::Run(Host& host) {
   } else if (gain_db_ != 0) {
     gained_.emplace(host, gain_db_);
   }
-  machine_->set_host(gained_ ? static_cast<Host*>(&*gained_) : &host);
+  Host* target = gained_ ? static_cast<Host*>(&*gained_) : &host;
+  // The song alone is heard from its start, as the measure's pass hears it.
+  if (options_.music_only) target = &song_start_.emplace(*target, *machine_);
+  machine_->set_host(target);
   BindMachine(machine_.get());
   machine_->TypeKeys(options_.type_keys);
   int code = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontend/cli/options.h"
+#include "frontend/outputs/flac_writer.h"
 #include "frontend/outputs/frame_files.h"
 #include "frontend/outputs/output_file.h"
 #include "frontend/outputs/video_writer.h"
@@ -38,7 +39,7 @@ class Capture {
   // Closes and removes the files made (another output could not be made, so
   // nothing starts and nothing stays behind).
   void Discard();
-  bool recording() const { return video_ || wav_.is_open(); }
+  bool recording() const { return video_ || wav_.is_open() || flac_; }
   // Any file is being written.
   bool writing() const { return recording() || trace_.is_open() || frames_; }
 
@@ -51,6 +52,8 @@ class Capture {
   bool trace_header_written_ = false;
   std::string trace_row_;  // kept, so that its room is made once
   OutputFile wav_;
+  OutputFile flac_file_;
+  std::unique_ptr<FlacWriter> flac_;
   bool made_frames_dir_ = false;
   std::unique_ptr<VideoWriter> video_;
   bool first_picture_ = true;

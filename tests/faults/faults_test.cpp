@@ -627,8 +627,9 @@ TEST(Faults, AReaderGoneOrAFileSizeLimitIsOneLine) {
 
 TEST(Faults, AnEmptyPathIsRefused) {
   const std::string dir = Dir();
-  for (const std::string option : {"--module", "--trace", "--frames", "--wav", "--gus-trace",
-                                   "--dump-tables", "--music-trace", "--video", "--"}) {
+  for (const std::string option :
+       {"--module", "--trace", "--frames", "--wav", "--flac", "--gus-trace", "--dump-tables",
+        "--music-trace", "--video", "--"}) {
     const Outcome r = RunToEnd(dir, "--type y " + option + " ''");
     EXPECT_EQ(r.status, 2) << option;
     EXPECT_EQ(Lines(r.err), 1) << option << ": " << r.err;

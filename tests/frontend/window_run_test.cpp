@@ -459,7 +459,7 @@ TEST_F(WindowRun, F9RecordsIntoTheVideosFolder) {
   ASSERT_TRUE(WaitForLines(trace, 60));
   Keys(window, "F9");
   ASSERT_TRUE(WaitForError("recording into "));
-  const int from = Lines(ReadAll(trace));
+  const int from = Lines(vk_test::ReadGrowing(trace));
   ASSERT_TRUE(WaitForLines(trace, from + 140));  // two seconds of pictures
   Keys(window, "F9");
   ASSERT_TRUE(WaitForError("recording saved as "));
