@@ -70,7 +70,7 @@ Session::~Session() {
 void Session::TraceCard(const std::string& path) {
   gus_trace_ = OutputFile(path, OutputFile::Kind::kStream);
   gus_trace_.Append("time_s\taccess\tport\tvalue\n");
-  gus_trace_.EndUnit();
+  gus_trace_.EndHeader();
   for (uint16_t offset : gf1::kRangeOffsets) {
     machine_->ObservePorts(
         static_cast<uint16_t>(card_->base() + offset), gf1::kRangePorts,

@@ -5,9 +5,9 @@
 #include <csignal>
 #include <filesystem>
 
-#include "frontend/outputs/render.h"
 #include "frontend/hosts/session.h"
 #include "frontend/outputs/flac_writer.h"
+#include "frontend/outputs/render.h"
 #include "frontend/outputs/wav_writer.h"
 
 namespace vk {
@@ -39,6 +39,13 @@ bool AsksForFiles(const Options& o) {
                                   &o.gus_trace_path, &o.dump_tables_dir, &o.music_trace_path,
                                   &o.video_path})
     if (!path->empty()) return true;
+  return false;
+}
+
+bool WritesStandardOutput(const Options& o) {
+  for (const std::string* path :
+       {&o.trace_path, &o.wav_path, &o.flac_path, &o.gus_trace_path, &o.music_trace_path})
+    if (*path == kStandardOutputPath) return true;
   return false;
 }
 
@@ -82,6 +89,7 @@ void Capture::Open(bool live) {
 }
 
 void Capture::Discard() {
+  if (frames_) frames_->Discard();
   frames_.reset();
   trace_.Discard();
   wav_.Discard();
@@ -92,15 +100,16 @@ void Capture::Discard() {
   if (made_frames_dir_) std::filesystem::remove(options_.frames_dir, ec);  // only when empty
 }
 
-// The run ended early (a failure, a stop): each file complete as far as it goes.
+// The run ended early (a failure, a stop): each file complete as far as it
+// goes, in its place; one with nothing yet leaves the earlier file.
 Capture::~Capture() {
-  if (wav_.is_open()) {
+  if (wav_.is_open() && wav_.past_header()) {
     try {
       CompleteWav(wav_, kWavRateHz);
     } catch (const HostError&) {
     }
   }
-  if (flac_) {
+  if (flac_ && flac_file_.past_header()) {
     try {
       flac_->Complete();
     } catch (const HostError&) {
@@ -119,7 +128,7 @@ void Capture::WriteTraceHeader(const Machine& machine) {
   trace_.Append("frame\ttime_s\tmode\thash");
   for (const Machine::Watch& w : machine.watches()) trace_.Printf("\t%s", w.name.c_str());
   trace_.Append("\n");
-  trace_.EndUnit();
+  trace_.EndHeader();
   trace_header_written_ = true;
 }
 

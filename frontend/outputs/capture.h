@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/outputs/frame_files.h"
 #include "frontend/cli/options.h"
 #include "frontend/outputs/flac_writer.h"
+#include "frontend/outputs/frame_files.h"
 #include "frontend/outputs/output_file.h"
 #include "frontend/outputs/video_writer.h"
 #include "platform/machine.h"
@@ -70,6 +70,9 @@ void AppendTraceRow(std::string& out, uint64_t number, Nanos time, unsigned mode
 
 // True when the options ask for any file (a trace, pictures, sound, tables).
 bool AsksForFiles(const Options& options);
+// True when an output goes to the standard output (its path is "-"): the
+// console's copy goes to the standard error then.
+bool WritesStandardOutput(const Options& options);
 // What a stop (Ctrl+C) says: whether the files asked for are complete so far.
 const char* StoppedMessage(const Options& options);
 

@@ -184,7 +184,7 @@ FlacWriter::FlacWriter(OutputFile& file, uint32_t rate_hz) : file_(file), rate_h
   StreamInfo(info, rate_hz, 0);
   std::copy(std::begin(info), std::end(info), header + kStreamInfoAt);
   file_.Append(header, sizeof header);
-  file_.EndUnit();
+  file_.EndHeader();
   bytes_ = sizeof header;
   pending_.reserve(2 * kBlockFrames);
 }
