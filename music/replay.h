@@ -74,6 +74,7 @@ struct ChannelState {
   uint16_t StepRemainder = 0;
   uint16_t WrittenFrequency = 0;  // what the voice's frequency control holds
   uint8_t LastOffset = 0;
+  uint8_t RowHasNote = 0;  // the row's cell held a note (EDy starts only that)
 };
 
 // How a module's sample bodies are stored: packed to 4 bits (the carried
