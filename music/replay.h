@@ -25,7 +25,7 @@ inline constexpr uint16_t ActionSwap = 1;   // a sample number arrived without a
 inline constexpr uint16_t ActionStart = 2;  // start or restart the voice
 
 // Voice control values that start a voice: 8-bit data forward, once or looping.
-inline constexpr uint16_t kLoopModeOnce = 0;
+inline constexpr uint16_t kLoopModeOnce = kVoiceOnce;
 inline constexpr uint16_t kLoopModeLoop = kVoiceLoop;
 
 struct ChannelState {

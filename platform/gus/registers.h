@@ -19,6 +19,8 @@ inline constexpr uint16_t kDramDataPort = 0x107;  // the DRAM byte at the DRAM I
 inline constexpr uint16_t kRangeOffsets[2] = {0x000, 0x100};
 inline constexpr uint16_t kRangePorts = 0x10;
 
+inline constexpr int kVoices = 32;  // selected 0..31 through the voice-select port
+
 // GF1.md "Clock and rate": 14 to 32 active voices, the output rate 617 400 / N;
 // at the fewest, the highest rate, the one hosts play and write at.
 inline constexpr int kMinActiveVoices = 14;
@@ -48,6 +50,8 @@ inline constexpr uint8_t kRegActiveVoices = 0x0E;  // global: (voices - 1) in bi
 inline constexpr uint8_t kRegReadBase = 0x80;      // 0x80 + n reads voice register n
 inline constexpr uint8_t kRegReadActiveVoices = 0x8E;
 inline constexpr uint8_t kRegReadIrqSource = 0x8F;  // read: the voice interrupt source, clears it
+inline constexpr uint8_t kRegReadPositionHigh = kRegReadBase + kRegPositionHigh;  // 8Ah
+inline constexpr uint8_t kRegReadPositionLow = kRegReadBase + kRegPositionLow;    // 8Bh
 
 // ---- global registers
 inline constexpr uint8_t kRegDmaControl = 0x41;
