@@ -287,10 +287,9 @@
     if (m.parts !== undefined) return tookParts(m.parts);
     if (m.grab !== undefined) return grabs.shift()(m.grab);
     for (const line of m.trace ?? []) page.trace.push(line);
-    if (m.trace) {
-      followAddress();
-      showDisplay();
-    }
+    if (m.position) position = m.position[m.position.length - 1];
+    if (m.trace) followAddress();
+    if (m.position) showDisplay();
     if (m.screenshot) download(m.screenshot);
     if (m.console) page.console += m.console.join('');
     for (const [showMs, hostMs] of m.cost ?? []) {
@@ -319,14 +318,14 @@
   }
 
   // The on-screen display (O): the part, the show's time, a bar for the running order.
+  // The on-screen display (O), the window's lines: the part and the song's
+  // position, the show's time, over a bar for the running order.
+  let position = ['', '', 0];  // the lines and the bar (0 to 1) at the picture drawn last
   function showDisplay() {
     if ($('display').hidden) return;
-    const row = page.trace[page.trace.length - 1]?.split('\t');
-    if (!row || row[0] === 'frame') return;
-    const entry = Number(row[4]), seconds = Number(row[1]);
-    const time = `${Math.floor(seconds / 60)}:${String(Math.floor(seconds % 60)).padStart(2, '0')}`;
-    $('display-text').textContent = entry >= 1 ? `part ${entry} of ${kEntries} · ${time}` : time;
-    $('display-bar').style.width = (100 * Math.max(0, entry) / kEntries) + '%';
+    const [partLine, timeLine, bar] = position;
+    $('display-text').textContent = partLine + '\n' + timeLine;
+    $('display-bar').style.width = (100 * bar) + '%';
   }
 
   function download({png, number}) {
