@@ -83,7 +83,7 @@ void InstallTimer() {
   timer.TempoPhase = 0;
   timer.SubTick = kSubTickAtInstall;
   clocks.TickCounter = 0;
-  if (!Muted()) WriteMixControl(kMixLineInOff);  // line output on
+  if (!Muted()) WriteMixControl(kMixLineOutOn);
   pc::EnableInterrupts();
 }
 
@@ -92,7 +92,7 @@ void RemoveTimer() {
   ProgramPit(0);  // divisor 65536: the standard 18.2 Hz
   WriteTimerVector(timer.SavedTimerVector);
   if (!Muted()) {
-    WriteMixControl(kMixLineInOff | kMixLineOutOff);
+    WriteMixControl(kMixAllOff);
     for (int voice = kGusActiveVoices - 1; voice >= 0; --voice) {
       GusSelectVoice(static_cast<uint8_t>(voice));
       GusWrite8(kRegVoiceControl, kVoiceStop);

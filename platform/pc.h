@@ -16,6 +16,7 @@
 #include <type_traits>
 
 #include "platform/far_ptr.h"
+#include "platform/gus/registers.h"  // the Gravis Ultrasound's ports, registers and their bits
 
 namespace pc {
 
