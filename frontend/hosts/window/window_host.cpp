@@ -269,7 +269,9 @@ int RunWindow(const Options& options, const WindowDevices& devices) {
   std::unique_ptr<WindowHost> host;
   Options run = options;  // what the next run of the show is given
   auto session = std::make_unique<Session>(run);
-  const auto title_song = [&](WindowHost& h) { h.SetSongTitle(ModuleTitle(session->module())); };
+  const auto title_song = [&](WindowHost& h) {
+    h.SetSong(ModuleTitle(session->module()), ModuleOrders(session->module()));
+  };
   int code = 0;
   bool drain = false;
   std::string stopped;
