@@ -120,6 +120,8 @@ void ExtendedTick(ChannelState& ch, uint8_t sub, uint8_t y) {
       SetPitch(ch, 0);
       break;
     case kExtNoteDelay:
+      // ProTracker delays a note; on a row without one there is nothing to start.
+      if (ProTrackerRules() && ch.RowHasNote == 0) break;
       ch.Action = ActionStart;
       ch.VibratoPos = 0;
       ch.Period = ch.TargetPeriod;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -179,11 +180,16 @@ VideoWriter::VideoWriter(const std::string& path, bool live, const VideoFormat& 
     throw HostError{"--video needs ffmpeg, which is not installed (on Debian: apt install ffmpeg)"};
   target_ = OutputFile(path_, OutputFile::Kind::kWhole);
   const char* tmp = std::getenv("TMPDIR");
-  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/vornalisk-video-XXXXXX";
+  const std::string temporary = std::string(tmp && *tmp ? tmp : "/tmp") + "/";
+  // The folders of recordings whose writer was killed; a running one's lock keeps its own.
+  RemoveLeftovers(temporary, kFolderPrefix);
+  std::string folder = temporary + kFolderPrefix + "XXXXXX";
   if (!mkdtemp(folder.data()))
     throw HostError{"cannot make a temporary folder for " + path_ + " in " + folder + ": " +
                     std::strerror(errno)};
   folder_ = folder;
+  folder_lock_ = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_lock_ >= 0) flock(folder_lock_, LOCK_EX);
   // A container this ffmpeg has no encoder for is refused before the show.
   for (const std::string& codec :
        {ValueAfter(EncoderArgs(format_, live), "-c:v"), ValueAfter(SoundArgs(format_), "-c:a")}) {
@@ -241,6 +247,8 @@ void VideoWriter::RemoveFolder() {
   std::error_code ec;
   std::filesystem::remove_all(folder_, ec);
   folder_.clear();
+  if (folder_lock_ >= 0) close(folder_lock_);
+  folder_lock_ = -1;
 }
 
 HostError VideoWriter::EncoderError(const std::string& what) const {

@@ -151,9 +151,9 @@ class WindowRun : public ::testing::Test {
         ::testing::TempDir() + "/vk_window_xvfb_" + std::to_string(getpid()) + ".log";
     return path;
   }
-  // Waits until the file at `path` holds at least `lines` lines.
+  // Waits until the output at `path` holds at least `lines` lines.
   bool WaitForLines(const std::string& path, int lines) {
-    return program_->WaitUntil([&] { return Lines(ReadAll(path)) >= lines; },
+    return program_->WaitUntil([&] { return Lines(vk_test::ReadGrowing(path)) >= lines; },
                                (std::to_string(lines) + " lines in " + path).c_str());
   }
   bool WaitForError(const std::string& text) {
@@ -354,7 +354,7 @@ TEST_F(WindowRun, KeysReachTheShowAndAltEnterTogglesFullscreen) {
       "the dialogue had its answer"));
   // Esc once the opening text screen (entry 1) is on.
   auto rows_in = [&](const std::string& entry) {
-    std::istringstream rows(ReadAll(trace));
+    std::istringstream rows(vk_test::ReadGrowing(trace));
     std::string line;
     std::getline(rows, line);
     int most = -1;
@@ -459,7 +459,7 @@ TEST_F(WindowRun, F9RecordsIntoTheVideosFolder) {
   ASSERT_TRUE(WaitForLines(trace, 60));
   Keys(window, "F9");
   ASSERT_TRUE(WaitForError("recording into "));
-  const int from = Lines(ReadAll(trace));
+  const int from = Lines(vk_test::ReadGrowing(trace));
   ASSERT_TRUE(WaitForLines(trace, from + 140));  // two seconds of pictures
   Keys(window, "F9");
   ASSERT_TRUE(WaitForError("recording saved as "));
@@ -547,7 +547,8 @@ TEST(HeadlessInterrupted, CtrlCFinishesTheFilesSoFar) {
   Program program(std::string(VK_BINARY) + " --headless --type y --wav " + wav + " --trace " +
                       trace + " --frames " + base + "frames",
                   "/dev/null", base + "stderr");
-  ASSERT_TRUE(program.WaitUntil([&] { return Lines(ReadAll(trace)) > 10; }, "trace rows"));
+  ASSERT_TRUE(
+      program.WaitUntil([&] { return Lines(vk_test::ReadGrowing(trace)) > 10; }, "trace rows"));
   program.Signal(SIGINT);
   const int status = program.Wait();
   EXPECT_EQ(status, 130) << program.err();

@@ -240,6 +240,7 @@ void WindowHost::RememberSettings() {
 
 void WindowHost::MeasureShow(const Options& run) {
   show_length_ = 0;
+  if (run.music_only) return;  // no show: the song panel has no bar
   try {
     const std::vector<PartTiming> parts = MeasureParts(run);
     if (!parts.empty()) show_length_ = parts.back().begins + parts.back().length;
