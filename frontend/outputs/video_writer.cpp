@@ -58,14 +58,24 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, in
   const int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
+  if (rc != 0) errno = rc;
   return rc == 0 ? pid : -1;
 }
 
-bool Succeeded(pid_t pid) {
+// True when ffmpeg ended well; otherwise `how` says how it ended (for the
+// message, when ffmpeg itself said nothing).
+bool Succeeded(pid_t pid, std::string* how = nullptr) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno == EINTR) continue;
+    if (how) *how = std::string("lost: ") + std::strerror(errno);
+    return false;
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  if (how)
+    *how = WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                               : "exit status " + std::to_string(WEXITSTATUS(status));
+  return false;
 }
 
 // The value after `flag` in ffmpeg's arguments (the codec after -c:v), or empty.
@@ -256,6 +266,7 @@ HostError VideoWriter::EncoderError(const std::string& what) const {
   std::string line, last;
   while (std::getline(log, line))
     if (line.find_first_not_of(" \t\r") != std::string::npos) last = line;
+  if (last.empty() && !ended_.empty()) last = "ffmpeg " + ended_;
   return HostError{"ffmpeg could not " + what + " " + path_ +
                    (last.empty() ? "" : ": " + last.substr(0, 200))};
 }
@@ -339,7 +350,7 @@ void VideoWriter::Finish() {
   if (finished_) return;
   finished_ = true;
   StopEncoder();
-  const bool encoded = encoder_ >= 0 && Succeeded(encoder_);
+  const bool encoded = encoder_ >= 0 && Succeeded(encoder_, &ended_);
   encoder_ = -1;
   std::string sound_error;
   try {
@@ -374,7 +385,8 @@ void VideoWriter::Finish() {
   if (format_.container == "mp4") args.insert(args.end(), {"-movflags", "+faststart"});
   args.insert(args.end(), {"-f", format_.container, joined_});
   const pid_t joiner = Spawn(ffmpeg_, args, -1, log_);
-  if (joiner < 0 || !Succeeded(joiner)) {
+  if (joiner < 0) ended_ = std::string("not started: ") + std::strerror(errno);
+  if (joiner < 0 || !Succeeded(joiner, &ended_)) {
     target_.Discard();
     throw EncoderError("make");
   }

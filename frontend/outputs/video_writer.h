@@ -102,6 +102,7 @@ class VideoWriter {
   uint64_t frames_ = 0;
   uint64_t audio_frames_ = 0;
   bool finished_ = false;
+  std::string ended_;  // how an ffmpeg that failed ended, when it said nothing
 };
 
 }  // namespace vk
