@@ -86,7 +86,7 @@ uint32_t GusPoke(uint32_t address, uint8_t value) {
   GusWrite16(kRegDramAddressLow, static_cast<uint16_t>(address));
   GusWrite8(kRegDramAddressHigh, static_cast<uint8_t>(address >> 16));
   pc::Out8(Port(GusDramData), value);
-  return (address + 1) & kDramAddressMask;
+  return (address + 1) & vk::gf1::kDramAddressMask;
 }
 
 }  // namespace show

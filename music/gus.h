@@ -85,7 +85,6 @@ static_assert(kRampRateFastest == 0x3F);
 
 inline constexpr uint16_t kGusSilence = 0x4E20;  // GusVolumeTable entry 0
 inline constexpr int kGusActiveVoices = 14;
-inline constexpr uint32_t kDramAddressMask = 0xFFFFFF;  // 43h/44h: a 24-bit byte address
 inline constexpr int kGusDelayReads = 6;                // GusDelay's reads of GusMixControl
 
 inline constexpr int kFrequencyTableSize = 908;

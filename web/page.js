@@ -222,7 +222,7 @@
   // The window's keys for the page's own commands (the rest go to the show).
   function commandFor(e) {
     if (e.ctrlKey || e.metaKey || e.altKey) return null;
-    return {p: 'pause', P: 'pause', Pause: 'pause', PageDown: 'next', PageUp: 'previous',
+    return {p: 'pause', P: 'pause', Pause: 'pause', PageDown: 'next', PageUp: 'previous', Home: 'again',
             o: 'display', O: 'display', m: 'mute', M: 'mute', '+': 'louder', '=': 'louder',
             '-': 'quieter', F12: 'screenshot'}[e.key] ?? null;
   }
@@ -231,6 +231,7 @@
     pause: () => setPaused(!page.paused),
     next: () => jump(1),
     previous: () => jump(-1),
+    again: () => jump(0),
     display: () => { $('display').hidden = !$('display').hidden; showDisplay(); },
     mute: () => { muted = !muted; setVolume(); say(muted ? 'muted' : 'sound on'); },
     louder: () => changeVolume(10),
@@ -337,10 +338,14 @@
     say('screenshot ' + link.download);
   }
 
+  // The line stays a while; page.notice keeps it.
+  let noticeTimer = 0;
   function showNotice(text) {
     page.notice = text;
     $('notice').textContent = text;
     $('notice').hidden = false;
+    clearTimeout(noticeTimer);
+    noticeTimer = setTimeout(() => { $('notice').hidden = true; }, 10000);
   }
 
   function ended(code) {

@@ -100,7 +100,8 @@ function handAudio(view) {
     recorded += keep.length / 2;
     tell('audio', keep);
   }
-  if (sound.mode !== 'silent' && soundPort) soundPort.postMessage({samples}, [samples.buffer]);
+  // Copied rather than moved: moving a buffer this small costs the thread about twice as much.
+  if (sound.mode !== 'silent' && soundPort) soundPort.postMessage({samples});
 }
 
 // ---- picture: the newest one heard, enlarged by whole numbers (nearest);

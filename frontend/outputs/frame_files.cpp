@@ -66,6 +66,9 @@ FrameFiles::FrameFiles(std::string dir, bool enlarge_4x3, int workers)
     : dir_(std::move(dir)),
       enlarge_(enlarge_4x3),
       part_(dir_ + "/frames", Part::Form::kFolder, "the frames folder " + dir_) {
+  // Frames an older version of the program was making one at a time when
+  // it was killed (.frame-NNNNNN.png.part-PID-N).
+  RemoveLeftovers(dir_ + "/", ".frame-", ".png.part-");
   if (workers <= 0) workers = DefaultWorkers();
   // Two pictures a worker in flight keeps every worker busy while the
   // oldest is written.

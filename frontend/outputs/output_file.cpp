@@ -79,11 +79,12 @@ Writer ProbePart(const std::string& path) {
 }
 
 // Every part in `dir` whose name begins with `prefix` and goes on as
-// `tail_ok` allows: removed when its writer is gone; a HostError naming
-// `target` when one still runs. This process's own are left alone.
-template <typename TailOk>
-void ClearParts(const std::string& dir, const std::string& prefix, const std::string& target,
-                TailOk tail_ok) {
+// `tail_ok` allows: removed when its writer is gone; handed to `running`
+// (with its writer's process) when one still runs. This process's own are
+// left alone.
+template <typename TailOk, typename Running>
+void ClearParts(const std::string& dir, const std::string& prefix, TailOk tail_ok,
+                Running running) {
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return;  // making the part says why
   std::vector<std::string> found;
@@ -97,9 +98,7 @@ void ClearParts(const std::string& dir, const std::string& prefix, const std::st
   for (const std::string& name : found) {
     const pid_t writer = PartWriter(name.substr(prefix.size()));
     if (writer == getpid()) continue;
-    if (ProbePart(dir + name) == Writer::kRunning)
-      throw HostError{target + " is being written by another running program (process " +
-                      std::to_string(writer) + "); an output takes one run at a time"};
+    if (ProbePart(dir + name) == Writer::kRunning) running(writer);
   }
 }
 
@@ -110,7 +109,12 @@ Part::Part(const std::string& target, Form form, const std::string& said)
   const std::string name = said.empty() ? target : said;
   const auto [dir, base] = Split(target_);
   const std::string prefix = "." + base + ".part-";
-  ClearParts(dir, prefix, name, [](const std::string& rest) { return PartWriter(rest) != 0; });
+  ClearParts(
+      dir, prefix, [](const std::string& rest) { return PartWriter(rest) != 0; },
+      [&](pid_t writer) {
+        throw HostError{name + " is being written by another running program (process " +
+                        std::to_string(writer) + "); an output takes one run at a time"};
+      });
   struct stat earlier {};
   const bool replaces = form_ == Form::kFile && stat(target_.c_str(), &earlier) == 0;
   for (;;) {
@@ -179,12 +183,10 @@ void Part::Remove() {
   fd_ = -1;
 }
 
-void RemoveLeftovers(const std::string& dir, const std::string& prefix) {
-  try {
-    ClearParts(dir, prefix, dir, [](const std::string&) { return true; });
-  } catch (const HostError&) {
-    // A running writer's: its folder is its own.
-  }
+void RemoveLeftovers(const std::string& dir, const std::string& prefix, const std::string& infix) {
+  ClearParts(
+      dir, prefix, [&](const std::string& rest) { return rest.find(infix) != std::string::npos; },
+      [](pid_t) {});  // a running writer's: its own
 }
 
 OutputFile::OutputFile(std::string path, Kind kind) : path_(std::move(path)), kind_(kind) {

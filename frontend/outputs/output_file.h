@@ -67,10 +67,11 @@ class Part {
   int fd_ = -1;
 };
 
-// Leftovers in `dir` named `prefix` followed by anything (the video's
-// folders in the temporary directory), each a folder its writer locked as
-// Part does: those whose writer is gone are removed.
-void RemoveLeftovers(const std::string& dir, const std::string& prefix);
+// Leftovers in `dir` whose names begin with `prefix` and hold `infix` after
+// it (the video's folders in the temporary directory), each locked by its
+// writer as Part does: those whose writer is gone are removed.
+void RemoveLeftovers(const std::string& dir, const std::string& prefix,
+                     const std::string& infix = "");
 
 class OutputFile {
  public:

@@ -69,6 +69,7 @@ inline constexpr uint8_t kRegDmaControl = 0x41;
 inline constexpr uint8_t kRegDmaAddress = 0x42;
 inline constexpr uint8_t kRegDramAddressLow = 0x43;   // bits 15..0
 inline constexpr uint8_t kRegDramAddressHigh = 0x44;  // bits 23..16 (bits 19..16 reach the DRAM)
+inline constexpr uint32_t kDramAddressMask = 0xFFFFFF;  // 43h/44h together: a 24-bit byte address
 inline constexpr uint8_t kRegTimerControl = 0x45;
 inline constexpr uint8_t kRegSamplingControl = 0x49;
 inline constexpr uint8_t kRegReset = 0x4C;

@@ -567,9 +567,11 @@ TEST(Faults, AFramesFolderUsedAgainHoldsOnlyTheNewSet) {
     WriteAll(frames + name, "an earlier run's frame");
   }
   WriteAll(frames + "/notes.txt", "a person's notes");
+  // What an older version of the program left when it was killed mid-frame.
+  WriteAll(frames + "/.frame-000007.png.part-1-0", "half a frame");
   const Outcome failed = RunToEnd(dir, "--type y --frames " + frames + " --wav /dev/full");
   EXPECT_EQ(failed.status, 2);
-  EXPECT_EQ(std::distance(fs::directory_iterator(frames), {}), 51);
+  EXPECT_EQ(std::distance(fs::directory_iterator(frames), {}), 51);  // the leftover went
 
   const Outcome r = RunToEnd(dir, "--type y --start-entry 7 --frames " + frames);
   ASSERT_EQ(r.status, 0) << r.err;

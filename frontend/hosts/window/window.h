@@ -124,8 +124,11 @@ class WindowHost final : public Host {
   void MeasureShow(const Options& run);
 
   bool mid_line() const { return mid_line_; }
-  // With --music-only: the title of the song the display shows.
-  void SetSongTitle(std::string title) { song_title_ = std::move(title); }
+  // With --music-only: the title and the order entries of the song the display shows.
+  void SetSong(std::string title, int orders) {
+    song_title_ = std::move(title);
+    song_orders_ = orders;
+  }
 
   // osd.cpp
   // A line on the on-screen display for a few seconds, and on stderr.
@@ -268,7 +271,7 @@ class WindowHost final : public Host {
   // channel's volume (0..64) and sample; how many channels the song has.
   int64_t song_pattern_ = 0, song_speed_ = 0;
   int64_t channel_volume_[8] = {}, channel_sample_[8] = {};
-  int song_channels_ = 0;
+  int song_channels_ = 0, song_orders_ = 0;
   std::string song_title_;
   bool muted_ = false;
   std::string typed_;

@@ -16,6 +16,7 @@
 #include "frontend/hosts/session.h"
 #include "frontend/hosts/window/window.h"
 #include "frontend/module/module_info.h"
+#include "platform/host.h"
 
 namespace vk {
 
@@ -47,7 +48,7 @@ WindowHost::WindowHost(const Options& options, const WindowDevices& devices)
       SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (!window_) throw HostError{SdlError("cannot open a window")};
   first_size_ = windowed_size_ = {width, height};
-  SDL_SetWindowMinimumSize(window_, 320, 200);
+  SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
   SetIcon();
   renderer_ =
       SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -269,7 +270,9 @@ int RunWindow(const Options& options, const WindowDevices& devices) {
   std::unique_ptr<WindowHost> host;
   Options run = options;  // what the next run of the show is given
   auto session = std::make_unique<Session>(run);
-  const auto title_song = [&](WindowHost& h) { h.SetSongTitle(ModuleTitle(session->module())); };
+  const auto title_song = [&](WindowHost& h) {
+    h.SetSong(ModuleTitle(session->module()), ModuleOrders(session->module()));
+  };
   int code = 0;
   bool drain = false;
   std::string stopped;
