@@ -575,7 +575,10 @@ std::string IdleOptionsWarning(const Options& o) {
   check({"--loops"}, !o.music_only, "without --music-only");
   check({"--stereo"}, o.module_path.empty() || o.show_replay,
         "without a module played as ProTracker plays it (the show keeps its pans)");
-  check({"--video-size", "--video-quality"}, o.video_path.empty(), "without --video");
+  // In the window they shape F9's recordings too.
+  check({"--video-size", "--video-quality"}, o.video_path.empty() && (o.headless || o.list_parts),
+        "without --video");
+  check({"--start-entry", "--start-time"}, o.list_parts, "with --list-parts (it measures all)");
   check({"--replay"}, o.module_path.empty(), "without a module");
   check({"--scale", "--window-size", "--aspect", "--filter", "--fullscreen", "--volume", "--mute",
          "--osd", "--loop"},

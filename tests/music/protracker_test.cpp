@@ -134,6 +134,11 @@ TEST_F(ProTracker, WhereTheShowsRulesDifferProTrackersArePlayed) {
   t = Run(kRulesShow, {{1, 428, 0xE, 0xC2}}, 3);
   EXPECT_EQ(t[2].volume, 32);
   EXPECT_EQ(t[2].frequency, 0);
+  // E93 on a row without a note restarts the sound on its row tick as well.
+  Run(kRulesProTracker, {{1, 428, 0, 0}, {0, 0, 0xE, 0x93}}, 7);
+  const size_t retrigger_writes = card_.Writes(kRegVoiceControl, 0).size();
+  Run(kRulesShow, {{1, 428, 0, 0}, {0, 0, 0xE, 0x93}}, 7);
+  EXPECT_GT(retrigger_writes, card_.Writes(kRegVoiceControl, 0).size());
   // ED2 on a row without a note starts nothing; the show restarts the last note.
   Run(kRulesProTracker, {{1, 428, 0, 0}, {0, 0, 0xE, 0xD2}}, 9);
   const size_t pt_writes = card_.Writes(kRegVoiceControl, 0).size();
