@@ -165,6 +165,8 @@ const wasm = WebAssembly.compileStreaming
   ? WebAssembly.compileStreaming(fetch('vornalisk.wasm'))
       .catch(() => fetch('vornalisk.wasm').then((r) => r.arrayBuffer()).then(WebAssembly.compile))
   : fetch('vornalisk.wasm').then((r) => r.arrayBuffer()).then(WebAssembly.compile);
+// An instance waits for the module for ever when it does not come: the page says why.
+wasm.catch((e) => postMessage({failed: unloaded(e)}));
 
 // Wakes after `ms` milliseconds (0: at once, after the messages waiting have
 // been handled: a MessageChannel has no 4 ms clamp).
@@ -294,6 +296,12 @@ function runUnseen(argv, done) {
   makeProgram(silent, nothing, null).then((m) => m.callMain(argv), nothing).catch(nothing);
 }
 
+// What the page says when the program's files do not come: what to do about it.
+function unloaded(e) {
+  return `The program (vornalisk.wasm, vornalisk.js) could not be loaded (${e?.message ?? e}). ` +
+         'The page\'s folder may be incomplete: serve every file the build put in build-web/.';
+}
+
 async function start(message) {
   const {id, program: made} = prepared;
   live = id;
@@ -308,7 +316,7 @@ async function start(message) {
   try {
     program = await made;
   } catch (e) {
-    postMessage({failed: 'The program could not be loaded: ' + e});
+    postMessage({failed: unloaded(e)});
     return;
   }
   if (id !== live) return;  // moved on already
@@ -342,7 +350,7 @@ onmessage = (e) => {
   if (m.options) {
     options = m.options;
     prepare();
-    prepared.program.then(warmUp, () => postMessage({failed: 'The program could not be loaded.'}));
+    prepared.program.then(warmUp, (e) => postMessage({failed: unloaded(e)}));
   }
   if (m.start) start(m);
   // The running order, as --list-parts prints it (the show run through

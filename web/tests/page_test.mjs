@@ -463,3 +463,27 @@ test('the part list starts the show at the part chosen', async () => {
   await page.close();
   assert.deepEqual(trace.slice(0, kShown + 1), reference.trace.slice(0, kShown + 1));
 });
+
+// A page that cannot run says what to do: opened as a file, or served
+// without its wasm.
+test('a page that cannot run says what to do about it', async () => {
+  const incomplete = path.join(work, 'incomplete');
+  fs.cpSync(pageDir, incomplete, {recursive: true});
+  fs.rmSync(path.join(incomplete, 'vornalisk.wasm'));
+  const other = await serve(incomplete);
+  const cases = [
+    [other.url, /could not be loaded .*serve every file the build put in build-web\//],
+    ['file://' + path.join(pageDir, 'index.html'), /python3 -m http\.server/],
+  ];
+  try {
+    for (const [address, says] of cases) {
+      const page = await browser.newPage();
+      await page.goto(address);
+      await until(page, () => vornalisk.state === 'error', undefined, 20000);
+      assert.match(await page.evaluate(() => vornalisk.message), says, address);
+      await page.close();
+    }
+  } finally {
+    other.stop();
+  }
+});
