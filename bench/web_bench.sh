@@ -40,7 +40,7 @@ wasm=$(env -u ULTRASND node --no-experimental-fetch build-emscripten/node/show_p
 echo "$web" | jq -r '"pictures \(.pictures), ended: \(.state) \(.message)",
   "first mode-13h picture \(.firstGraphicsMs | floor) ms after the click (its virtual time: \(.firstGraphicsVirtualS) s)",
   "underruns \(.underruns | length) in all, \([.underruns[] | select(. > 1)] | length) after the first second: \(.underruns | map(. * 1000 | floor / 1000))",
-  "underruns with a 150 ms task on the main thread every second: \(.stalled | length); with the page slowed 4x: \(.throttled | length)",
+  "underruns with a 150 ms task on the main thread every second: \(.stalled | length) \(.stalled | map(. * 1000 | floor / 1000)); with the page slowed 4x: \(.throttled | length) \(.throttled | map(. * 1000 | floor / 1000))",
   "renderer memory after each of five short plays (Esc held): \(.memoryMb | map(tostring + " MB") | join(", "))"'
 echo
 echo "a picture's cost, by running-order entry: the show's own work in the browser and"

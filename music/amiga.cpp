@@ -9,11 +9,8 @@ namespace {
 
 constexpr uint32_t kHighestStep = 0x7FFF;  // bits 15..1 of the frequency control
 
-// The card's pan law (platform/gus/volume.h): position p takes this many
-// 12-bit volume units (256 to 6 dB) off the left, and position 15 - p's off
-// the right.
-constexpr int kPanOffset[16] = {0,   13,  26,  41,  57,  75,  94,  116,
-                                141, 169, 203, 244, 297, 372, 500, 4095};
+// The card's pan law: vk::gf1::kPanOffset (platform/gus/registers.h).
+using vk::gf1::kPanOffset;
 constexpr int kMiddle = 7;
 
 }  // namespace

@@ -19,10 +19,11 @@ constexpr uint16_t kLastRow = kRowsPerPattern - 1;
 constexpr uint8_t kHighestBreakParam = 0x63;
 constexpr uint8_t kHighestSpeed = 0x1F;  // Fxx above this is a tempo
 
-// ProTracker's slides stop at these, whatever the finetune; the show's at
-// the ends of the channel's finetune row.
-constexpr uint16_t kAmigaLowestPeriod = 113;
-constexpr uint16_t kAmigaHighestPeriod = 856;
+// ProTracker's slides stop at finetune 0's ends, whatever the finetune; the
+// show's at the ends of the channel's finetune row.
+constexpr uint16_t kAmigaLowestPeriod = PeriodTable[0][kHighestNote];
+constexpr uint16_t kAmigaHighestPeriod = PeriodTable[0][0];
+static_assert(kAmigaLowestPeriod == 113 && kAmigaHighestPeriod == 856);
 
 uint16_t MinPeriod(const ChannelState& ch) {
   return ProTrackerRules() ? kAmigaLowestPeriod : PeriodTable[ch.Finetune & 15][kHighestNote];
@@ -120,6 +121,8 @@ void ExtendedTick(ChannelState& ch, uint8_t sub, uint8_t y) {
       SetPitch(ch, 0);
       break;
     case kExtNoteDelay:
+      // ProTracker delays a note; on a row without one there is nothing to start.
+      if (ProTrackerRules() && ch.RowHasNote == 0) break;
       ch.Action = ActionStart;
       ch.VibratoPos = 0;
       ch.Period = ch.TargetPeriod;

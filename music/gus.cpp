@@ -54,7 +54,7 @@ void GusInit() {
   }
   pc::PublishTable("FrequencyTable", gus.FrequencyTable,
                    "card frequency control for each period 0..907");
-  GusWrite8(kRegReset, 0);  // held in reset
+  GusWrite8(kRegReset, kResetHold);
   GusDelay();
   GusWrite8(kRegReset, kResetRun);
   GusDelay();
@@ -65,16 +65,16 @@ void GusInit() {
   pc::In8(Port(GusIrqStatus));
   GusRead8(kRegDmaControl);
   GusRead8(kRegSamplingControl);
-  GusRead8(kRegReadIrqStatus);
-  for (int voice = kGusVoices - 1; voice >= 0; --voice) {
+  GusRead8(kRegReadIrqSource);
+  for (int voice = vk::gf1::kVoices - 1; voice >= 0; --voice) {
     GusSelectVoice(static_cast<uint8_t>(voice));
     GusWrite8(kRegVoiceControl, kVoiceStop);
     GusWrite8(kRegRampControl, kRampStop);
   }
   GusRead8(kRegDmaControl);
   GusRead8(kRegSamplingControl);
-  GusRead8(kRegReadIrqStatus);
-  GusWrite8(kRegReset, kResetRun | kResetDacEnable | kResetIrqEnable);
+  GusRead8(kRegReadIrqSource);
+  GusWrite8(kRegReset, kResetRunAll);
   for (int voice = 0; voice < kGusActiveVoices; ++voice) {
     GusSelectVoice(static_cast<uint8_t>(voice));
     GusWrite8(kRegRampRate, kRampRateFastest);
@@ -86,7 +86,7 @@ uint32_t GusPoke(uint32_t address, uint8_t value) {
   GusWrite16(kRegDramAddressLow, static_cast<uint16_t>(address));
   GusWrite8(kRegDramAddressHigh, static_cast<uint8_t>(address >> 16));
   pc::Out8(Port(GusDramData), value);
-  return (address + 1) & kDramAddressMask;
+  return (address + 1) & vk::gf1::kDramAddressMask;
 }
 
 }  // namespace show

@@ -5,71 +5,86 @@
 
 #include <cstdint>
 
+#include "platform/pc.h"
+
 namespace show {
 
+// The card's ports and registers are the card's own (platform/gus/registers.h,
+// offered through the seam); the show's names for the ones it uses follow.
 // Ports, relative to GusBase.
-inline constexpr uint16_t GusMixControl = 0x000;
-inline constexpr uint16_t GusIrqStatus = 0x006;
-inline constexpr uint16_t GusVoiceSelect = 0x102;
-inline constexpr uint16_t GusRegSelect = 0x103;
-inline constexpr uint16_t GusDataLow = 0x104;
-inline constexpr uint16_t GusDataHigh = 0x105;
-inline constexpr uint16_t GusDramData = 0x107;
+inline constexpr uint16_t GusMixControl = vk::gf1::kMixControlPort;
+inline constexpr uint16_t GusIrqStatus = vk::gf1::kIrqStatusPort;
+inline constexpr uint16_t GusVoiceSelect = vk::gf1::kVoiceSelectPort;
+inline constexpr uint16_t GusRegSelect = vk::gf1::kRegisterSelectPort;
+inline constexpr uint16_t GusDataLow = vk::gf1::kDataLowPort;
+inline constexpr uint16_t GusDataHigh = vk::gf1::kDataHighPort;
+inline constexpr uint16_t GusDramData = vk::gf1::kDramDataPort;
 
-// Registers, through GusRegSelect. Voice registers act on the selected voice.
-inline constexpr uint8_t kRegVoiceControl = 0x00;   // 8: kVoiceStop, or a LoopMode to start
-inline constexpr uint8_t kRegFrequency = 0x01;      // 16
-inline constexpr uint8_t kRegLoopStartHigh = 0x02;  // 16
-inline constexpr uint8_t kRegLoopStartLow = 0x03;   // 16
-inline constexpr uint8_t kRegEndHigh = 0x04;        // 16
-inline constexpr uint8_t kRegEndLow = 0x05;         // 16
-inline constexpr uint8_t kRegRampRate = 0x06;       // 8
-inline constexpr uint8_t kRegRampStart = 0x07;      // 8
-inline constexpr uint8_t kRegRampEnd = 0x08;        // 8
-inline constexpr uint8_t kRegVolume = 0x09;         // 16
-inline constexpr uint8_t kRegPositionHigh = 0x0A;   // 16
-inline constexpr uint8_t kRegPositionLow = 0x0B;    // 16
-inline constexpr uint8_t kRegPan = 0x0C;            // 8: 0 left .. 15 right
-inline constexpr uint8_t kRegRampControl = 0x0D;    // 8: kRampStop, or a ramp's direction
-inline constexpr uint8_t kRegActiveVoices = 0x0E;   // 8: (voices - 1) | kActiveVoicesHigh
-inline constexpr uint8_t kRegReadPositionHigh = 0x8A;
-inline constexpr uint8_t kRegReadPositionLow = 0x8B;
-inline constexpr uint8_t kRegReadIrqStatus = 0x8F;
-inline constexpr uint8_t kRegDmaControl = 0x41;
-inline constexpr uint8_t kRegDramAddressLow = 0x43;   // 16: bits 0..15
-inline constexpr uint8_t kRegDramAddressHigh = 0x44;  // 8: bits 16..23
-inline constexpr uint8_t kRegTimerControl = 0x45;
-inline constexpr uint8_t kRegSamplingControl = 0x49;
-inline constexpr uint8_t kRegReset = 0x4C;
+// Registers, through GusRegSelect. Voice registers act on the selected voice;
+// which are 16 bits wide, vk::gf1::IsWideRegister says.
+using vk::gf1::kRegActiveVoices;
+using vk::gf1::kRegDmaControl;
+using vk::gf1::kRegDramAddressHigh;
+using vk::gf1::kRegDramAddressLow;
+using vk::gf1::kRegEndHigh;
+using vk::gf1::kRegEndLow;
+using vk::gf1::kRegFrequency;
+using vk::gf1::kRegLoopStartHigh;
+using vk::gf1::kRegLoopStartLow;
+using vk::gf1::kRegPan;
+using vk::gf1::kRegPositionHigh;
+using vk::gf1::kRegPositionLow;
+using vk::gf1::kRegRampControl;
+using vk::gf1::kRegRampEnd;
+using vk::gf1::kRegRampRate;
+using vk::gf1::kRegRampStart;
+using vk::gf1::kRegReadIrqSource;
+using vk::gf1::kRegReadPositionHigh;
+using vk::gf1::kRegReadPositionLow;
+using vk::gf1::kRegReset;
+using vk::gf1::kRegSamplingControl;
+using vk::gf1::kRegTimerControl;
+using vk::gf1::kRegVoiceControl;
+using vk::gf1::kRegVolume;
 
-// The values the show writes, by the card's bits (../shared/GF1.md, by section).
-// Mix control (GusMixControl), "Globals the show touches": bit 0 line in
-// off, bit 1 line out off.
-inline constexpr uint8_t kMixLineInOff = 0x01;
-inline constexpr uint8_t kMixLineOutOff = 0x02;
-// Reset (4Ch), "Globals the show touches": 0 holds the card in reset.
-inline constexpr uint8_t kResetRun = 0x01;
-inline constexpr uint8_t kResetDacEnable = 0x02;
-inline constexpr uint8_t kResetIrqEnable = 0x04;
-// Voice control (00h), "Voice control": bit 0 stopped, bit 1 stop request,
-// bit 3 loop. Both stop bits stop the voice.
-inline constexpr uint8_t kVoiceStop = 0x03;
-inline constexpr uint8_t kVoiceLoop = 0x08;
-// Volume ramp control (0Dh), "Volume": the same stop bits; bit 6 ramps down.
-inline constexpr uint8_t kRampStop = 0x03;
-inline constexpr uint8_t kRampRising = 0x00;
-inline constexpr uint8_t kRampFalling = 0x40;
-// Ramp rate (06h), "Volume": 63 volume units (bits 5..0) every output sample
-// (bits 7..6 clear), a full sweep in about 1.5 ms.
-inline constexpr uint8_t kRampRateFastest = 0x3F;
+// The values the show writes, in the card's named bits (GF1.md by section).
+// Mix control, "Globals the show touches": the line output on (line in off),
+// or both off.
+inline constexpr uint8_t kMixLineOutOn = vk::gf1::MixControl{.line_in_off = true, .line_out_off = false}.raw();
+inline constexpr uint8_t kMixAllOff = vk::gf1::MixControl{.line_in_off = true, .line_out_off = true}.raw();
+// Reset (4Ch), "Globals the show touches": held in reset, running, and
+// running with the DAC output and the card's interrupts.
+inline constexpr uint8_t kResetHold = vk::gf1::ResetRegister{}.raw();
+inline constexpr uint8_t kResetRun = vk::gf1::ResetRegister{.run = true}.raw();
+inline constexpr uint8_t kResetRunAll =
+    vk::gf1::ResetRegister{.run = true, .dac_enable = true, .irq_enable = true}.raw();
+// Voice control (00h), "Voice control": both stop bits stop the voice; 8-bit
+// data forward, once or looping, starts it.
+inline constexpr uint8_t kVoiceStop = vk::gf1::VoiceControl{.stopped = true, .stop = true}.raw();
+inline constexpr uint8_t kVoiceOnce = vk::gf1::VoiceControl{.stopped = false, .stop = false}.raw();
+inline constexpr uint8_t kVoiceLoop =
+    vk::gf1::VoiceControl{.stopped = false, .stop = false, .loop = true}.raw();
+// Volume ramp control (0Dh), "Volume": the same stop bits; a ramp runs up,
+// or down with bit 6.
+inline constexpr uint8_t kRampStop = vk::gf1::RampControl{.stopped = true, .stop = true}.raw();
+inline constexpr uint8_t kRampRising = vk::gf1::RampControl{.stopped = false, .stop = false}.raw();
+inline constexpr uint8_t kRampFalling =
+    vk::gf1::RampControl{.stopped = false, .stop = false, .decreasing = true}.raw();
+// Ramp rate (06h), "Volume": 63 volume units every output sample, a full
+// sweep in about 1.5 ms.
+inline constexpr uint8_t kRampRateFastest = vk::gf1::RampRate{.step = 63, .period = 0}.raw();
 // Active voices (0Eh), "Clock and rate": voices - 1 in bits 4..0, the top
 // two bits set as the show writes them.
 inline constexpr uint8_t kActiveVoicesHigh = 0xC0;
+// The numbers the show's description gives for them.
+static_assert(kMixLineOutOn == 1 && kMixAllOff == 3);
+static_assert(kResetHold == 0 && kResetRun == 1 && kResetRunAll == 7);
+static_assert(kVoiceStop == 3 && kVoiceOnce == 0 && kVoiceLoop == 8);
+static_assert(kRampStop == 3 && kRampRising == 0x00 && kRampFalling == 0x40);
+static_assert(kRampRateFastest == 0x3F);
 
 inline constexpr uint16_t kGusSilence = 0x4E20;  // GusVolumeTable entry 0
-inline constexpr int kGusVoices = 32;           // the card's voices, all stopped by GusInit
 inline constexpr int kGusActiveVoices = 14;
-inline constexpr uint32_t kDramAddressMask = 0xFFFFFF;  // 43h/44h: a 24-bit byte address
 inline constexpr int kGusDelayReads = 6;                // GusDelay's reads of GusMixControl
 
 inline constexpr int kFrequencyTableSize = 908;

@@ -9,7 +9,6 @@ namespace show {
 inline constexpr int kFinetunes = 16;  // 0..7, then 8..15 standing for -8..-1
 inline constexpr int kNotes = 36;      // C-1 .. B-3
 inline constexpr int kHighestNote = kNotes - 1;
-inline constexpr uint16_t kHighestCellPeriod = 856;  // the last period PeriodToNote covers
 
 // The ProTracker period table with finetune, row for row, note 0 (the lowest) first.
 // clang-format off
@@ -32,6 +31,9 @@ inline constexpr uint16_t PeriodTable[kFinetunes][kNotes] = {
     {862, 814, 768, 725, 684, 646, 610, 575, 543, 513, 484, 457, 431, 407, 384, 363, 342, 323, 305, 288, 272, 256, 242, 228, 216, 203, 192, 181, 171, 161, 152, 144, 136, 128, 121, 114},  // finetune -1
 };
 // clang-format on
+
+// Finetune 0's lowest note, 856: the last period PeriodToNote covers.
+inline constexpr uint16_t kHighestCellPeriod = PeriodTable[0][0];
 
 // round(255 * sin(pi * i / 32)): half a sine wave, walked by the vibrato.
 inline constexpr uint8_t VibratoTable[32] = {0,   25,  50,  74,  98,  120, 142, 162, 180, 197, 212,

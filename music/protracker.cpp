@@ -88,6 +88,11 @@ void ProTrackerExtendedRow(ChannelState& ch, uint8_t sub, uint8_t y) {
       ch.Pan = y;
       ch.PanPending = 1;
       break;
+    case kExtRetrigger:
+      // On a row without a note ProTracker restarts the sound on the row
+      // tick too (tick 0 is a multiple of y); a note has just started it.
+      if (y != 0 && ch.RowHasNote == 0) ch.Action = ActionStart;
+      break;
     case kExtNoteCut:
       // EC0: ProTracker cuts on the row tick itself (the others come on their tick).
       if (y == 0) ch.Volume = 0;

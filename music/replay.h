@@ -25,7 +25,7 @@ inline constexpr uint16_t ActionSwap = 1;   // a sample number arrived without a
 inline constexpr uint16_t ActionStart = 2;  // start or restart the voice
 
 // Voice control values that start a voice: 8-bit data forward, once or looping.
-inline constexpr uint16_t kLoopModeOnce = 0;
+inline constexpr uint16_t kLoopModeOnce = kVoiceOnce;
 inline constexpr uint16_t kLoopModeLoop = kVoiceLoop;
 
 struct ChannelState {
@@ -74,6 +74,7 @@ struct ChannelState {
   uint16_t StepRemainder = 0;
   uint16_t WrittenFrequency = 0;  // what the voice's frequency control holds
   uint8_t LastOffset = 0;
+  uint8_t RowHasNote = 0;  // the row's cell held a note (EDy starts only that)
 };
 
 // How a module's sample bodies are stored: packed to 4 bits (the carried

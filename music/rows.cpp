@@ -73,6 +73,7 @@ void DecodeCell(ChannelState& ch, uint32_t at) {
   ch.TremoloDelta = 0;
   if (sample != 0) SetSample(ch, sample);
   if (ProTrackerRules()) ProTrackerFinetune(ch, effect, param);
+  ch.RowHasNote = period != 0;
   if (period != 0) {
     // The note is re-read at the channel's finetune: the new sample's, if the cell has one.
     // ProTracker takes the first finetune-0 period at or below the cell's.

@@ -17,8 +17,6 @@ constexpr uint16_t kTimerVectorOffset = 0x0020;  // INT 8: offset, then segment
 constexpr uint8_t kPitChannel0Mode3 = 0x36;  // channel 0, low then high byte, square wave, binary
 constexpr uint16_t kDefaultRate = 50;  // module ticks a second
 constexpr uint8_t kDefaultBpm = 125;   // the same, as a tempo
-constexpr uint64_t kPitClockHz = 1'193'182;
-constexpr uint8_t kStop = 3;
 constexpr uint16_t kStagedDeclick = 4;  // interrupts after the module tick
 constexpr uint16_t kStagedUpdate = 5;
 
@@ -61,7 +59,7 @@ void SetTempo(uint8_t bpm) {
   // on the interrupts nearest the Amiga's ticks, and on average at its rate.
   timer.TempoRate = static_cast<uint16_t>(2u * bpm / 5u);
   const uint64_t numerator = (uint64_t{2} * bpm * kPitDivisor) << 32;
-  const uint64_t denominator = uint64_t{5} * kPitClockHz;
+  const uint64_t denominator = uint64_t{5} * pc::kPitInputHz;
   timer.TempoStep = static_cast<uint32_t>((numerator + denominator / 2) / denominator);
 }
 
@@ -85,7 +83,7 @@ void InstallTimer() {
   timer.TempoPhase = 0;
   timer.SubTick = kSubTickAtInstall;
   clocks.TickCounter = 0;
-  if (!Muted()) WriteMixControl(kMixLineInOff);  // line output on
+  if (!Muted()) WriteMixControl(kMixLineOutOn);
   pc::EnableInterrupts();
 }
 
@@ -94,7 +92,7 @@ void RemoveTimer() {
   ProgramPit(0);  // divisor 65536: the standard 18.2 Hz
   WriteTimerVector(timer.SavedTimerVector);
   if (!Muted()) {
-    WriteMixControl(kMixLineInOff | kMixLineOutOff);
+    WriteMixControl(kMixAllOff);
     for (int voice = kGusActiveVoices - 1; voice >= 0; --voice) {
       GusSelectVoice(static_cast<uint8_t>(voice));
       GusWrite8(kRegVoiceControl, kVoiceStop);

@@ -12,7 +12,7 @@ namespace show {
 
 namespace {
 
-constexpr uint32_t kAddressMask = 0xFFFFF;  // the card's memory, 1 MB
+constexpr uint32_t kAddressMask = vk::gf1::kDramBytes - 1;  // the card's memory, 1 MB
 
 uint16_t CardVolume(uint16_t volume) {
   if (ProTrackerRules()) return kAmigaVolumeTable[std::min<uint16_t>(ScaledVolume(volume), 64)];

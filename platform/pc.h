@@ -16,6 +16,7 @@
 #include <type_traits>
 
 #include "platform/far_ptr.h"
+#include "platform/gus/registers.h"  // the Gravis Ultrasound's ports, registers and their bits
 
 namespace pc {
 
@@ -35,6 +36,7 @@ inline constexpr uint16_t kPicCommandPort = 0x20;  // the master 8259
 inline constexpr uint8_t kPicNonSpecificEoi = 0x20;
 inline constexpr uint16_t kPitChannel0Port = 0x40;  // the 8253/8254
 inline constexpr uint16_t kPitControlPort = 0x43;
+inline constexpr int64_t kPitInputHz = 1'193'182;  // the PIT's input clock
 inline constexpr uint16_t kKeyboardDataPort = 0x60;  // scan code set 1
 inline constexpr uint8_t kScanEsc = 0x01;            // Esc's make code
 inline constexpr uint16_t kDacWriteIndexPort = 0x3C8;

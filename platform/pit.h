@@ -13,7 +13,7 @@ namespace vk {
 
 using pc::kPitChannel0Port;
 using pc::kPitControlPort;
-inline constexpr int64_t kPitInputHz = 1'193'182;
+using pc::kPitInputHz;
 
 class Pit final : public PortDevice {
  public:

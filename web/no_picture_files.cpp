@@ -2,8 +2,8 @@
 // encoder (libpng), runs on one thread and starts no other program (ffmpeg).
 // The page shows its pictures; a person who wants them as files runs the
 // native program, which writes the same ones.
-#include "frontend/outputs/frame_files.h"
 #include "frontend/hosts/host_error.h"
+#include "frontend/outputs/frame_files.h"
 #include "frontend/outputs/video_writer.h"
 
 namespace vk {
@@ -30,6 +30,7 @@ void FrameFiles::Add(const Picture& /*picture*/) {
 void FrameFiles::Finish() {
   NoPictureFiles();
 }
+void FrameFiles::Discard() {}
 
 VideoFormat VideoFormatFor(const std::string& /*path*/, int /*width*/, int /*height*/,
                            VideoQuality /*quality*/) {

@@ -222,7 +222,7 @@
   // The window's keys for the page's own commands (the rest go to the show).
   function commandFor(e) {
     if (e.ctrlKey || e.metaKey || e.altKey) return null;
-    return {p: 'pause', P: 'pause', Pause: 'pause', PageDown: 'next', PageUp: 'previous',
+    return {p: 'pause', P: 'pause', Pause: 'pause', PageDown: 'next', PageUp: 'previous', Home: 'again',
             o: 'display', O: 'display', m: 'mute', M: 'mute', '+': 'louder', '=': 'louder',
             '-': 'quieter', F12: 'screenshot'}[e.key] ?? null;
   }
@@ -231,6 +231,7 @@
     pause: () => setPaused(!page.paused),
     next: () => jump(1),
     previous: () => jump(-1),
+    again: () => jump(0),
     display: () => { $('display').hidden = !$('display').hidden; showDisplay(); },
     mute: () => { muted = !muted; setVolume(); say(muted ? 'muted' : 'sound on'); },
     louder: () => changeVolume(10),
@@ -287,10 +288,9 @@
     if (m.parts !== undefined) return tookParts(m.parts);
     if (m.grab !== undefined) return grabs.shift()(m.grab);
     for (const line of m.trace ?? []) page.trace.push(line);
-    if (m.trace) {
-      followAddress();
-      showDisplay();
-    }
+    if (m.position) position = m.position[m.position.length - 1];
+    if (m.trace) followAddress();
+    if (m.position) showDisplay();
     if (m.screenshot) download(m.screenshot);
     if (m.console) page.console += m.console.join('');
     for (const [showMs, hostMs] of m.cost ?? []) {
@@ -319,14 +319,14 @@
   }
 
   // The on-screen display (O): the part, the show's time, a bar for the running order.
+  // The on-screen display (O), the window's lines: the part and the song's
+  // position, the show's time, over a bar for the running order.
+  let position = ['', '', 0];  // the lines and the bar (0 to 1) at the picture drawn last
   function showDisplay() {
     if ($('display').hidden) return;
-    const row = page.trace[page.trace.length - 1]?.split('\t');
-    if (!row || row[0] === 'frame') return;
-    const entry = Number(row[4]), seconds = Number(row[1]);
-    const time = `${Math.floor(seconds / 60)}:${String(Math.floor(seconds % 60)).padStart(2, '0')}`;
-    $('display-text').textContent = entry >= 1 ? `part ${entry} of ${kEntries} · ${time}` : time;
-    $('display-bar').style.width = (100 * Math.max(0, entry) / kEntries) + '%';
+    const [partLine, timeLine, bar] = position;
+    $('display-text').textContent = partLine + '\n' + timeLine;
+    $('display-bar').style.width = (100 * bar) + '%';
   }
 
   function download({png, number}) {
@@ -338,10 +338,14 @@
     say('screenshot ' + link.download);
   }
 
+  // The line stays a while; page.notice keeps it.
+  let noticeTimer = 0;
   function showNotice(text) {
     page.notice = text;
     $('notice').textContent = text;
     $('notice').hidden = false;
+    clearTimeout(noticeTimer);
+    noticeTimer = setTimeout(() => { $('notice').hidden = true; }, 10000);
   }
 
   function ended(code) {

@@ -18,6 +18,8 @@
 #include "frontend/cli/options.h"
 #include "frontend/cli/part_list.h"
 #include "frontend/hosts/pacing.h"
+#include "frontend/hosts/osd_text.h"
+#include "frontend/hosts/parts.h"
 #include "frontend/outputs/render.h"
 #include "frontend/hosts/session.h"
 #include "platform/machine.h"
@@ -42,6 +44,11 @@ EM_JS(int, vk_page_paused, (), { return Module.vkHost.paused() ? 1 : 0; });
 EM_JS(void, vk_page_cost, (double show_ms, double host_ms),
       { Module.vkHost.cost(show_ms, host_ms); });
 EM_JS(void, vk_page_console, (int character), { Module.vkHost.console(character); });
+// The on-screen display's lines for the picture drawn last (the window's:
+// the part, the song's position, the time), and how far through the running
+// order it is (0 to 1, by rows).
+EM_JS(void, vk_page_position, (const char* part_line, const char* time_line, double bar),
+      { Module.vkHost.position(UTF8ToString(part_line), UTF8ToString(time_line), bar); });
 EM_JS(void, vk_page_started, (), { Module.vkHost.started(); });
 // No more sound comes: the worklet's queue running dry now is the end, no underrun.
 EM_JS(void, vk_page_sound_ends, (), { Module.vkHost.soundEnds(); });
@@ -127,6 +134,14 @@ class WebHost final : public Host {
   }
 
   void OnConsole(uint8_t character) override { vk_page_console(character); }
+
+  bool WantsTrace(const char* stream) const override { return std::strcmp(stream, "music") == 0; }
+  void OnTraceRow(const char*, const TraceField* fields, size_t count) override {
+    for (size_t i = 0; i < count; ++i) {
+      if (std::strcmp(fields[i].name, "order") == 0) song_order_ = static_cast<int>(fields[i].value);
+      if (std::strcmp(fields[i].name, "row") == 0) song_row_ = static_cast<int>(fields[i].value);
+    }
+  }
 
   void OnStartupComplete() override { startup_complete_ = true; }
 
@@ -215,6 +230,13 @@ class WebHost final : public Host {
     DrawTextCursor(picture, argb_.data(), w);
     vk_page_show(reinterpret_cast<const uint8_t*>(argb_.data()), w, h,
                  static_cast<double>(kept.number));
+    int entry = 0, part_row = 0;
+    for (const Machine::Watch& watch : CurrentMachine().watches()) {
+      if (watch.name == "entry") entry = static_cast<int>(Machine::ReadWatch(watch));
+      if (watch.name == "PartClock") part_row = static_cast<int>(Machine::ReadWatch(watch));
+    }
+    vk_page_position(OsdPartLine(entry, song_order_, song_row_).c_str(),
+                     OsdTimeLine(kept.time, 0, false, false).c_str(), BarFraction(entry, part_row));
     shown_number_ = kept.number;
     has_shown_ = true;
   }
@@ -231,6 +253,7 @@ class WebHost final : public Host {
   size_t next_kept_ = 0;
   uint64_t shown_number_ = 0;
   uint64_t unseen_ = 0;
+  int song_order_ = 0, song_row_ = 0;  // the music's last tick
   bool has_shown_ = false;
   bool started_ = false;
   bool startup_complete_ = false;

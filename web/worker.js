@@ -100,7 +100,8 @@ function handAudio(view) {
     recorded += keep.length / 2;
     tell('audio', keep);
   }
-  if (sound.mode !== 'silent' && soundPort) soundPort.postMessage({samples}, [samples.buffer]);
+  // Copied rather than moved: moving a buffer this small costs the thread about twice as much.
+  if (sound.mode !== 'silent' && soundPort) soundPort.postMessage({samples});
 }
 
 // ---- picture: the newest one heard, enlarged by whole numbers (nearest);
@@ -195,6 +196,7 @@ function hostFor(id) {
     soundEnds() { if (mine() && sound.mode !== 'silent' && soundPort) soundPort.postMessage({end: true}); },
     message: (text) => mine() && tell('message', text),
     cost: (showMs, hostMs) => mine() && tell('cost', [showMs, hostMs]),
+    position: (partLine, timeLine, bar) => mine() && tell('position', [partLine, timeLine, bar]),
     ended(code) {
       if (!mine()) return;
       playing = false;
@@ -279,7 +281,7 @@ function runUnseen(argv, done) {
   const silent = {
     yield: () => { turned = true; return forever(); },
     played: () => 0, audio: nothing, show: nothing, key: () => -1, paused: () => false,
-    cost: nothing, console: nothing, started: nothing, soundEnds: nothing,
+    cost: nothing, console: nothing, started: nothing, soundEnds: nothing, position: nothing,
     message: (text) => { said = text; },
     ended: (code) => done(code, said, turned),
   };

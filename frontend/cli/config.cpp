@@ -51,6 +51,10 @@ Line Split(const std::string& text) {
 
 }  // namespace
 
+std::vector<std::string> SettingNames() {
+  return {std::begin(kSettings), std::end(kSettings)};
+}
+
 std::string ConfigPath() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   std::string base;

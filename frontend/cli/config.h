@@ -12,6 +12,9 @@
 
 namespace vk {
 
+// The names the file may hold (the long options that are settings).
+std::vector<std::string> SettingNames();
+
 // Where the settings file is; empty when there is neither XDG_CONFIG_HOME nor HOME.
 std::string ConfigPath();
 

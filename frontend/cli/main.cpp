@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
   }
   if (options->help) return Print(vk::kUsage);
   if (options->version) return Print(vk::kVersion);
+  if (vk::WritesStandardOutput(*options)) vk::ConsoleToStandardError();  // the output has it
 #ifndef VK_HAVE_SDL2  // said once, before the window program takes over
   if (const std::string idle = vk::IdleOptionsWarning(*options); !idle.empty())
     std::fprintf(stderr, "vornalisk: %s\n", idle.c_str());

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "frontend/hosts/parts.h"
+#include "frontend/outputs/output_file.h"
 
 namespace vk {
 
@@ -39,11 +40,17 @@ const char kUsage[] =
     "                        left and right (default 50); the carried song and\n"
     "                        --replay show keep the show's own pans\n"
     "  --info                the module's title, tag, channels, length and samples\n"
-    "outputs:\n"
+    "outputs (each made beside its name, which it takes when complete: at the end,\n"
+    "  at a stop or a failure, with what is complete so far; until then a file of\n"
+    "  that name stays as it was; one run at a time writes an output; - is the\n"
+    "  standard output, where a trace can be read as the show runs, e.g.\n"
+    "  --trace - | cut -f1,2, the console's text then going to standard error):\n"
     "  --trace FILE          one TSV row per displayed picture\n"
-    "  --frames DIR          every displayed picture as DIR/frame-NNNNNN.png (indexed, 320 x 200)\n"
+    "  --frames DIR          every displayed picture as DIR/frame-NNNNNN.png (indexed, 320 x 200);\n"
+    "                        an earlier run's frames there are replaced as a set\n"
     "  --frames-4x3          the --frames pictures enlarged to 4:3, 1600 x 1200\n"
     "  --wav FILE            the card's output as 16-bit stereo WAV\n"
+    "  --flac FILE           the same, losslessly packed as FLAC (about half the size)\n"
     "  --video FILE          a video made with ffmpeg; .mp4 (H.264, AAC), .mkv (H.264,\n"
     "                        FLAC) or .webm (VP9, Opus)\n"
     "  --video-size WxH      1600x1200 (default, exact 4:3), 960x720 (4:3, a third\n"
@@ -163,7 +170,7 @@ namespace {
 
 // What the command line said, as text; checked after the parse.
 struct Given {
-  std::string type, trace, frames, wav, gus_trace, dump_tables, music_trace, module, replay, loops, stereo,
+  std::string type, trace, frames, wav, gus_trace, dump_tables, music_trace, module, replay, loops, stereo, flac,
       gus_port, memory, frame_cost, video, video_size, video_quality, start_entry, start_time,
       scale, aspect,
       filter, volume, window_size;
@@ -186,6 +193,7 @@ void Describe(CLI::App& app, Given& g) {
   app.add_option("--frames", g.frames);
   app.add_flag("--frames-4x3", g.frames_4x3);
   app.add_option("--wav", g.wav);
+  app.add_option("--flac", g.flac);
   app.add_option("--gus-trace", g.gus_trace);
   app.add_option("--dump-tables", g.dump_tables);
   app.add_option("--music-trace", g.music_trace);
@@ -269,6 +277,7 @@ void TakeAsGiven(const Given& g, Options& o) {
   o.trace_path = g.trace;
   o.frames_dir = g.frames;
   o.wav_path = g.wav;
+  o.flac_path = g.flac;
   o.gus_trace_path = g.gus_trace;
   o.dump_tables_dir = g.dump_tables;
   o.music_trace_path = g.music_trace;
@@ -441,10 +450,58 @@ bool CheckWindow(const CLI::App& app, const Given& g, Options& o, std::string& e
   return true;
 }
 
+// The files and folders named: none empty; the standard output ("-") for one
+// of the outputs that are streams at most.
+bool CheckPaths(const CLI::App& app, const Given& g, std::string& error) {
+  enum class Use { kRead, kStream, kOther };
+  struct Named {
+    const char* option;  // as app.count knows it
+    const char* said;    // as the message names it
+    const std::string& path;
+    Use use;
+  };
+  const Named named[] = {
+      {"--trace", "--trace", g.trace, Use::kStream},
+      {"--wav", "--wav", g.wav, Use::kStream},
+      {"--flac", "--flac", g.flac, Use::kStream},
+      {"--gus-trace", "--gus-trace", g.gus_trace, Use::kStream},
+      {"--music-trace", "--music-trace", g.music_trace, Use::kStream},
+      {"--frames", "--frames", g.frames, Use::kOther},
+      {"--dump-tables", "--dump-tables", g.dump_tables, Use::kOther},
+      {"--video", "--video", g.video, Use::kOther},
+      {"--module", "--module", g.module, Use::kRead},
+      {"module", "the module file", g.bare_module, Use::kRead},
+  };
+  std::string to_standard_output;
+  for (const Named& n : named) {
+    if (!app.count(n.option)) continue;
+    const std::string said = n.said;
+    if (n.path.empty()) {
+      error = said + ": an empty path names no file";
+      return false;
+    }
+    if (n.use == Use::kRead || n.path != kStandardOutputPath) continue;
+    if (n.use == Use::kOther) {
+      error = said +
+              ": - (the standard output) is for --trace, --wav, --flac, --gus-trace or "
+              "--music-trace";
+      return false;
+    }
+    if (!to_standard_output.empty()) {
+      error =
+          to_standard_output + " and " + said + ": one output at most goes to the standard output";
+      return false;
+    }
+    to_standard_output = said;
+  }
+  return true;
+}
+
 // The words, checked one option at a time, into the options.
 bool Check(const CLI::App& app, const Given& g, Options& o, std::string& error) {
   TakeAsGiven(g, o);
-  return CheckShow(app, g, o, error) && CheckMachine(app, g, o, error) &&
+  return CheckPaths(app, g, error) && CheckShow(app, g, o, error) &&
+         CheckMachine(app, g, o, error) &&
          CheckVideo(app, g, o, error) && CheckWindow(app, g, o, error);
 }
 
@@ -508,13 +565,20 @@ std::string IdleOptionsWarning(const Options& o) {
     if (count) idle.emplace_back(list + (count > 1 ? " do" : " does") + " nothing", why);
   };
   const bool outputs = !o.trace_path.empty() || !o.frames_dir.empty() || !o.wav_path.empty() ||
+                       !o.flac_path.empty() ||
                        !o.video_path.empty() || !o.gus_trace_path.empty() ||
                        !o.dump_tables_dir.empty() || !o.music_trace_path.empty();
-  check({"--trace", "--frames", "--wav", "--video", "--gus-trace", "--dump-tables",
+  check({"--trace", "--frames", "--wav", "--flac", "--video", "--gus-trace", "--dump-tables",
          "--music-trace"},
         o.list_parts, "with --list-parts (it writes no files)");
   check({"--frames-4x3"}, o.frames_dir.empty(), "without --frames");
-  check({"--video-size", "--video-quality"}, o.video_path.empty(), "without --video");
+  check({"--loops"}, !o.music_only, "without --music-only");
+  check({"--stereo"}, o.module_path.empty() || o.show_replay,
+        "without a module played as ProTracker plays it (the show keeps its pans)");
+  // In the window they shape F9's recordings too.
+  check({"--video-size", "--video-quality"}, o.video_path.empty() && (o.headless || o.list_parts),
+        "without --video");
+  check({"--start-entry", "--start-time"}, o.list_parts, "with --list-parts (it measures all)");
   check({"--replay"}, o.module_path.empty(), "without a module");
   check({"--scale", "--window-size", "--aspect", "--filter", "--fullscreen", "--volume", "--mute",
          "--osd", "--loop"},

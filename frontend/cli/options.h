@@ -30,6 +30,7 @@ struct Options {
   std::string frames_dir;                    // --frames
   bool frames_4x3 = false;                   // --frames-4x3
   std::string wav_path;                      // --wav
+  std::string flac_path;                     // --flac
   std::string gus_trace_path;                // --gus-trace
   std::string dump_tables_dir;               // --dump-tables
   std::string music_trace_path;              // --music-trace

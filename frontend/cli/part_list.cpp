@@ -45,6 +45,7 @@ class PartClockHost final : public Host {
 std::vector<PartTiming> MeasureParts(const Options& options) {
   Options quiet = options;
   quiet.start_entry = 0;
+  quiet.music_only = false;  // the running order is the show's
   // The dialogue's usual answer (a push_back: GCC 12 warns falsely at = "y" here).
   if (quiet.type_keys.empty()) quiet.type_keys.push_back('y');
   Session session(quiet, /*measured=*/false);  // the module's loudness changes no time

@@ -35,6 +35,8 @@ void HeadlessHost::OpenOutputs() {
     if (ec)
       throw HostError{"cannot make the table dump directory " + options_.dump_tables_dir + ": " +
                       ec.message()};
+    // Held for the run: one run at a time dumps its tables here.
+    tables_claim_ = Part(options_.dump_tables_dir + "/tables.tsv", Part::Form::kFile);
     tables_index_ = OutputFile(options_.dump_tables_dir + "/tables.tsv", OutputFile::Kind::kWhole);
     tables_listed_ = "file\ttype\tcount\tdescription\n";
   }
@@ -114,7 +116,7 @@ void HeadlessHost::OnTraceRow(const char* stream, const TraceField* fields, size
   if (!music_header_written_) {
     for (size_t i = 0; i < count; ++i) music_trace_.Printf("%s%s", i ? "\t" : "", fields[i].name);
     music_trace_.Append("\n");
-    music_trace_.EndUnit();
+    music_trace_.EndHeader();
     music_header_written_ = true;
   }
   for (size_t i = 0; i < count; ++i)

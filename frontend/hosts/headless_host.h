@@ -4,10 +4,10 @@
 #include <set>
 #include <string>
 
-#include "frontend/outputs/capture.h"
+#include "frontend/cli/options.h"
 #include "frontend/hosts/progress.h"
 #include "frontend/hosts/start_point.h"
-#include "frontend/cli/options.h"
+#include "frontend/outputs/capture.h"
 #include "frontend/outputs/output_file.h"
 #include "platform/host.h"
 
@@ -44,6 +44,7 @@ class HeadlessHost : public Host {
   Capture capture_;
   ProgressLine progress_;
   StartPoint start_;
+  Part tables_claim_;          // --dump-tables: the folder is this run's
   OutputFile tables_index_;    // open until its first writing
   std::string tables_listed_;  // the index so far; empty without --dump-tables
   OutputFile music_trace_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/host.h"
+
 namespace vk {
 
 Area FitArea(int output_width, int output_height, Aspect aspect) {
@@ -20,7 +22,7 @@ Area FitArea(int output_width, int output_height, Aspect aspect) {
 
 void WindowSize(int scale, Aspect aspect, int& width, int& height) {
   const Shape s = ShapeFor(aspect);
-  width = 320 * scale;
+  width = kScreenWidth * scale;
   height = width * s.down / s.across;
 }
 

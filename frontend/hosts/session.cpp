@@ -9,6 +9,7 @@
 
 #include "frontend/module/module_file.h"
 #include "frontend/module/module_gain.h"
+#include "frontend/module/module_pass.h"
 #include "startup/program_entry.h"
 #include "startup/program_entry.h"
 
@@ -69,7 +70,7 @@ Session::~Session() {
 void Session::TraceCard(const std::string& path) {
   gus_trace_ = OutputFile(path, OutputFile::Kind::kStream);
   gus_trace_.Append("time_s\taccess\tport\tvalue\n");
-  gus_trace_.EndUnit();
+  gus_trace_.EndHeader();
   for (uint16_t offset : gf1::kRangeOffsets) {
     machine_->ObservePorts(
         static_cast<uint16_t>(card_->base() + offset), gf1::kRangePorts,
@@ -93,7 +94,10 @@ int Session::Run(Host& host) {
   } else if (gain_db_ != 0) {
     gained_.emplace(host, gain_db_);
   }
-  machine_->set_host(gained_ ? static_cast<Host*>(&*gained_) : &host);
+  Host* target = gained_ ? static_cast<Host*>(&*gained_) : &host;
+  // The song alone is heard from its start, as the measure's pass hears it.
+  if (options_.music_only) target = &song_start_.emplace(*target, *machine_);
+  machine_->set_host(target);
   BindMachine(machine_.get());
   machine_->TypeKeys(options_.type_keys);
   int code = 0;

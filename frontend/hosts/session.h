@@ -10,6 +10,7 @@
 #include "frontend/cli/options.h"
 #include "frontend/hosts/host_error.h"
 #include "frontend/module/module_gain.h"
+#include "frontend/module/module_pass.h"
 #include "frontend/outputs/output_file.h"
 #include "platform/gus/gf1.h"
 #include "platform/machine.h"
@@ -50,6 +51,7 @@ class Session {
   double gain_db_ = 0;
   bool levelled_ = false;  // the gain measured in Run, from the run's own sound
   std::optional<GainHost> gained_;
+  std::optional<SongStartHost> song_start_;  // --music-only: no sound before the song
 };
 
 MachineConfig ConfigFor(const Options& options);

@@ -52,6 +52,11 @@ std::string ModuleTitle(std::span<const uint8_t> module) {
   return Printable(module.empty() ? show::CarriedSong() : module, 0, modlayout::kTitleBytes);
 }
 
+int ModuleOrders(std::span<const uint8_t> module) {
+  const std::span<const uint8_t> m = module.empty() ? show::CarriedSong() : module;
+  return modlayout::SongLength(m, modlayout::ReadForm(m));
+}
+
 std::string ModuleInfo(std::span<const uint8_t> module, const std::string& name,
                        const Options& options) {
   const std::span<const uint8_t> m = module.empty() ? show::CarriedSong() : module;

@@ -10,31 +10,11 @@
 
 namespace vk {
 
-namespace {
-
-// Passes everything on, and notes when the player's start-up is done.
-class PassHost final : public Host {
- public:
-  PassHost(Host& inner, const Machine& machine) : inner_(inner), machine_(machine) {}
-  void OnPicture(const Picture& p) override { inner_.OnPicture(p); }
-  void OnAudio(const int16_t* samples, size_t frames, uint32_t rate_hz) override {
-    inner_.OnAudio(samples, frames, rate_hz);
-  }
-  void OnConsole(uint8_t c) override { inner_.OnConsole(c); }
-  void OnStartupComplete() override {
-    started_ = machine_.now();
-    inner_.OnStartupComplete();
-  }
-  bool WaitForKey(Machine&) override { return false; }
-  Nanos started() const { return started_; }
-
- private:
-  Host& inner_;
-  const Machine& machine_;
-  Nanos started_ = 0;
-};
-
-}  // namespace
+void SongStartHost::OnStartupComplete() {
+  started_ = true;
+  started_at_ = machine_.now();
+  inner_.OnStartupComplete();
+}
 
 SongPass PlaySongAlone(std::span<const uint8_t> module, const Options& options, Host& host,
                        PassSound sound, uint32_t longest_ticks, uint16_t passes) {
@@ -46,7 +26,7 @@ SongPass PlaySongAlone(std::span<const uint8_t> module, const Options& options, 
     card = std::make_unique<Gf1Card>(machine, *quiet.gus_port);
     machine.AttachAudio(card.get());
   }
-  PassHost pass(host, machine);
+  SongStartHost pass(host, machine);
   machine.set_host(&pass);
   BindMachine(&machine);
   try {
@@ -59,7 +39,7 @@ SongPass PlaySongAlone(std::span<const uint8_t> module, const Options& options, 
     // The pass is over.
   }
   BindMachine(nullptr);
-  const double seconds = static_cast<double>(machine.now() - pass.started()) / kNanosPerSecond;
+  const double seconds = static_cast<double>(machine.now() - pass.started_at()) / kNanosPerSecond;
   // The player counts about 1000 ticks a second; the cap stops it a little past longest_ticks.
   return {seconds, seconds * 1000.0 < 0.999 * longest_ticks};
 }

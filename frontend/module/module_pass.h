@@ -7,10 +7,39 @@
 #include <span>
 
 #include "platform/host.h"
+#include "platform/machine.h"
 
 namespace vk {
 
 struct Options;
+
+// Passes everything on to the host it wraps, but no sound before the
+// program's start-up is done: the module player's sound begins with the
+// song, not with the silence of the card's upload.
+class SongStartHost final : public Host {
+ public:
+  SongStartHost(Host& inner, const Machine& machine) : inner_(inner), machine_(machine) {}
+  void OnPicture(const Picture& p) override { inner_.OnPicture(p); }
+  void OnAudio(const int16_t* samples, size_t frames, uint32_t rate_hz) override {
+    if (started_) inner_.OnAudio(samples, frames, rate_hz);
+  }
+  void OnConsole(uint8_t c) override { inner_.OnConsole(c); }
+  void OnTable(const TableInfo& t) override { inner_.OnTable(t); }
+  void OnStartupComplete() override;
+  bool WantsTrace(const char* stream) const override { return inner_.WantsTrace(stream); }
+  void OnTraceRow(const char* stream, const TraceField* fields, size_t count) override {
+    inner_.OnTraceRow(stream, fields, count);
+  }
+  bool WaitForKey(Machine& machine) override { return inner_.WaitForKey(machine); }
+  // The virtual time the start-up ended.
+  Nanos started_at() const { return started_at_; }
+
+ private:
+  Host& inner_;
+  const Machine& machine_;
+  bool started_ = false;
+  Nanos started_at_ = 0;
+};
 
 struct SongPass {
   double seconds = 0;       // from the player's first module tick to its end

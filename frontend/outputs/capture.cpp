@@ -5,8 +5,9 @@
 #include <csignal>
 #include <filesystem>
 
-#include "frontend/outputs/render.h"
 #include "frontend/hosts/session.h"
+#include "frontend/outputs/flac_writer.h"
+#include "frontend/outputs/render.h"
 #include "frontend/outputs/wav_writer.h"
 
 namespace vk {
@@ -34,9 +35,17 @@ bool InterruptRequested() {
 }
 
 bool AsksForFiles(const Options& o) {
-  for (const std::string* path : {&o.trace_path, &o.frames_dir, &o.wav_path, &o.gus_trace_path,
-                                  &o.dump_tables_dir, &o.music_trace_path, &o.video_path})
+  for (const std::string* path : {&o.trace_path, &o.frames_dir, &o.wav_path, &o.flac_path,
+                                  &o.gus_trace_path, &o.dump_tables_dir, &o.music_trace_path,
+                                  &o.video_path})
     if (!path->empty()) return true;
+  return false;
+}
+
+bool WritesStandardOutput(const Options& o) {
+  for (const std::string* path :
+       {&o.trace_path, &o.wav_path, &o.flac_path, &o.gus_trace_path, &o.music_trace_path})
+    if (*path == kStandardOutputPath) return true;
   return false;
 }
 
@@ -68,6 +77,10 @@ void Capture::Open(bool live) {
     wav_ = OutputFile(options_.wav_path, OutputFile::Kind::kStream);
     WriteWavHeader(wav_, kWavRateHz);
   }
+  if (!options_.flac_path.empty()) {
+    flac_file_ = OutputFile(options_.flac_path, OutputFile::Kind::kStream);
+    flac_ = std::make_unique<FlacWriter>(flac_file_, kWavRateHz);
+  }
   if (!options_.video_path.empty())
     video_ = std::make_unique<VideoWriter>(
         options_.video_path, live,
@@ -76,19 +89,29 @@ void Capture::Open(bool live) {
 }
 
 void Capture::Discard() {
+  if (frames_) frames_->Discard();
   frames_.reset();
   trace_.Discard();
   wav_.Discard();
+  flac_.reset();
+  flac_file_.Discard();
   video_.reset();
   std::error_code ec;
   if (made_frames_dir_) std::filesystem::remove(options_.frames_dir, ec);  // only when empty
 }
 
-// The run ended early (a failure, a stop): each file complete as far as it goes.
+// The run ended early (a failure, a stop): each file complete as far as it
+// goes, in its place; one with nothing yet leaves the earlier file.
 Capture::~Capture() {
-  if (wav_.is_open()) {
+  if (wav_.is_open() && wav_.past_header()) {
     try {
       CompleteWav(wav_, kWavRateHz);
+    } catch (const HostError&) {
+    }
+  }
+  if (flac_ && flac_file_.past_header()) {
+    try {
+      flac_->Complete();
     } catch (const HostError&) {
     }
   }
@@ -105,7 +128,7 @@ void Capture::WriteTraceHeader(const Machine& machine) {
   trace_.Append("frame\ttime_s\tmode\thash");
   for (const Machine::Watch& w : machine.watches()) trace_.Printf("\t%s", w.name.c_str());
   trace_.Append("\n");
-  trace_.EndUnit();
+  trace_.EndHeader();
   trace_header_written_ = true;
 }
 
@@ -169,6 +192,7 @@ void Capture::OnPicture(const Picture& picture, const Machine& machine) {
 
 void Capture::OnAudio(const int16_t* samples, size_t frames) {
   if (wav_.is_open()) WriteWavSamples(wav_, samples, frames);
+  if (flac_) flac_->Add(samples, frames);
   if (video_) video_->Audio(samples, frames);
 }
 
@@ -179,6 +203,10 @@ void Capture::Finish(const Machine& machine) {
     trace_.Commit();
   }
   if (wav_.is_open()) CompleteWav(wav_, kWavRateHz);
+  if (flac_) {
+    std::unique_ptr<FlacWriter> flac = std::move(flac_);  // the destructor completes no more
+    flac->Complete();
+  }
   if (video_) {
     std::unique_ptr<VideoWriter> video = std::move(video_);
     video->Finish();

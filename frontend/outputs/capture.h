@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/outputs/frame_files.h"
 #include "frontend/cli/options.h"
+#include "frontend/outputs/flac_writer.h"
+#include "frontend/outputs/frame_files.h"
 #include "frontend/outputs/output_file.h"
 #include "frontend/outputs/video_writer.h"
 #include "platform/machine.h"
@@ -38,7 +39,7 @@ class Capture {
   // Closes and removes the files made (another output could not be made, so
   // nothing starts and nothing stays behind).
   void Discard();
-  bool recording() const { return video_ || wav_.is_open(); }
+  bool recording() const { return video_ || wav_.is_open() || flac_; }
   // Any file is being written.
   bool writing() const { return recording() || trace_.is_open() || frames_; }
 
@@ -51,6 +52,8 @@ class Capture {
   bool trace_header_written_ = false;
   std::string trace_row_;  // kept, so that its room is made once
   OutputFile wav_;
+  OutputFile flac_file_;
+  std::unique_ptr<FlacWriter> flac_;
   bool made_frames_dir_ = false;
   std::unique_ptr<VideoWriter> video_;
   bool first_picture_ = true;
@@ -67,6 +70,9 @@ void AppendTraceRow(std::string& out, uint64_t number, Nanos time, unsigned mode
 
 // True when the options ask for any file (a trace, pictures, sound, tables).
 bool AsksForFiles(const Options& options);
+// True when an output goes to the standard output (its path is "-"): the
+// console's copy goes to the standard error then.
+bool WritesStandardOutput(const Options& options);
 // What a stop (Ctrl+C) says: whether the files asked for are complete so far.
 const char* StoppedMessage(const Options& options);
 

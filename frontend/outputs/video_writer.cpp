@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,14 +58,24 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, in
   const int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
+  if (rc != 0) errno = rc;
   return rc == 0 ? pid : -1;
 }
 
-bool Succeeded(pid_t pid) {
+// True when ffmpeg ended well; otherwise `how` says how it ended (for the
+// message, when ffmpeg itself said nothing).
+bool Succeeded(pid_t pid, std::string* how = nullptr) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno == EINTR) continue;
+    if (how) *how = std::string("lost: ") + std::strerror(errno);
+    return false;
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  if (how)
+    *how = WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                               : "exit status " + std::to_string(WEXITSTATUS(status));
+  return false;
 }
 
 // The value after `flag` in ffmpeg's arguments (the codec after -c:v), or empty.
@@ -179,11 +190,16 @@ VideoWriter::VideoWriter(const std::string& path, bool live, const VideoFormat& 
     throw HostError{"--video needs ffmpeg, which is not installed (on Debian: apt install ffmpeg)"};
   target_ = OutputFile(path_, OutputFile::Kind::kWhole);
   const char* tmp = std::getenv("TMPDIR");
-  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/vornalisk-video-XXXXXX";
+  const std::string temporary = std::string(tmp && *tmp ? tmp : "/tmp") + "/";
+  // The folders of recordings whose writer was killed; a running one's lock keeps its own.
+  RemoveLeftovers(temporary, kFolderPrefix);
+  std::string folder = temporary + kFolderPrefix + "XXXXXX";
   if (!mkdtemp(folder.data()))
     throw HostError{"cannot make a temporary folder for " + path_ + " in " + folder + ": " +
                     std::strerror(errno)};
   folder_ = folder;
+  folder_lock_ = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_lock_ >= 0) flock(folder_lock_, LOCK_EX);
   // A container this ffmpeg has no encoder for is refused before the show.
   for (const std::string& codec :
        {ValueAfter(EncoderArgs(format_, live), "-c:v"), ValueAfter(SoundArgs(format_), "-c:a")}) {
@@ -241,6 +257,8 @@ void VideoWriter::RemoveFolder() {
   std::error_code ec;
   std::filesystem::remove_all(folder_, ec);
   folder_.clear();
+  if (folder_lock_ >= 0) close(folder_lock_);
+  folder_lock_ = -1;
 }
 
 HostError VideoWriter::EncoderError(const std::string& what) const {
@@ -248,6 +266,7 @@ HostError VideoWriter::EncoderError(const std::string& what) const {
   std::string line, last;
   while (std::getline(log, line))
     if (line.find_first_not_of(" \t\r") != std::string::npos) last = line;
+  if (last.empty() && !ended_.empty()) last = "ffmpeg " + ended_;
   return HostError{"ffmpeg could not " + what + " " + path_ +
                    (last.empty() ? "" : ": " + last.substr(0, 200))};
 }
@@ -331,7 +350,7 @@ void VideoWriter::Finish() {
   if (finished_) return;
   finished_ = true;
   StopEncoder();
-  const bool encoded = encoder_ >= 0 && Succeeded(encoder_);
+  const bool encoded = encoder_ >= 0 && Succeeded(encoder_, &ended_);
   encoder_ = -1;
   std::string sound_error;
   try {
@@ -366,7 +385,8 @@ void VideoWriter::Finish() {
   if (format_.container == "mp4") args.insert(args.end(), {"-movflags", "+faststart"});
   args.insert(args.end(), {"-f", format_.container, joined_});
   const pid_t joiner = Spawn(ffmpeg_, args, -1, log_);
-  if (joiner < 0 || !Succeeded(joiner)) {
+  if (joiner < 0) ended_ = std::string("not started: ") + std::strerror(errno);
+  if (joiner < 0 || !Succeeded(joiner, &ended_)) {
     target_.Discard();
     throw EncoderError("make");
   }

@@ -89,7 +89,11 @@ class VideoWriter {
   std::thread feeder_;
 
   VideoFormat format_;
+  // The temporary folder's name begins so; it is locked (flock) while its
+  // writer runs, so that a later recording removes it only once that writer is gone.
+  static constexpr char kFolderPrefix[] = "vornalisk-video-";
   std::string path_, folder_, video_part_, audio_part_, joined_, log_;
+  int folder_lock_ = -1;
   std::string ffmpeg_;
   OutputFile target_;
   pid_t encoder_ = -1;
@@ -98,6 +102,7 @@ class VideoWriter {
   uint64_t frames_ = 0;
   uint64_t audio_frames_ = 0;
   bool finished_ = false;
+  std::string ended_;  // how an ffmpeg that failed ended, when it said nothing
 };
 
 }  // namespace vk

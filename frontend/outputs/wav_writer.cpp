@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace vk {
 
@@ -15,10 +16,14 @@ void Put16(uint8_t* p, uint16_t v) {
   p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-void MakeWavHeader(uint8_t (&h)[kWavHeaderBytes], uint64_t frames, uint32_t rate_hz) {
-  const uint32_t data = static_cast<uint32_t>(frames * 4);
+// Sizes for `frames`, or (none) the largest, which readers of a stream take
+// for "to the end": what a pipe, which cannot go back to the header, keeps.
+void MakeWavHeader(uint8_t (&h)[kWavHeaderBytes], std::optional<uint64_t> frames,
+                   uint32_t rate_hz) {
+  constexpr uint32_t kUnknown = 0xFFFFFFFF;
+  const uint32_t data = frames ? static_cast<uint32_t>(*frames * 4) : kUnknown;
   std::memcpy(h, "RIFF", 4);
-  Put32(h + 4, 36 + data);
+  Put32(h + 4, frames ? 36 + data : kUnknown);
   std::memcpy(h + 8, "WAVEfmt ", 8);
   Put32(h + 16, 16);
   Put16(h + 20, 1);  // PCM
@@ -35,9 +40,9 @@ void MakeWavHeader(uint8_t (&h)[kWavHeaderBytes], uint64_t frames, uint32_t rate
 
 void WriteWavHeader(OutputFile& f, uint32_t rate_hz) {
   uint8_t h[kWavHeaderBytes];
-  MakeWavHeader(h, 0, rate_hz);
+  MakeWavHeader(h, std::nullopt, rate_hz);
   f.Append(h, sizeof h);
-  f.EndUnit();
+  f.EndHeader();
 }
 
 void WriteWavSamples(OutputFile& f, const int16_t* interleaved, size_t frames) {

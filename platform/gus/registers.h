@@ -1,6 +1,8 @@
 // The GF1's ports and registers as a program sees them, and the bits of the
 // registers the card gives a meaning to. Port offsets are from the card's
 // base port (0x2X0); registers are selected through the register-select port.
+// The card decodes them from here, and the show (through platform/pc.h)
+// programs it with them.
 #pragma once
 
 #include <cstdint>
@@ -19,12 +21,23 @@ inline constexpr uint16_t kDramDataPort = 0x107;  // the DRAM byte at the DRAM I
 inline constexpr uint16_t kRangeOffsets[2] = {0x000, 0x100};
 inline constexpr uint16_t kRangePorts = 0x10;
 
+inline constexpr int kVoices = 32;  // selected 0..31 through the voice-select port
+
 // GF1.md "Clock and rate": 14 to 32 active voices, the output rate 617 400 / N;
 // at the fewest, the highest rate, the one hosts play and write at.
 inline constexpr int kMinActiveVoices = 14;
 inline constexpr int64_t kVoiceClockHz = 617'400;
 inline constexpr uint32_t kHighestRateHz = kVoiceClockHz / kMinActiveVoices;  // 44 100
 static_assert(kHighestRateHz == 44'100);
+
+// Pan (0Ch), GF1.md "Pan": positions 0..15, and the InterWave's table of what
+// each takes off the left side, in 12-bit volume units (256 to 6 dB); the
+// right side takes position 15 - p's. A program placing a channel by level
+// reads the same table the card plays by.
+inline constexpr int kPanPositions = 16;
+inline constexpr int kPanMute = 4095;  // the offset that silences a side
+inline constexpr int kPanOffset[kPanPositions] = {0,   13,  26,  41,  57,  75,  94,  116,
+                                                  141, 169, 203, 244, 297, 372, 500, kPanMute};
 
 // The card's sample memory: 1 MB, reached through 20 address lines.
 inline constexpr uint32_t kDramBytes = 1u << 20;
@@ -48,12 +61,15 @@ inline constexpr uint8_t kRegActiveVoices = 0x0E;  // global: (voices - 1) in bi
 inline constexpr uint8_t kRegReadBase = 0x80;      // 0x80 + n reads voice register n
 inline constexpr uint8_t kRegReadActiveVoices = 0x8E;
 inline constexpr uint8_t kRegReadIrqSource = 0x8F;  // read: the voice interrupt source, clears it
+inline constexpr uint8_t kRegReadPositionHigh = kRegReadBase + kRegPositionHigh;  // 8Ah
+inline constexpr uint8_t kRegReadPositionLow = kRegReadBase + kRegPositionLow;    // 8Bh
 
 // ---- global registers
 inline constexpr uint8_t kRegDmaControl = 0x41;
 inline constexpr uint8_t kRegDmaAddress = 0x42;
 inline constexpr uint8_t kRegDramAddressLow = 0x43;   // bits 15..0
 inline constexpr uint8_t kRegDramAddressHigh = 0x44;  // bits 23..16 (bits 19..16 reach the DRAM)
+inline constexpr uint32_t kDramAddressMask = 0xFFFFFF;  // 43h/44h together: a 24-bit byte address
 inline constexpr uint8_t kRegTimerControl = 0x45;
 inline constexpr uint8_t kRegSamplingControl = 0x49;
 inline constexpr uint8_t kRegReset = 0x4C;

@@ -15,7 +15,6 @@
 
 namespace vk::gf1 {
 
-inline constexpr int kVoices = 32;
 inline constexpr uint32_t kAddressMask = 0x1FFFFFFF;  // 20 address bits and 9 fraction bits
 inline constexpr uint32_t kFractionBits = 9;
 inline constexpr uint32_t kFractionMask = (1u << kFractionBits) - 1;

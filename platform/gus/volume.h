@@ -32,12 +32,6 @@ constexpr int64_t VolumeGain(int volume) {
   return int64_t{256 + (volume & 0xFF)} << (volume >> 8 & 0xF);
 }
 
-// Pan (0Ch), GF1.md "Pan": positions 0..15, the InterWave's offsets per side.
-inline constexpr int kPanPositions = 16;
-inline constexpr int kPanMute = 4095;  // the offset that silences a side
-inline constexpr std::array<int, kPanPositions> kPanOffset = {
-    0, 13, 26, 41, 57, 75, 94, 116, 141, 169, 203, 244, 297, 372, 500, kPanMute};
-
 inline constexpr int kPanGainBits = 15;
 extern const std::array<int64_t, kPanPositions> kPanGain;
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -111,6 +112,26 @@ TEST_F(Settings, WrittenBackKeepingTheRestOfTheFile) {
   fs::remove_all(root_ / "vornalisk");
   ASSERT_TRUE(vk::WriteConfig(path(), {{"volume", "90"}}, error)) << error;
   EXPECT_EQ(vk_test::ReadAll(path()), "volume = 90\n");
+}
+
+// Every setting the file takes is an option, and --help and the manual name it
+// among the settings.
+TEST(SettingsFile, EverySettingIsAnOptionAndListed) {
+  const std::string usage = vk::kUsage;
+  const std::string holds = usage.substr(usage.find("It holds:"));
+  const std::string manual = vk_test::ReadAll(std::string(VK_SOURCE_DIR) + "/dist/vornalisk.6");
+  const std::string listed = manual.substr(manual.find("The file may hold"));
+  const std::vector<std::string> options = vk::OptionNames();
+  for (const std::string& name : vk::SettingNames()) {
+    EXPECT_NE(std::find(options.begin(), options.end(), "--" + name), options.end()) << name;
+    EXPECT_TRUE(holds.find(" " + name + ",") != std::string::npos ||
+                holds.find(" " + name + ".") != std::string::npos)
+        << name << " is not in --help";
+    std::string escaped;  // the manual writes a hyphen as \-
+    for (char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_NE(listed.find("\\fB" + escaped + "\\fR"), std::string::npos)
+        << name << " is not in the manual";
+  }
 }
 
 }  // namespace

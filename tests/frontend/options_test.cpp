@@ -190,6 +190,9 @@ TEST(Options, IdleOptionsAreNamedInOneWarning) {
                 "warning: --video-size does nothing without --video; --volume does nothing "
                 "with --headless"},
            Case{{"--replay", "show"}, "warning: --replay does nothing without a module"},
+           Case{{"--video-size", "320x200"}, ""},  // F9's recordings in the window
+           Case{{"--list-parts", "--start-entry", "3"},
+                "warning: --start-entry does nothing with --list-parts (it measures all)"},
            Case{{"--headless", "--quiet"}, "warning: --quiet does nothing without a headless render"},
            Case{{"--headless", "--quiet", "--video", "x.webm"}, ""},
            Case{{"--scale", "2", "--volume", "50"}, ""},

@@ -151,9 +151,9 @@ class WindowRun : public ::testing::Test {
         ::testing::TempDir() + "/vk_window_xvfb_" + std::to_string(getpid()) + ".log";
     return path;
   }
-  // Waits until the file at `path` holds at least `lines` lines.
+  // Waits until the output at `path` holds at least `lines` lines.
   bool WaitForLines(const std::string& path, int lines) {
-    return program_->WaitUntil([&] { return Lines(ReadAll(path)) >= lines; },
+    return program_->WaitUntil([&] { return Lines(vk_test::ReadGrowing(path)) >= lines; },
                                (std::to_string(lines) + " lines in " + path).c_str());
   }
   bool WaitForError(const std::string& text) {
@@ -354,7 +354,7 @@ TEST_F(WindowRun, KeysReachTheShowAndAltEnterTogglesFullscreen) {
       "the dialogue had its answer"));
   // Esc once the opening text screen (entry 1) is on.
   auto rows_in = [&](const std::string& entry) {
-    std::istringstream rows(ReadAll(trace));
+    std::istringstream rows(vk_test::ReadGrowing(trace));
     std::string line;
     std::getline(rows, line);
     int most = -1;
@@ -459,7 +459,7 @@ TEST_F(WindowRun, F9RecordsIntoTheVideosFolder) {
   ASSERT_TRUE(WaitForLines(trace, 60));
   Keys(window, "F9");
   ASSERT_TRUE(WaitForError("recording into "));
-  const int from = Lines(ReadAll(trace));
+  const int from = Lines(vk_test::ReadGrowing(trace));
   ASSERT_TRUE(WaitForLines(trace, from + 140));  // two seconds of pictures
   Keys(window, "F9");
   ASSERT_TRUE(WaitForError("recording saved as "));
@@ -479,6 +479,31 @@ TEST_F(WindowRun, F9RecordsIntoTheVideosFolder) {
   EXPECT_NE(probe.find("aac|"), std::string::npos) << probe;
   const size_t frames_at = probe.find("h264|1600|1200|") + 15;
   EXPECT_GE(std::stoi(probe.substr(frames_at)), 100) << probe;
+}
+
+// What the viewer changes in the window stays for the next time, in the
+// settings file, the rest of the file as it was; --no-config leaves it alone.
+TEST_F(WindowRun, TheWindowRemembersWhatTheViewerChanged) {
+  const std::string config = Temp("config");
+  const std::string file = config + "/vornalisk/vornalisk.conf";
+  std::filesystem::create_directories(config + "/vornalisk");
+  std::ofstream(file) << "# mine\ntype = y\nvolume = 50\n";
+  extra_env_ = {{"XDG_CONFIG_HOME", config}};
+  for (const char* extra : {"--no-config --type y", ""}) {
+    SCOPED_TRACE(extra);
+    Start(extra);
+    const std::string window = Window();
+    ASSERT_FALSE(window.empty());
+    Keys(window, "plus plus o m");
+    ASSERT_TRUE(WaitForError("muted"));  // the keys before it are done too
+    ASSERT_TRUE(Close(window));
+    ASSERT_EQ(program_->Wait(), 0) << program_->err();
+    const std::string err = program_->err();
+    // From the file's 50 %, or the default's 100 % without it.
+    EXPECT_NE(err.find(*extra ? "volume 120 %" : "volume 70 %"), std::string::npos) << err;
+    EXPECT_EQ(ReadAll(file), *extra ? "# mine\ntype = y\nvolume = 50\n"
+                                    : "# mine\ntype = y\nvolume = 70\nmute = yes\nosd = yes\n");
+  }
 }
 
 TEST_F(WindowRun, ClosingOrCtrlCMidShowLeavesCompleteFiles) {
@@ -522,7 +547,8 @@ TEST(HeadlessInterrupted, CtrlCFinishesTheFilesSoFar) {
   Program program(std::string(VK_BINARY) + " --headless --type y --wav " + wav + " --trace " +
                       trace + " --frames " + base + "frames",
                   "/dev/null", base + "stderr");
-  ASSERT_TRUE(program.WaitUntil([&] { return Lines(ReadAll(trace)) > 10; }, "trace rows"));
+  ASSERT_TRUE(
+      program.WaitUntil([&] { return Lines(vk_test::ReadGrowing(trace)) > 10; }, "trace rows"));
   program.Signal(SIGINT);
   const int status = program.Wait();
   EXPECT_EQ(status, 130) << program.err();

@@ -134,6 +134,16 @@ TEST_F(ProTracker, WhereTheShowsRulesDifferProTrackersArePlayed) {
   t = Run(kRulesShow, {{1, 428, 0xE, 0xC2}}, 3);
   EXPECT_EQ(t[2].volume, 32);
   EXPECT_EQ(t[2].frequency, 0);
+  // E93 on a row without a note restarts the sound on its row tick as well.
+  Run(kRulesProTracker, {{1, 428, 0, 0}, {0, 0, 0xE, 0x93}}, 7);
+  const size_t retrigger_writes = card_.Writes(kRegVoiceControl, 0).size();
+  Run(kRulesShow, {{1, 428, 0, 0}, {0, 0, 0xE, 0x93}}, 7);
+  EXPECT_GT(retrigger_writes, card_.Writes(kRegVoiceControl, 0).size());
+  // ED2 on a row without a note starts nothing; the show restarts the last note.
+  Run(kRulesProTracker, {{1, 428, 0, 0}, {0, 0, 0xE, 0xD2}}, 9);
+  const size_t pt_writes = card_.Writes(kRegVoiceControl, 0).size();
+  Run(kRulesShow, {{1, 428, 0, 0}, {0, 0, 0xE, 0xD2}}, 9);
+  EXPECT_GT(card_.Writes(kRegVoiceControl, 0).size(), pt_writes);
   // Portamento up stops at 113 whatever the finetune (the show: at its row's end, 108 for +7).
   t = Run(kRulesProTracker, {{1, 428, 0xE, 0x57}, {0, 0, 0x1, 0xFF}}, 12);
   EXPECT_EQ(replay.Channels[0].Period, 113);

@@ -49,7 +49,8 @@ class Program {
       prctl(PR_SET_PDEATHSIG, SIGKILL);  // and it goes if the test dies
       for (const auto& [name, value] : setup.env) setenv(name.c_str(), value.c_str(), 1);
       if (setup.file_limit) {
-        signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+        // SIGXFSZ as a shell leaves it: the program itself must make a
+        // write past the limit an error it says.
         const rlimit limit{setup.file_limit, setup.file_limit};
         setrlimit(RLIMIT_FSIZE, &limit);
       }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +17,26 @@ inline std::string ReadAll(const std::string& path) {
   std::stringstream s;
   s << std::ifstream(path, std::ios::binary).rdbuf();
   return s.str();
+}
+
+// The part an output is being made under (DIR/.NAME.part-PID-N, beside its
+// name, which it takes when complete), or empty when there is none.
+inline std::string PartOf(const std::string& path) {
+  const std::filesystem::path p(path);
+  std::string prefix(1, '.');  // appended, not prefixed: GCC 12 warns falsely on "." + string
+  prefix.append(p.filename().string()).append(".part-");
+  std::error_code ec;
+  const std::filesystem::path dir = p.has_parent_path() ? p.parent_path() : ".";
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+    if (e.path().filename().string().rfind(prefix, 0) == 0) return e.path().string();
+  return "";
+}
+
+// What an output holds so far: its part while the run makes it, the file
+// once it has taken its name.
+inline std::string ReadGrowing(const std::string& path) {
+  const std::string part = PartOf(path);
+  return part.empty() ? ReadAll(path) : ReadAll(part);
 }
 
 // Runs a shell command and returns its standard output.

@@ -53,8 +53,9 @@ struct Copy {
 
 TEST(WindowProgram, BecomesItInTheSameProcessWithTheSameArguments) {
   const Copy copy(true);
-  EXPECT_EQ(copy.Run("--type \"y  n\" --scale=2 -- \"\""), 7) << ReadAll(copy.dir / "err");
-  EXPECT_EQ(ReadAll(copy.dir / "window" / "args"), "[--type]\n[y  n]\n[--scale=2]\n[--]\n[]\n");
+  EXPECT_EQ(copy.Run("--type \"y  n\" --scale=2 -- \" a  b.mod\""), 7) << ReadAll(copy.dir / "err");
+  EXPECT_EQ(ReadAll(copy.dir / "window" / "args"),
+            "[--type]\n[y  n]\n[--scale=2]\n[--]\n[ a  b.mod]\n");
   EXPECT_EQ(ReadAll(copy.dir / "window" / "pid"), ReadAll(copy.dir / "started"));
 }
 

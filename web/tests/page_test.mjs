@@ -368,6 +368,13 @@ test('Page Down goes to the next part, the address follows, F12 saves the pictur
               kShown);
   const trace = await page.evaluate(() => vornalisk.trace);
   assert.deepEqual(trace.slice(0, kShown + 1), reference.trace.slice(0, kShown + 1));
+  // O: the part, the song's order and row, the time, and the bar past the first part.
+  await page.keyboard.press('o');
+  await until(page, () => document.getElementById('display-text').textContent !== '');
+  assert.match(await page.$eval('#display-text', (e) => e.textContent),
+               /^part 2\/7 swirl +pos +\d+ +row +\d+\n0:\d\d\.\d/);
+  const bar = await page.$eval('#display-bar', (e) => parseFloat(e.style.width));
+  assert.ok(bar > 5 && bar < 40, `the bar stands at ${bar} %`);
   const query = new URL(page.url()).searchParams;
   assert.equal(query.get('start-entry'), '2');
   assert.equal(query.get('type'), 'y');

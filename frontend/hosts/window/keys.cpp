@@ -55,6 +55,9 @@ void WindowHost::Pump(Machine& machine) {
         throw WindowClosed{};
       case SDL_WINDOWEVENT:
         redraw_ = redraw_ || NeedsRedraw(e.window.event);
+        // The size the viewer gave the window, kept for the next time.
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !fullscreen_ && !covering_)
+          windowed_size_ = {e.window.data1, e.window.data2};
         break;
       case SDL_RENDER_TARGETS_RESET:
         TexturesLost(false);

@@ -45,8 +45,8 @@ void WindowHost::DrawSongPanel(const Area& area) {
   std::snprintf(line, sizeof line, "%.38s", message ? message_.c_str() : song_title_.c_str());
   DrawConsoleText(line, kText, out, p, kWidth, kHeight, 8, 6);
   const double seconds = static_cast<double>(ShownShowTime()) / kNanosPerSecond;
-  std::snprintf(line, sizeof line, "order %3" PRId64 "  pattern %3" PRId64 "  row %2" PRId64,
-                song_order_, song_pattern_, song_row_);
+  std::snprintf(line, sizeof line, "order %3" PRId64 "/%-3d pattern %3" PRId64 "  row %2" PRId64,
+                song_order_, song_orders_, song_pattern_, song_row_);
   DrawConsoleText(line, kDim, out, p, kWidth, kHeight, 8, 28);
   std::snprintf(line, sizeof line, "speed %2" PRId64 "          %2d:%04.1f", song_speed_,
                 static_cast<int>(seconds / 60), std::fmod(seconds, 60.0));

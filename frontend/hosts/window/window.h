@@ -102,6 +102,10 @@ class WindowHost final : public Host {
   void TypePipedInput(Machine& machine);
   // The last of the sound plays out; the files are finished.
   void Finish(const Machine& machine, bool drain);
+  // What the viewer changed in the window (volume, mute, size, fullscreen,
+  // the display) goes into the settings file for the next time (not with
+  // --no-config); a file that cannot be written is said in one line.
+  void RememberSettings();
 
   // The song's position, for the on-screen display.
   bool WantsTrace(const char* stream) const override { return std::strcmp(stream, "music") == 0; }
@@ -120,8 +124,11 @@ class WindowHost final : public Host {
   void MeasureShow(const Options& run);
 
   bool mid_line() const { return mid_line_; }
-  // With --music-only: the title of the song the display shows.
-  void SetSongTitle(std::string title) { song_title_ = std::move(title); }
+  // With --music-only: the title and the order entries of the song the display shows.
+  void SetSong(std::string title, int orders) {
+    song_title_ = std::move(title);
+    song_orders_ = orders;
+  }
 
   // osd.cpp
   // A line on the on-screen display for a few seconds, and on stderr.
@@ -235,6 +242,7 @@ class WindowHost final : public Host {
   static constexpr Nanos kSeekStep = 5 * kNanosPerSecond;
 
   Options options_;
+  const Options first_options_;  // as the window began: what the viewer changed is told from it
   StartPoint start_;
   WindowDevices devices_;
   SteadyTime steady_;
@@ -263,13 +271,15 @@ class WindowHost final : public Host {
   // channel's volume (0..64) and sample; how many channels the song has.
   int64_t song_pattern_ = 0, song_speed_ = 0;
   int64_t channel_volume_[8] = {}, channel_sample_[8] = {};
-  int song_channels_ = 0;
+  int song_channels_ = 0, song_orders_ = 0;
   std::string song_title_;
   bool muted_ = false;
   std::string typed_;
   bool fullscreen_ = false;
   bool covering_ = false;  // fullscreen as a window the display's size (no window manager)
   SDL_Rect windowed_{};    // where the window was before
+  // The window's size when not fullscreen, first as made, then as the viewer left it.
+  std::pair<int, int> windowed_size_, first_size_;
   std::unique_ptr<SoundOut> sound_;
   AudioStream stream_;
   WallPlayback wall_;

@@ -11,15 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "frontend/cli/config.h"
 #include "frontend/cli/part_list.h"
 #include "frontend/hosts/session.h"
 #include "frontend/hosts/window/window.h"
 #include "frontend/module/module_info.h"
+#include "platform/host.h"
 
 namespace vk {
 
 WindowHost::WindowHost(const Options& options, const WindowDevices& devices)
-    : options_(options), start_(options.start_entry), devices_(devices) {
+    : options_(options), first_options_(options), start_(options.start_entry), devices_(devices) {
   time_ = devices.time ? devices.time : &steady_;
   // Ctrl+C is ours to handle, so that the files are finished first.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -45,7 +47,8 @@ WindowHost::WindowHost(const Options& options, const WindowDevices& devices)
   window_ =
       SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (!window_) throw HostError{SdlError("cannot open a window")};
-  SDL_SetWindowMinimumSize(window_, 320, 200);
+  first_size_ = windowed_size_ = {width, height};
+  SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
   SetIcon();
   renderer_ =
       SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -193,6 +196,7 @@ void WindowHost::Finish(const Machine& machine, bool drain) {
     for (int i = 0; i < 100 && sound_->Queued() > 0; ++i) time_->Sleep(5'000'000);
   }
   FlushConsole();
+  RememberSettings();  // first: a file that fails below must not lose them
   capture_->Finish(machine);
   StopRecording(machine);
   if (options_.verbose) {
@@ -216,8 +220,28 @@ namespace {
 
 }  // namespace
 
+void WindowHost::RememberSettings() {
+  if (options_.no_config || options_.config_path.empty()) return;
+  const Options& first = first_options_;
+  auto yes = [](bool b) { return std::string(b ? "yes" : "no"); };
+  std::vector<std::pair<std::string, std::string>> changed;
+  if (options_.volume_percent != first.volume_percent)
+    changed.emplace_back("volume", std::to_string(options_.volume_percent));
+  if (muted_ != first.mute) changed.emplace_back("mute", yes(muted_));
+  if (osd_ != first.osd) changed.emplace_back("osd", yes(osd_));
+  if (fullscreen_ != first.fullscreen) changed.emplace_back("fullscreen", yes(fullscreen_));
+  if (windowed_size_ != first_size_)
+    changed.emplace_back("window-size", std::to_string(windowed_size_.first) + "x" +
+                                            std::to_string(windowed_size_.second));
+  if (changed.empty()) return;
+  std::string error;
+  if (!WriteConfig(options_.config_path, changed, error))
+    std::fprintf(stderr, "vornalisk: the window's settings were not kept: %s\n", error.c_str());
+}
+
 void WindowHost::MeasureShow(const Options& run) {
   show_length_ = 0;
+  if (run.music_only) return;  // no show: the song panel has no bar
   try {
     const std::vector<PartTiming> parts = MeasureParts(run);
     if (!parts.empty()) show_length_ = parts.back().begins + parts.back().length;
@@ -246,7 +270,9 @@ int RunWindow(const Options& options, const WindowDevices& devices) {
   std::unique_ptr<WindowHost> host;
   Options run = options;  // what the next run of the show is given
   auto session = std::make_unique<Session>(run);
-  const auto title_song = [&](WindowHost& h) { h.SetSongTitle(ModuleTitle(session->module())); };
+  const auto title_song = [&](WindowHost& h) {
+    h.SetSong(ModuleTitle(session->module()), ModuleOrders(session->module()));
+  };
   int code = 0;
   bool drain = false;
   std::string stopped;

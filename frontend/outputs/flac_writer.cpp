@@ -1,0 +1,251 @@
+#include "frontend/outputs/flac_writer.h"
+
+#include <algorithm>
+#include <array>
+
+namespace vk {
+
+namespace {
+
+constexpr int kBitsPerSample = 16;
+constexpr int kPartitionOrder = 4;         // 16 partitions of a whole block
+constexpr int kLongestRiceParameter = 14;  // 15 is the escape code
+constexpr size_t kStreamInfoAt = 8;        // after "fLaC" and the block header
+constexpr size_t kStreamInfoBytes = 34;
+
+// The frame header's CRC-8 (polynomial x^8 + x^2 + x + 1) and the frame's
+// CRC-16 (x^16 + x^15 + x^2 + 1), both from 0, most significant bit first.
+constexpr std::array<uint8_t, 256> kCrc8 = [] {
+  std::array<uint8_t, 256> t{};
+  for (int i = 0; i < 256; ++i) {
+    uint8_t c = static_cast<uint8_t>(i);
+    for (int b = 0; b < 8; ++b) c = static_cast<uint8_t>((c & 0x80) ? (c << 1) ^ 0x07 : c << 1);
+    t[i] = c;
+  }
+  return t;
+}();
+constexpr std::array<uint16_t, 256> kCrc16 = [] {
+  std::array<uint16_t, 256> t{};
+  for (int i = 0; i < 256; ++i) {
+    uint16_t c = static_cast<uint16_t>(i << 8);
+    for (int b = 0; b < 8; ++b)
+      c = static_cast<uint16_t>((c & 0x8000) ? (c << 1) ^ 0x8005 : c << 1);
+    t[i] = c;
+  }
+  return t;
+}();
+
+// Bits, most significant first, into bytes.
+class BitWriter {
+ public:
+  explicit BitWriter(std::vector<uint8_t>& out) : out_(out) { out_.clear(); }
+  void Put(uint64_t value, int bits) {
+    for (int i = bits - 1; i >= 0; --i) {
+      acc_ = static_cast<uint8_t>(acc_ << 1 | ((value >> i) & 1));
+      if (++fill_ == 8) Flush();
+    }
+  }
+  void PutSigned(int64_t value, int bits) { Put(static_cast<uint64_t>(value), bits); }
+  // q zeros, a one, then the low k bits of u.
+  void PutRice(uint32_t u, int k) {
+    for (uint32_t q = u >> k; q > 0; --q) Put(0, 1);
+    Put(1, 1);
+    if (k > 0) Put(u & ((1u << k) - 1), k);
+  }
+  void ToByte() {
+    while (fill_ != 0) Put(0, 1);
+  }
+  size_t bytes() const { return out_.size(); }
+
+ private:
+  void Flush() {
+    out_.push_back(acc_);
+    acc_ = 0;
+    fill_ = 0;
+  }
+  std::vector<uint8_t>& out_;
+  uint8_t acc_ = 0;
+  int fill_ = 0;
+};
+
+uint32_t ZigZag(int32_t r) {
+  return r >= 0 ? static_cast<uint32_t>(r) << 1 : (static_cast<uint32_t>(-(r + 1)) << 1) | 1;
+}
+
+// Bits the Rice code with parameter k takes for these values.
+uint64_t RiceBits(const uint32_t* u, size_t n, int k) {
+  uint64_t bits = 0;
+  for (size_t i = 0; i < n; ++i) bits += (u[i] >> k) + 1 + k;
+  return bits;
+}
+
+int BestRiceParameter(const uint32_t* u, size_t n, uint64_t& bits) {
+  uint64_t sum = 0;
+  for (size_t i = 0; i < n; ++i) sum += u[i];
+  // Near log2 of the mean; the neighbours are tried too.
+  int k = 0;
+  while (k < kLongestRiceParameter && (uint64_t{n} << (k + 1)) < sum) ++k;
+  int best = k;
+  bits = RiceBits(u, n, k);
+  for (int t : {k - 1, k + 1}) {
+    if (t < 0 || t > kLongestRiceParameter) continue;
+    const uint64_t b = RiceBits(u, n, t);
+    if (b < bits) {
+      bits = b;
+      best = t;
+    }
+  }
+  return best;
+}
+
+// One channel's subframe: constant, fixed order 2 or verbatim.
+void WriteSubframe(BitWriter& w, const int32_t* x, uint32_t n) {
+  if (std::all_of(x, x + n, [x](int32_t v) { return v == x[0]; })) {
+    w.Put(0b00000000, 8);  // pad, type 000000 (constant), no wasted bits
+    w.PutSigned(x[0], kBitsPerSample);
+    return;
+  }
+  constexpr uint32_t kOrder = 2;
+  const int partitions = n % (1u << kPartitionOrder) == 0 && n >= 64 ? 1 << kPartitionOrder : 1;
+  std::vector<uint32_t> u(n > kOrder ? n - kOrder : 0);
+  for (uint32_t i = kOrder; i < n; ++i) u[i - kOrder] = ZigZag(x[i] - 2 * x[i - 1] + x[i - 2]);
+  // Partition 0 is short by the warm-up samples.
+  const uint32_t per = n / static_cast<uint32_t>(partitions);
+  std::vector<int> k(static_cast<size_t>(partitions));
+  uint64_t coded = 2 + 4 + kOrder * kBitsPerSample;
+  size_t at = 0;
+  for (int p = 0; p < partitions && n > kOrder; ++p) {
+    const size_t count = p == 0 ? per - kOrder : per;
+    uint64_t bits = 0;
+    k[static_cast<size_t>(p)] = BestRiceParameter(u.data() + at, count, bits);
+    coded += 4 + bits;
+    at += count;
+  }
+  if (n <= kOrder || coded >= uint64_t{n} * kBitsPerSample) {
+    w.Put(0b00000010, 8);  // type 000001: verbatim
+    for (uint32_t i = 0; i < n; ++i) w.PutSigned(x[i], kBitsPerSample);
+    return;
+  }
+  w.Put(0b00010100, 8);  // type 001010: fixed, order 2
+  for (uint32_t i = 0; i < kOrder; ++i) w.PutSigned(x[i], kBitsPerSample);
+  w.Put(0b00, 2);  // Rice coding with 4-bit parameters
+  w.Put(partitions == 1 ? 0 : kPartitionOrder, 4);
+  at = 0;
+  for (int p = 0; p < partitions; ++p) {
+    const size_t count = p == 0 ? per - kOrder : per;
+    w.Put(static_cast<uint64_t>(k[static_cast<size_t>(p)]), 4);
+    for (size_t i = 0; i < count; ++i) w.PutRice(u[at + i], k[static_cast<size_t>(p)]);
+    at += count;
+  }
+}
+
+// The frame number as FLAC writes it: UTF-8's form of a 31-bit value.
+void PutFrameNumber(BitWriter& w, uint64_t n) {
+  if (n < 0x80) return w.Put(n, 8);
+  int extra = 1;
+  while (extra < 5 && n >= (uint64_t{1} << (5 * extra + 6))) ++extra;
+  const uint64_t lead = (0xFF00u >> (extra + 1)) & 0xFF;  // extra + 1 ones, then a zero
+  w.Put(lead | (n >> (6 * extra)), 8);
+  for (int i = extra - 1; i >= 0; --i) w.Put(0x80 | ((n >> (6 * i)) & 0x3F), 8);
+}
+
+uint8_t SampleRateCode(uint32_t rate_hz) {
+  switch (rate_hz) {
+    case 44'100:
+      return 0b1001;
+    case 48'000:
+      return 0b1010;
+    default:
+      return 0b0000;  // as the stream info says
+  }
+}
+
+void StreamInfo(uint8_t (&out)[kStreamInfoBytes], uint32_t rate_hz, uint64_t samples) {
+  std::vector<uint8_t> bytes;
+  BitWriter w(bytes);
+  w.Put(FlacWriter::kBlockFrames, 16);  // the smallest block (the last may be shorter)
+  w.Put(FlacWriter::kBlockFrames, 16);
+  w.Put(0, 24);  // frame sizes: not known
+  w.Put(0, 24);
+  w.Put(rate_hz, 20);
+  w.Put(2 - 1, 3);
+  w.Put(kBitsPerSample - 1, 5);
+  w.Put(samples, 36);
+  for (int i = 0; i < 16; ++i) w.Put(0, 8);  // MD5: not computed
+  std::copy(bytes.begin(), bytes.end(), out);
+}
+
+}  // namespace
+
+FlacWriter::FlacWriter(OutputFile& file, uint32_t rate_hz) : file_(file), rate_hz_(rate_hz) {
+  uint8_t header[kStreamInfoAt + kStreamInfoBytes] = {
+      'f', 'L', 'a', 'C', 0x80, 0, 0, kStreamInfoBytes};  // last block, STREAMINFO
+  uint8_t info[kStreamInfoBytes];
+  StreamInfo(info, rate_hz, 0);
+  std::copy(std::begin(info), std::end(info), header + kStreamInfoAt);
+  file_.Append(header, sizeof header);
+  file_.EndHeader();
+  bytes_ = sizeof header;
+  pending_.reserve(2 * kBlockFrames);
+}
+
+void FlacWriter::Add(const int16_t* interleaved, size_t frames) {
+  while (frames > 0) {
+    const size_t take = std::min<size_t>(frames, kBlockFrames - pending_.size() / 2);
+    pending_.insert(pending_.end(), interleaved, interleaved + 2 * take);
+    interleaved += 2 * take;
+    frames -= take;
+    if (pending_.size() == 2 * kBlockFrames) {
+      WriteFrame(pending_.data(), kBlockFrames);
+      pending_.clear();
+    }
+  }
+}
+
+void FlacWriter::WriteFrame(const int16_t* interleaved, uint32_t frames) {
+  BitWriter w(bits_);
+  const bool whole = frames == kBlockFrames;
+  w.Put(0xFFF8, 16);                  // sync, reserved, fixed block size
+  w.Put(whole ? 0b1100 : 0b0111, 4);  // 4096, or a 16-bit size after the number
+  w.Put(SampleRateCode(rate_hz_), 4);
+  w.Put(0b0001, 4);  // two channels, left and right
+  w.Put(0b100, 3);   // 16 bits a sample
+  w.Put(0, 1);
+  PutFrameNumber(w, frame_number_++);
+  if (!whole) w.Put(frames - 1, 16);
+  uint8_t crc8 = 0;
+  for (uint8_t b : bits_) crc8 = kCrc8[crc8 ^ b];
+  w.Put(crc8, 8);
+  std::vector<int32_t> channel(frames);
+  for (int c = 0; c < 2; ++c) {
+    for (uint32_t i = 0; i < frames; ++i) channel[i] = interleaved[2 * i + c];
+    WriteSubframe(w, channel.data(), frames);
+  }
+  w.ToByte();
+  uint16_t crc16 = 0;
+  for (uint8_t b : bits_) crc16 = static_cast<uint16_t>(crc16 << 8 ^ kCrc16[(crc16 >> 8) ^ b]);
+  w.Put(crc16, 16);
+  file_.Append(bits_.data(), bits_.size());
+  file_.EndUnit();
+  bytes_ += bits_.size();
+  samples_ += frames;
+  frame_ends_.emplace_back(bytes_, samples_);
+}
+
+void FlacWriter::Complete() {
+  if (!pending_.empty()) {
+    WriteFrame(pending_.data(), static_cast<uint32_t>(pending_.size() / 2));
+    pending_.clear();
+  }
+  file_.Flush();
+  // The sound frames of every FLAC frame that reached the file whole.
+  uint64_t held = 0;
+  for (const auto& [end, samples] : frame_ends_)
+    if (end <= file_.written()) held = samples;
+  uint8_t info[kStreamInfoBytes];
+  StreamInfo(info, rate_hz_, held);
+  file_.Overwrite(kStreamInfoAt, info, sizeof info);
+  file_.Commit();
+}
+
+}  // namespace vk

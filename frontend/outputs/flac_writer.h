@@ -1,0 +1,46 @@
+// 16-bit stereo FLAC, lossless as the WAV and about half its size: frames of
+// 4096 sound frames, each channel coded as FLAC's constant subframe (a
+// silence), its fixed second-order predictor with Rice-coded residuals in
+// 16 partitions, or verbatim, whichever is smallest; the stream's length is
+// filled in at the end. Written from the format's description
+// (xiph.org/flac/format.html), as a plain encoder: no LPC, no stereo
+// decorrelation, no MD5 (all zero: "not computed", which the format allows).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "frontend/outputs/output_file.h"
+
+namespace vk {
+
+class FlacWriter {
+ public:
+  // Writes the stream's header to `file` (a stream OutputFile).
+  FlacWriter(OutputFile& file, uint32_t rate_hz);
+  // Interleaved stereo, left first. Each FLAC frame is a unit of the file:
+  // a failed write keeps whole frames. Throws HostError.
+  void Add(const int16_t* interleaved, size_t frames);
+  // The last, short frame, the length of every whole frame the file holds
+  // (all of them, or as many as fitted before a write failed), and closes
+  // the file. Throws HostError.
+  void Complete();
+
+  static constexpr uint32_t kBlockFrames = 4096;
+
+ private:
+  void WriteFrame(const int16_t* interleaved, uint32_t frames);
+
+  OutputFile& file_;
+  uint32_t rate_hz_;
+  std::vector<int16_t> pending_;  // fewer than kBlockFrames frames, interleaved
+  uint64_t frame_number_ = 0;
+  // Where each written FLAC frame ends in the file and the sound frames up
+  // to it, to count only whole frames when a write has failed.
+  std::vector<std::pair<uint64_t, uint64_t>> frame_ends_;
+  uint64_t bytes_ = 0, samples_ = 0;
+  std::vector<uint8_t> bits_;  // the frame being made
+};
+
+}  // namespace vk
