@@ -4,13 +4,13 @@
 // nothing the main thread does stands between the show and its sound.
 // page.js sends keys, the pause, the canvas's area and the start; this
 // thread sends back what window.vornalisk shows (the trace, the console,
-// the state), one message a turn.
+// the state), at most one message a display refresh while the show runs.
 'use strict';
 importScripts('vornalisk.js');
 
 const kRateHz = 44100;
-// Without a report from the worklet this long after the start (not counting
-// pauses), the show goes on silent, timed by the clock.
+// Without a report from the worklet this long after the start, or after its
+// last one (not counting pauses), the show goes on silent, timed by the clock.
 const kSoundDeadlineMs = 2000;
 
 // ---- what goes to the page: gathered during a turn, sent when the turn ends
@@ -48,15 +48,15 @@ function startSound() {
   if (noSound) goSilent(noSound);
 }
 
-function goSilent(why) {
+// `why` the device could not be opened, or `what` became of it.
+function goSilent(why, what = `no sound device could be opened (${why})`) {
   if (sound.mode === 'silent') return;
   sound.mode = 'silent';
   sound.clockBase = lastPlayed;
   sound.clockFrom = performance.now();
   if (soundPort) soundPort.postMessage({reset: ++play});  // a late start stays quiet
   // The native program's line when it has no sound device.
-  tell('notice', `vornalisk: no sound device could be opened (${why}); the show runs silent, ` +
-                 'timed by the clock');
+  tell('notice', `vornalisk: ${what}; the show runs silent, timed by the clock`);
 }
 
 function onWorkletReport(e) {
@@ -64,7 +64,8 @@ function onWorkletReport(e) {
   if (m.play !== play || sound.mode === 'silent') return;
   sound.mode = 'live';
   sound.reported = m.played;
-  sound.reportedAt = performance.now();
+  sound.reportedAt = sound.waitFrom = performance.now();
+  sound.waitedMs = 0;
 }
 
 // Frames played, read finely: the worklet's last report plus the time since
@@ -75,6 +76,11 @@ function played() {
   if (sound.mode === 'live') {
     p = sound.reported;
     if (!paused && sound.reported > 0) p += Math.min((now - sound.reportedAt) * kRateHz / 1000, 512);
+    // A device that stops playing mid-show (taken away, or a context the
+    // browser suspends) leaves the show to the clock, as one that never started.
+    if (!paused) sound.waitedMs += now - sound.waitFrom;
+    sound.waitFrom = now;
+    if (sound.waitedMs > kSoundDeadlineMs) goSilent(null, 'the sound device stopped playing for 2 s');
   } else if (sound.mode === 'silent') {
     if (paused) sound.clockFrom = now;
     p = sound.clockBase + (now - sound.clockFrom) * kRateHz / 1000;

@@ -278,7 +278,8 @@ test('a bad option in the address shows the program\'s own message and nothing s
 });
 
 // However the sound fails (no device, a context that stays suspended and
-// whose resume never settles, a worklet that does not load), the show runs
+// whose resume never settles, a worklet that does not load, a device that
+// stops playing), the show runs
 // silent, timed by the clock, with the native program's line about it, and
 // shows what the native program does.
 test('without sound the show runs silent and says so in one line', async () => {
@@ -296,18 +297,29 @@ test('without sound the show runs silent and says so in one line', async () => {
     'a worklet that fails': () => {
       AudioWorklet.prototype.addModule = () => Promise.reject(new Error('no worklet'));
     },
+    // Suspended behind the page's back once the show plays (see below).
+    'a device that stops mid-show': () => {
+      const Real = window.AudioContext;
+      window.AudioContext = class extends Real {
+        constructor(o) { super(o); window.vkContext = this; }
+      };
+    },
   };
   const kShown = 60;
   const reference = await nativeReference('start', ['--type', 'y'], kPictures + 70);
   for (const [name, prepare] of Object.entries(failures)) {
     const page = await openPage('?type=y', {prepare});
     await page.click('#start');
+    if (name === 'a device that stops mid-show') {
+      await until(page, () => vornalisk.trace.length > 20);
+      await page.evaluate(() => window.vkContext.suspend());
+    }
     await until(page, (n) => vornalisk.trace.length > n, kShown);
     const {trace, notice, state} = await page.evaluate(
         () => ({trace: vornalisk.trace, notice: vornalisk.notice, state: vornalisk.state}));
     await page.close();
     assert.equal(state, 'running', name);
-    assert.match(notice, /^vornalisk: no sound device could be opened \(.+\); the show runs silent, timed by the clock$/, name);
+    assert.match(notice, /^vornalisk: (no sound device could be opened \(.+\)|the sound device stopped playing for 2 s); the show runs silent, timed by the clock$/, name);
     assert.deepEqual(trace.slice(0, kShown + 1), reference.trace.slice(0, kShown + 1), name);
   }
 });
