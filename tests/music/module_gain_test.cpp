@@ -27,14 +27,19 @@ struct Heard {
 
 Heard MeasureWav(const std::string& path) {
   const std::string wav = vk_test::ReadAll(path);
-  EXPECT_GT(wav.size(), 44u);
+  if (wav.size() <= 44) {
+    ADD_FAILURE() << "no sound in the WAV (" << wav.size() << " bytes)";
+    return {};
+  }
   vk::LoudnessMeter meter(vk_test::Le32(wav, 24));
   meter.Add(reinterpret_cast<const int16_t*>(wav.data() + 44), (wav.size() - 44) / 4);
   return {meter.Integrated(), meter.peak(), ""};
 }
 
+// Each test's own folder: ctest runs them side by side.
 std::string Dir() {
-  const std::string dir = ::testing::TempDir() + "/vk_module_gain";
+  const std::string dir = ::testing::TempDir() + "/vk_module_gain_" +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name();
   std::filesystem::create_directories(dir);
   return dir;
 }
