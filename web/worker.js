@@ -116,6 +116,7 @@ function handAudio(view) {
 let screen = null, screenCtx = null;
 let area = [640, 480];  // the canvas's area on the page, in device pixels
 let shown = -1;          // the number of the picture on the canvas
+let shownScale = [1, 1];  // how much the canvas enlarges it (a newer picture may wait in `picture`)
 let picture = null, pictureCtx = null;  // the picture as it came, 320 x 200 or 640 x 400
 let latest = -1;         // the number of the picture in `picture`
 let painting = 0;        // an animation frame is asked for
@@ -135,6 +136,7 @@ function paint() {
   screenCtx.drawImage(picture, 0, 0, screen.width, screen.height);
   if (shown !== latest) tell('drawn', [latest, picture.width]);
   shown = latest;
+  shownScale = [fx, fy];
 }
 
 // The canvas is drawn once a display refresh, with the newest picture (the
@@ -365,7 +367,7 @@ onmessage = (e) => {
     // The canvas as it is, for scripts (the tests take it back to the picture).
     const data = screen && picture ? screenCtx.getImageData(0, 0, screen.width, screen.height) : null;
     postMessage({grab: data && {number: shown, width: screen.width, height: screen.height,
-                                scale: [screen.width / picture.width, screen.height / picture.height],
+                                scale: shownScale,
                                 data: data.data}}, data ? [data.data.buffer] : []);
   }
 };
