@@ -455,6 +455,30 @@ TEST(DrivenWindow, DroppedModulePlaysFromTheStart) {
   EXPECT_EQ(wrong, 0);
 }
 
+// --music-only: the song alone ends the window's run where it ends, and
+// the window's sound (levelled by a measuring pass first) is the headless
+// run's (levelled as it plays), byte for byte.
+TEST(DrivenWindow, TheSongAloneEndsWithTheSongAndSoundsAsHeadless) {
+  const std::string module = Temp("alone.mod");
+  WriteSlowModule(module);
+  {  // speed 2: 64 rows of 2 ticks, 2.6 s
+    std::fstream f(module, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(1084 + 3);
+    f.put(2);
+  }
+  const std::string headless = Temp("h.wav"), window = Temp("w.wav");
+  ASSERT_EQ(RunHeadless("--music-only --module " + module + " --wav " + headless), 0);
+  const DrivenRun run = RunDriven({"--music-only", "--module", module, "--wav", window},
+                                  [](DrivenTime& t) { t.At(30'000 * kMs, PushQuit); });
+  ASSERT_EQ(run.code, 0);
+  const std::string h = ReadAll(headless), w = ReadAll(window);
+  vk_test::ExpectCompleteWav(w);
+  EXPECT_NEAR(static_cast<double>(w.size() - 44) / 4 / 44'100, 2.58, 0.05);
+  EXPECT_TRUE(w == h) << w.size() << " and " << h.size() << " bytes";
+  ASSERT_FALSE(run.played.block_at.empty());
+  EXPECT_LT(run.played.block_at.back(), 5'000 * kMs);  // it ended with the song, not the quit
+}
+
 // --loop: the show plays again from where it began, in the same window,
 // until the window is closed; each run shows what the first showed.
 TEST(DrivenWindow, LoopPlaysTheShowAgainFromWhereItBegan) {
