@@ -381,6 +381,23 @@ std::map<uint64_t, uint64_t> TraceHashes(const std::string& rows_text) {
   return hashes;
 }
 
+// --start-time: the window shows the show from that time of it on, the
+// pictures a full run shows there.
+TEST(DrivenWindow, StartTimeShowsTheShowFromThere) {
+  const std::string h_trace = Temp("h.tsv");
+  ASSERT_EQ(RunHeadless("--type y --trace " + h_trace), 0);
+  const auto full = TraceHashes(ReadAll(h_trace));
+  const DrivenRun run = RunDriven({"--type", "y", "--start-time", "0:20"},
+                                  [](DrivenTime& t) { t.At(1500 * kMs, PushQuit); });
+  ASSERT_EQ(run.code, 0);
+  ASSERT_FALSE(run.shown.empty());
+  EXPECT_GE(run.shown.front().time, 20 * vk::kNanosPerSecond);
+  EXPECT_LT(run.shown.front().time, 20 * vk::kNanosPerSecond + vk::kNanosPerSecond / 10);
+  int wrong = 0;
+  for (const Shown& s : run.shown) wrong += !full.count(s.number) || full.at(s.number) != s.hash;
+  EXPECT_EQ(wrong, 0);
+}
+
 // A 4-channel module of one pattern at speed 6, half the carried song's
 // pace, so that the show's parts (timed by the song's rows) come out unlike
 // the carried song's pictures: a square wave on channel 1 every 4 rows.
