@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "frontend/hosts/parts.h"
 #include "tests/support/run_files.h"
 
 namespace {
@@ -38,3 +39,23 @@ TEST(ListParts, EachEntryWithItsNameRowsAndTime) {
 }
 
 }  // namespace
+
+// The display's bar and a click on it agree: the point a click at a
+// fraction of the bar goes to is drawn at that fraction, to the row, from
+// the first entry's start to the last one's end.
+TEST(PartBar, AClickGoesWhereTheBarDrawsIt) {
+  int total = 0;
+  for (int e = 1; e <= vk::kPartCount; ++e) total += vk::RowsOfEntry(e);
+  ASSERT_GT(total, 0);
+  EXPECT_EQ(vk::PointOnBar(0).entry, 1);
+  EXPECT_EQ(vk::PointOnBar(0).row, 0);
+  EXPECT_EQ(vk::PointOnBar(1).entry, vk::kPartCount);
+  for (int i = 0; i <= 100; ++i) {
+    const double f = i / 100.0;
+    const vk::BarPoint p = vk::PointOnBar(f);
+    ASSERT_GE(p.entry, 1);
+    ASSERT_LE(p.entry, vk::kPartCount);
+    ASSERT_LT(p.row, vk::RowsOfEntry(p.entry)) << f;
+    EXPECT_NEAR(vk::BarFraction(p.entry, p.row), f, 1.0 / total) << f;
+  }
+}

@@ -381,6 +381,23 @@ std::map<uint64_t, uint64_t> TraceHashes(const std::string& rows_text) {
   return hashes;
 }
 
+// --start-time: the window shows the show from that time of it on, the
+// pictures a full run shows there.
+TEST(DrivenWindow, StartTimeShowsTheShowFromThere) {
+  const std::string h_trace = Temp("h.tsv");
+  ASSERT_EQ(RunHeadless("--type y --trace " + h_trace), 0);
+  const auto full = TraceHashes(ReadAll(h_trace));
+  const DrivenRun run = RunDriven({"--type", "y", "--start-time", "0:20"},
+                                  [](DrivenTime& t) { t.At(1500 * kMs, PushQuit); });
+  ASSERT_EQ(run.code, 0);
+  ASSERT_FALSE(run.shown.empty());
+  EXPECT_GE(run.shown.front().time, 20 * vk::kNanosPerSecond);
+  EXPECT_LT(run.shown.front().time, 20 * vk::kNanosPerSecond + vk::kNanosPerSecond / 10);
+  int wrong = 0;
+  for (const Shown& s : run.shown) wrong += !full.count(s.number) || full.at(s.number) != s.hash;
+  EXPECT_EQ(wrong, 0);
+}
+
 // A 4-channel module of one pattern at speed 6, half the carried song's
 // pace, so that the show's parts (timed by the song's rows) come out unlike
 // the carried song's pictures: a square wave on channel 1 every 4 rows.
@@ -453,6 +470,30 @@ TEST(DrivenWindow, DroppedModulePlaysFromTheStart) {
   EXPECT_EQ(restarts, 1);
   EXPECT_GT(after, 60);  // the second run was shown, from its first picture on
   EXPECT_EQ(wrong, 0);
+}
+
+// --music-only: the song alone ends the window's run where it ends, and
+// the window's sound (levelled by a measuring pass first) is the headless
+// run's (levelled as it plays), byte for byte.
+TEST(DrivenWindow, TheSongAloneEndsWithTheSongAndSoundsAsHeadless) {
+  const std::string module = Temp("alone.mod");
+  WriteSlowModule(module);
+  {  // speed 2: 64 rows of 2 ticks, 2.6 s
+    std::fstream f(module, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(1084 + 3);
+    f.put(2);
+  }
+  const std::string headless = Temp("h.wav"), window = Temp("w.wav");
+  ASSERT_EQ(RunHeadless("--music-only --module " + module + " --wav " + headless), 0);
+  const DrivenRun run = RunDriven({"--music-only", "--module", module, "--wav", window},
+                                  [](DrivenTime& t) { t.At(30'000 * kMs, PushQuit); });
+  ASSERT_EQ(run.code, 0);
+  const std::string h = ReadAll(headless), w = ReadAll(window);
+  vk_test::ExpectCompleteWav(w);
+  EXPECT_NEAR(static_cast<double>(w.size() - 44) / 4 / 44'100, 2.58, 0.05);
+  EXPECT_TRUE(w == h) << w.size() << " and " << h.size() << " bytes";
+  ASSERT_FALSE(run.played.block_at.empty());
+  EXPECT_LT(run.played.block_at.back(), 5'000 * kMs);  // it ended with the song, not the quit
 }
 
 // --loop: the show plays again from where it began, in the same window,

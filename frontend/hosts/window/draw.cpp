@@ -21,6 +21,10 @@ void WindowHost::ShowHeard(Nanos heard) {
 }
 
 void WindowHost::Draw(const KeptPicture& kept) {
+  // From here the display speaks of this picture (its time, the part).
+  const bool fresh = !has_shown_ || kept.number != shown_number_;
+  shown_number_ = kept.number;
+  has_shown_ = true;
   const Picture picture = kept.View();
   const int which = picture.mode == VideoMode::kText80x25 ? 1 : 0;
   const int w = PictureWidth(picture), h = PictureHeight(picture);
@@ -63,12 +67,10 @@ void WindowHost::Draw(const KeptPicture& kept) {
     presented_ = which;
   }
   drawn_at_ = time_->Now();
-  if (started_ && (!has_shown_ || kept.number != shown_number_)) {
+  if (started_ && fresh) {
     ++pictures_shown_;
     if (devices_.shown) devices_.shown(picture, time_->Now());
   }
-  shown_number_ = kept.number;
-  has_shown_ = true;
   redraw_ = false;
 }
 

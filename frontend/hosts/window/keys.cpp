@@ -186,6 +186,7 @@ void WindowHost::MoveTo(const StartPoint& to, bool behind) {
     Say("no moving in time while files are written");
     return;
   }
+  move_began_ = time_->Now();
   if (behind) throw MoveBack{to, {}};
   start_ = to;
   started_ = false;

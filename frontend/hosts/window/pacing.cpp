@@ -9,6 +9,9 @@ namespace vk {
 
 void WindowHost::Start(Nanos origin) {
   started_ = true;
+  if (options_.verbose && !start_.from_power_on())
+    std::fprintf(stderr, "vornalisk: %s reached in %.0f ms\n", start_.Describe().c_str(),
+                 static_cast<double>(time_->Now() - move_began_) / 1e6);
   stream_ = AudioStream(origin);
   wall_ = WallPlayback();
   wall_.Start(time_->Now());

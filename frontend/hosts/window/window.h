@@ -238,6 +238,8 @@ class WindowHost final : public Host {
   static constexpr Nanos kMessageNanos = 2'500'000'000;
   // While the dialogue waits, virtual time goes on in steps of this.
   static constexpr Nanos kWaitStep = kNanosPerSecond / 100;
+  // How often an unseen run looks at the window's events.
+  static constexpr Nanos kUnseenPumpNanos = 20'000'000;
   // How far the arrow keys move in the show.
   static constexpr Nanos kSeekStep = 5 * kNanosPerSecond;
 
@@ -265,6 +267,8 @@ class WindowHost final : public Host {
   bool message_drawn_ = false;  // the picture on the display carries the message
   SDL_Rect bar_{};     // where the display's bar was drawn, in the renderer's pixels
   Nanos waited_ = 0;   // virtual time the dialogue waited for the person's keys
+  Nanos move_began_ = 0;  // host time the last move in time was asked for
+  Nanos pumped_at_ = 0;   // host time the events were last looked at on an unseen run
   int entry_ = 0;
   int64_t part_row_ = 0, song_order_ = 0, song_row_ = 0;
   // From the music trace, for the song panel: the pattern, speed, and each

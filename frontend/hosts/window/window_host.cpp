@@ -21,7 +21,7 @@
 namespace vk {
 
 WindowHost::WindowHost(const Options& options, const WindowDevices& devices)
-    : options_(options), first_options_(options), start_(options.start_entry), devices_(devices) {
+    : options_(options), first_options_(options), start_(StartOf(options)), devices_(devices) {
   time_ = devices.time ? devices.time : &steady_;
   // Ctrl+C is ours to handle, so that the files are finished first.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -67,6 +67,7 @@ WindowHost::WindowHost(const Options& options, const WindowDevices& devices)
   capture_ = std::make_unique<Capture>(options, /*live=*/true);
   CatchInterrupts();
   UpdateTitle();
+  move_began_ = time_->Now();  // --start-entry and --start-time are reached from here
 }
 
 WindowHost::~WindowHost() {
@@ -82,8 +83,16 @@ WindowHost::~WindowHost() {
 void WindowHost::OnPicture(const Picture& picture) {
   Machine& machine = CurrentMachine();
   entry_ = Entry(machine);
+  if (!start_.Reached(machine, waited_)) {
+    // On at full speed, unseen and unheard; the window's events are looked
+    // at now and then on the way (each look costs a trip to the display).
+    if (const Nanos now = time_->Now(); now - pumped_at_ >= kUnseenPumpNanos) {
+      pumped_at_ = now;
+      Pump(machine);
+    }
+    return;
+  }
   Pump(machine);
-  if (!start_.Reached(machine, waited_)) return;  // on at full speed, unseen and unheard
   if (!started_) Start(start_.from_power_on() ? 0 : picture.time);
   ++pictures_made_;
   capture_->OnPicture(picture, machine);
