@@ -36,6 +36,10 @@ EM_JS(void, vk_page_audio, (const int16_t* samples, int frames),
 EM_JS(void, vk_page_show, (const uint8_t* rgba, int width, int height, double number), {
   Module.vkHost.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, number);
 });
+// A newer picture has been heard: the page calls vk_page_render at its next
+// display refresh, which draws the newest heard then (so a picture no
+// refresh shows is never drawn).
+EM_JS(void, vk_page_want, (), { Module.vkHost.want(); });
 // The next key the person pressed: (down << 16) | (scan code << 8) | character, or -1.
 EM_JS(int, vk_page_key, (), { return Module.vkHost.key(); });
 EM_JS(int, vk_page_paused, (), { return Module.vkHost.paused() ? 1 : 0; });
@@ -67,11 +71,33 @@ constexpr uint64_t kPicturesPerTurnUnseen = 32;
 constexpr int64_t kStartupAheadFrames = kAheadFrames * 4;
 // Where the trace goes: a device the page made, whose writes become window.vornalisk.trace.
 constexpr char kTraceDevice[] = "/dev/vornalisk-trace";
+// The sound goes to the worklet in batches of at least this much (20 ms,
+// about every other picture): a message costs the same for 1 or 4 KB.
+constexpr int64_t kSoundBatchFrames = kPlaybackRateHz * 20 / 1000;
+
+class WebHost;
+// The host of the program's run, for vk_page_render.
+WebHost* page_host = nullptr;
 
 class WebHost final : public Host {
  public:
   explicit WebHost(const Options& options)
-      : options_(options), start_(StartOf(options)), capture_(options, /*live=*/true) {}
+      : options_(options), start_(StartOf(options)), capture_(options, /*live=*/true) {
+    page_host = this;
+  }
+  ~WebHost() override {
+    if (page_host == this) page_host = nullptr;
+  }
+  WebHost(const WebHost&) = delete;
+  WebHost& operator=(const WebHost&) = delete;
+
+  // Draws the newest picture heard by now, unless it is on the canvas already.
+  void Render() {
+    if (!started_) return;
+    const KeptPicture* best = NewestHeard(kept_, stream_.Heard(Queued()));
+    if (!best || (has_shown_ && best->number == shown_number_)) return;
+    Draw(*best);
+  }
 
   void OnPicture(const Picture& picture) override {
     const double entered_ms = emscripten_get_now();
@@ -101,13 +127,16 @@ class WebHost final : public Host {
       silence_.assign(static_cast<size_t>(silence) * 2, 0);
       OnAudio(silence_.data(), static_cast<size_t>(silence), kPlaybackRateHz);
     }
-    HandOverSound();
+    // The sound made goes in batches, or at once when the worklet runs short.
+    const int64_t played = Played();
+    if (Pending() >= kSoundBatchFrames || Posted(played) < kAheadFrames / 2) HandOverSound();
     // The browser gets a turn for every picture; while the worklet's queue
     // is full the show waits for the listener.
     bool yielded = false;
     for (;;) {
-      const int64_t queued = Queued();
-      ShowHeard(stream_.Heard(queued));
+      const int64_t now_played = Played();
+      ShowHeard(stream_.Heard(QueuedAt(now_played)));
+      const int64_t queued = Posted(now_played);
       const bool paused = vk_page_paused() != 0;
       const int64_t ahead = startup_complete_ ? kAheadFrames : kStartupAheadFrames;
       if (!paused && queued < ahead) break;
@@ -182,15 +211,21 @@ class WebHost final : public Host {
     vk_page_started();
   }
 
-  int64_t Queued() {
-    const int64_t played = static_cast<int64_t>(vk_page_played());
+  static int64_t Played() { return static_cast<int64_t>(vk_page_played()); }
+  // The sound made and not yet heard, in the worklet's queue or not yet sent.
+  int64_t QueuedAt(int64_t played) const {
     const int64_t queued = stream_.handed() - played;
     return queued > 0 ? queued : 0;
   }
+  int64_t Queued() const { return QueuedAt(Played()); }
+  // The sound in the worklet's queue.
+  int64_t Posted(int64_t played) const { return posted_ > played ? posted_ - played : 0; }
+  int64_t Pending() const { return static_cast<int64_t>(pending_.size() / 2); }
 
   void HandOverSound() {
     if (pending_.empty()) return;
     vk_page_audio(pending_.data(), static_cast<int>(pending_.size() / 2));
+    posted_ += Pending();
     pending_.clear();
   }
 
@@ -206,11 +241,12 @@ class WebHost final : public Host {
     }
   }
 
-  // Shows the newest picture whose time has been heard (the oldest kept one when none has).
+  // Asks the page to show the newest picture whose time has been heard (the
+  // oldest kept one when none has), at its next display refresh.
   void ShowHeard(Nanos heard) {
     const KeptPicture* best = NewestHeard(kept_, heard);
     if (!best || (has_shown_ && best->number == shown_number_)) return;
-    Draw(*best);
+    vk_page_want();
   }
 
   // The picture as the page's canvas takes it: red, green, blue, alpha bytes.
@@ -251,6 +287,7 @@ class WebHost final : public Host {
   KeyPresses presses_;
   KeptPictures kept_;
   size_t next_kept_ = 0;
+  int64_t posted_ = 0;  // frames sent to the worklet
   uint64_t shown_number_ = 0;
   uint64_t unseen_ = 0;
   int song_order_ = 0, song_row_ = 0;  // the music's last tick
@@ -282,6 +319,11 @@ std::string RefusedInPage(const Options& o) {
 }  // namespace
 
 }  // namespace vk
+
+// The page's display refresh: the newest picture heard goes on the canvas.
+extern "C" EMSCRIPTEN_KEEPALIVE void vk_page_render() {
+  if (vk::page_host) vk::page_host->Render();
+}
 
 namespace {
 

@@ -19,10 +19,16 @@ let outbox = {}, flushedAt = 0;
 function tell(name, value) { (outbox[name] ??= []).push(value); }
 function flush() {
   if (Object.keys(outbox).length === 0) return;
+  const from = performance.now();
   postMessage(outbox);
   outbox = {};
   flushedAt = performance.now();
+  ownMs += flushedAt - from;
 }
+
+// The page's own work between the show's turns (drawing at a display
+// refresh, sending its news), in ms: counted in the next picture's cost.
+let ownMs = 0;
 
 // ---- sound: the worklet's port, or the clock when the worklet does not play
 
@@ -121,9 +127,19 @@ let picture = null, pictureCtx = null;  // the picture as it came, 320 x 200 or 
 let latest = -1;         // the number of the picture in `picture`
 let painting = 0;        // an animation frame is asked for
 
-// Draws the picture in `picture` onto the canvas, enlarged for its area.
+// Draws the newest picture heard (the program's `render` puts it in
+// `picture`) onto the canvas, enlarged for its area.
+let render = null;  // the live program's vk_page_render
 function paint() {
+  const from = performance.now();
+  if (render) render();
   painting = 0;
+  draw();
+  ownMs += performance.now() - from;
+}
+
+// Draws the picture in `picture` onto the canvas, enlarged for its area.
+function draw() {
   if (!screen || !picture) return;
   const fx = Math.max(1, Math.floor(area[0] / picture.width));
   const fy = Math.max(1, Math.floor(area[1] / picture.height));
@@ -143,7 +159,14 @@ function paint() {
 // 70 Hz show on a 60 Hz display leaves some unseen); where a worker has no
 // animation frames, at once.
 function paintSoon() {
-  if (!self.requestAnimationFrame) return paint();
+  if (!self.requestAnimationFrame) return draw();
+  if (!painting) painting = requestAnimationFrame(paint);
+}
+
+// A newer picture has been heard: drawn at the next refresh (at once where
+// a worker has no animation frames).
+function want() {
+  if (!self.requestAnimationFrame) return render && render();
   if (!painting) painting = requestAnimationFrame(paint);
 }
 
@@ -199,13 +222,18 @@ function hostFor(id) {
     played: () => mine() ? played() : 0,
     audio: (view) => mine() && handAudio(view),
     show: (rgba, width, height, number) => mine() && show(rgba, width, height, number),
+    want: () => mine() && want(),
     key: () => mine() && keys.length ? keys.shift() : -1,
     paused: () => !mine() || paused,
     console: (c) => mine() && tell('console', String.fromCharCode(c)),
     started: () => mine() && tell('state', 'running'),
     soundEnds() { if (mine() && sound.mode !== 'silent' && soundPort) soundPort.postMessage({end: true}); },
     message: (text) => mine() && tell('message', text),
-    cost: (showMs, hostMs) => mine() && tell('cost', [showMs, hostMs]),
+    cost(showMs, hostMs) {
+      if (!mine()) return;
+      tell('cost', [showMs, hostMs + ownMs]);
+      ownMs = 0;
+    },
     position: (partLine, timeLine, bar) => mine() && tell('position', [partLine, timeLine, bar]),
     ended(code) {
       if (!mine()) return;
@@ -290,7 +318,8 @@ function runUnseen(argv, done) {
   let said = null, turned = false;
   const silent = {
     yield: () => { turned = true; return forever(); },
-    played: () => 0, audio: nothing, show: nothing, key: () => -1, paused: () => false,
+    played: () => 0, audio: nothing, show: nothing, want: nothing, key: () => -1,
+    paused: () => false,
     cost: nothing, console: nothing, started: nothing, soundEnds: nothing, position: nothing,
     message: (text) => { said = text; },
     ended: (code) => done(code, said, turned),
@@ -322,6 +351,8 @@ async function start(message) {
     return;
   }
   if (id !== live) return;  // moved on already
+  render = () => id === live && program._vk_page_render();
+  ownMs = 0;
   // The visitor's module, a file of the program's own (its name as the visitor's file has it).
   if (message.module) program.FS.writeFile(message.module.name, new Uint8Array(message.module.bytes));
   program.callMain(options.slice());
