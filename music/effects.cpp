@@ -175,8 +175,11 @@ void RunRowHandler(ChannelState& ch) {
       ch.Param = static_cast<uint8_t>(ch.VibratoSpeed + ch.VibratoDepth);
       break;
     case kEffectSampleOffset:
-      // Under ProTracker rules 900 takes the last offset again.
+      // Under ProTracker rules 900 takes the last offset again, and the
+      // offset acts only on the row's note: ProTracker moves where the next
+      // start reads from and never the sound already playing.
       if (ProTrackerRules() && xx != 0) ch.LastOffset = xx;
+      if (ProTrackerRules() && ch.RowHasNote == 0) break;
       // EndOffset is the new sample's when the cell names one.
       ch.StartOffset = (ProTrackerRules() ? ch.LastOffset : xx) * 256u;
       if (ch.StartOffset >= ch.EndOffset) ch.StartOffset = ch.EndOffset == 0 ? 0 : ch.EndOffset - 1;

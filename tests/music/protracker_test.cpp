@@ -149,6 +149,25 @@ TEST_F(ProTracker, WhereTheShowsRulesDifferProTrackersArePlayed) {
   EXPECT_EQ(replay.Channels[0].Period, 113);
 }
 
+// 9xx under ProTracker rules: a row without a note leaves the sound where it
+// plays (the show's rule moves it), and 900 on a later note takes the
+// channel's last offset. Where voice 0 is started or moved, row by row.
+TEST_F(ProTracker, SampleOffsetActsOnTheRowsNoteWithTheLastOffset) {
+  const std::vector<Cell> rows = {{1, 428, 0, 0}, {0, 0, 0x9, 0x04}, {0, 428, 0x9, 0x00}};
+  struct Case {
+    uint8_t rules;
+    std::vector<uint32_t> positions;
+  };
+  for (const Case& c : {Case{kRulesProTracker, {0, 4 * 256}}, Case{kRulesShow, {0, 4 * 256, 0}}}) {
+    Run(c.rules, rows, 6 * 3);
+    std::vector<uint32_t> expected;
+    for (uint32_t p : c.positions) expected.push_back(AddressHigh(p));
+    const std::vector<uint16_t> writes = card_.Writes(kRegPositionHigh, 0);
+    EXPECT_EQ(std::vector<uint32_t>(writes.begin(), writes.end()), expected)
+        << (c.rules == kRulesShow ? "show" : "ProTracker");
+  }
+}
+
 // The Amiga's sides, at the stereo asked for: left, right, right, left, and
 // again for channels 4 to 7; the show's pans under its own rules.
 TEST_F(ProTracker, TheChannelsAreOnTheAmigasSides) {
