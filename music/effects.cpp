@@ -205,7 +205,11 @@ void RunRowHandler(ChannelState& ch) {
       ExtendedRow(ch, x, y);
       break;
     case kEffectSetSpeed:
-      if (xx == 0) break;
+      if (xx == 0) {
+        // ProTracker stops the song at speed 0; the show's replay ignores it.
+        if (ProTrackerRules()) replay.StopPending = 1;
+        break;
+      }
       if (xx <= kHighestSpeed) {
         replay.Speed = xx;
         replay.TickCountdown = xx;  // the row in which it stands already lasts xx ticks

@@ -105,6 +105,8 @@ void ResetReplay() {
   replay.BreakRow = 0;
   replay.PatternDelay = 0;
   replay.LoopJumpPending = 0;
+  replay.StopPending = 0;
+  replay.SongStopped = 0;
   std::fill(std::begin(replay.Channels), std::end(replay.Channels), ChannelState{});
 }
 

@@ -107,6 +107,11 @@ struct ReplayState {
   uint16_t PatternDelay = 0;
   uint8_t LoopJumpPending = 0;
   uint8_t LoopJumpRow = 0;
+  // F00 (ProTracker rules only): the song stops after the row that holds it
+  // has had its row tick; once stopped, no row is read and every channel is
+  // silent, while the module ticks still count the show's rows.
+  uint8_t StopPending = 0;
+  uint8_t SongStopped = 0;
 
   // The module, as LoadModule found it.
   uint16_t ChannelCount = 0;  // 4, 6 or 8

@@ -168,6 +168,22 @@ TEST_F(ProTracker, SampleOffsetActsOnTheRowsNoteWithTheLastOffset) {
   }
 }
 
+// F00 under ProTracker rules: the row that holds it plays its row tick, then
+// the song stops: no row is read after it and the voice falls silent, while
+// the module ticks go on. The show's rules ignore it.
+TEST_F(ProTracker, SpeedZeroStopsTheSong) {
+  const std::vector<Cell> rows = {{1, 428, 0, 0}, {0, 0, 0xF, 0x00}, {1, 404, 0, 0}};
+  auto t = Run(kRulesProTracker, rows, 6 * 3);
+  EXPECT_EQ(RowsRead(t), (std::vector<uint16_t>{0, 1, 1}));
+  EXPECT_EQ(t[6].heard, 32);
+  EXPECT_EQ(t[7].heard, 0);
+  EXPECT_EQ(t[17].frequency, A(428));  // row 2's note never comes
+  EXPECT_EQ(card_.LastWrite(kRegVolume, 0), kAmigaVolumeTable[0]);
+  t = Run(kRulesShow, rows, 6 * 3);
+  EXPECT_EQ(RowsRead(t), (std::vector<uint16_t>{0, 1, 2}));
+  EXPECT_EQ(t[17].heard, 32);
+}
+
 // The Amiga's sides, at the stereo asked for: left, right, right, left, and
 // again for channels 4 to 7; the show's pans under its own rules.
 TEST_F(ProTracker, TheChannelsAreOnTheAmigasSides) {
