@@ -166,6 +166,26 @@ TEST(AmigaSound, ALoopThatEndsInsideItsSampleIsACleanSine) {
   EXPECT_GT(show, -25) << show << " dB";
 }
 
+// A loop that starts at the sample's first byte and ends before its last:
+// ProTracker plays the whole sample once, then the loop. A 32-byte sine loop
+// before 3200 bytes of a sine an octave up: the octave is heard first (for
+// 3232 / (3 546 895 / 428) = 0.39 s), then the loop, a clean sine. The
+// show's rules play the loop from the start.
+TEST(AmigaSound, ALoopFromTheFirstByteComesAfterTheWholeSample) {
+  std::vector<double> wave = SineCycle(32, 100);
+  for (int i = 0; i < 200; ++i)
+    for (double v : SineCycle(16, 100)) wave.push_back(v);
+  const ModuleBuilder b = OneNote(Bytes(wave), /*loop_start_words=*/0, /*loop_words=*/16, 428);
+  const double loop_hz = kAmigaClockHz / 428 / 32;
+  const std::vector<double> heard = Hear(b, 1.2);
+  EXPECT_NEAR(MeasuredHz(heard, 0.05, 0.38) / (2 * loop_hz), 1.0, 0.005);
+  EXPECT_NEAR(MeasuredHz(heard, 0.45, 1.15) / loop_hz, 1.0, 0.005);
+  const double thdn = ThdPlusNoiseDb(heard, loop_hz, 0.45, 1.15);
+  EXPECT_LT(thdn, -40) << thdn << " dB";
+  const std::vector<double> show = Hear(b, 1.2, /*show_rules=*/true);
+  EXPECT_NEAR(MeasuredHz(show, 0.05, 0.38) / loop_hz, 1.0, 0.02);
+}
+
 // ProTracker's tempo: 2 * bpm / 5 module ticks a second, not rounded down to
 // whole ticks; a song's length within 0.1 % of 768 ticks at that rate.
 TEST(AmigaSound, TheTempoIsTwoFifthsOfTheBpmExactly) {
