@@ -75,6 +75,13 @@ struct ChannelState {
   uint16_t WrittenFrequency = 0;  // what the voice's frequency control holds
   uint8_t LastOffset = 0;
   uint8_t RowHasNote = 0;  // the row's cell held a note (EDy starts only that)
+  // A sample number without a note: the new sample waits for the end of the
+  // block the voice plays (its loop coming round, or a sample played once
+  // ending), where the Amiga takes it up; LastPosition is where the voice
+  // was at the interrupt before (music/voices.h, SwapSamples).
+  uint8_t SwapPending = 0;
+  uint8_t SwapFrom = 0;  // the sample the voice still plays meanwhile
+  uint32_t LastPosition = 0;
 };
 
 // How a module's sample bodies are stored: packed to 4 bits (the carried

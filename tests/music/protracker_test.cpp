@@ -184,6 +184,45 @@ TEST_F(ProTracker, SpeedZeroStopsTheSong) {
   EXPECT_EQ(t[17].heard, 32);
 }
 
+// A sample number without a note after a sample played once: the new
+// sample's loop is taken up only when the old sample has ended, and a new
+// sample without a loop leaves the voice silent there.
+TEST_F(ProTracker, ANewSampleWaitsForTheOldOneToEnd) {
+  for (bool loops : {true, false}) {
+    ModuleBuilder b;
+    b.AddSample(2000, 32);
+    b.AddSample(100, 48).loop_length = loops ? 100 : 1;
+    b.At(0, 0, 0) = {1, 428, 0, 0};
+    b.At(0, 1, 0) = {2, 0, 0, 0};
+    replay.ReplayRules = kRulesProTracker;
+    Load(b);
+    const uint32_t second = replay.SampleStart[1];
+    card_.position = 1000;  // inside sample 1
+    for (int i = 0; i < 7; ++i) {
+      ModuleTick();
+      DeclickVoices();
+      UpdateVoices();
+    }
+    EXPECT_EQ(replay.Channels[0].Volume, 48);  // at once
+    card_.accesses.clear();
+    SwapSamples();
+    EXPECT_TRUE(card_.Writes(kRegPositionHigh, 0).empty());
+    card_.position = 4000;  // sample 1's end, where the voice holds
+    SwapSamples();
+    if (loops) {
+      EXPECT_EQ(card_.LastWrite(kRegPositionHigh, 0), AddressHigh(second));
+      EXPECT_EQ(card_.LastWrite(kRegEndHigh, 0), AddressHigh(second + 200));
+      EXPECT_EQ(card_.LastWrite(kRegVoiceControl, 0), kVoiceLoop);
+    } else {
+      EXPECT_TRUE(card_.Writes(kRegPositionHigh, 0).empty());
+      EXPECT_EQ(card_.LastWrite(kRegVoiceControl, 0), kVoiceStop);
+    }
+    card_.accesses.clear();
+    SwapSamples();  // taken up once
+    EXPECT_TRUE(card_.Writes(kRegVoiceControl, 0).empty());
+  }
+}
+
 // The Amiga's sides, at the stereo asked for: left, right, right, left, and
 // again for channels 4 to 7; the show's pans under its own rules.
 TEST_F(ProTracker, TheChannelsAreOnTheAmigasSides) {
