@@ -171,6 +171,7 @@ void LoadModule(std::span<const uint8_t> module) {
     std::fill(t, t + kMaxSamples, 0u);
   for (uint16_t* t : {replay.SampleVolume, replay.SampleFinetune})
     std::fill(t, t + kMaxSamples, uint16_t{0});
+  std::fill(std::begin(replay.SampleWholeThenLoop), std::end(replay.SampleWholeThenLoop), 0);
 
   const modlayout::Form form = modlayout::ReadForm(Module());
   replay.Has31Samples = form.tagged ? 1 : 0;
@@ -210,6 +211,7 @@ void LoadModule(std::span<const uint8_t> module) {
     replay.SampleLength[i] = whole_then_loop ? length + loop_length : length;
     replay.SampleLoopLength[i] = loop_length;
     replay.SampleLoopStart[i] = whole_then_loop ? length : loop_start;
+    replay.SampleWholeThenLoop[i] = whole_then_loop ? 1 : 0;
     if (length != 0) replay.SampleStart[i] = replay.DramAddress;
     if (replay.ModuleSamples == kSamplesPlain) {
       // A file holds every body, the short ones too; those are not loaded.

@@ -137,6 +137,9 @@ struct ReplayState {
   uint16_t SampleFinetune[kMaxSamples] = {};
   uint32_t SampleLoopStart[kMaxSamples] = {};
   uint32_t SampleLoopLength[kMaxSamples] = {};
+  // Under ProTracker rules: laid whole with a copy of its loop after it
+  // (music/module.cpp, UploadPlainSample); its first block is the whole sample.
+  uint8_t SampleWholeThenLoop[kMaxSamples] = {};
 
   // The module the replay plays, as LoadModule was given it.
   const uint8_t* ModuleSource = nullptr;

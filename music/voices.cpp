@@ -170,10 +170,14 @@ void SwapSamples() {
     const bool old_loops = old >= 1 && old <= kMaxSamples && replay.SampleLoopLength[old - 1] > 2;
     uint32_t overshoot = 0;
     if (old_loops) {
-      if (position >= last) continue;  // the loop has not come round
+      const uint32_t loop_start = replay.SampleStart[old - 1] + replay.SampleLoopStart[old - 1];
+      // A sample laid whole then loop ends its first block where the voice
+      // enters the loop's copy; any loop comes round where the voice jumps back.
+      const bool entered = replay.SampleWholeThenLoop[old - 1] != 0 && last < loop_start &&
+                           position >= loop_start;
+      if (position >= last && !entered) continue;
       // Come round: the voice is this far into the old loop again.
-      overshoot = (position - (replay.SampleStart[old - 1] + replay.SampleLoopStart[old - 1])) &
-                  kAddressMask;
+      overshoot = (position - loop_start) & kAddressMask;
     } else if (old != 0 && position < replay.SampleStart[old - 1] + replay.SampleLength[old - 1]) {
       continue;  // a sample played once, not yet at its end
     }

@@ -221,6 +221,35 @@ TEST_F(ProTracker, ANewSampleWaitsForTheOldOneToEnd) {
     SwapSamples();  // taken up once
     EXPECT_TRUE(card_.Writes(kRegVoiceControl, 0).empty());
   }
+  // Sample 1 of 200 bytes looping its first 100, laid whole with the loop's
+  // copy after it (200..299): its first block ends where the voice enters
+  // the copy, and the new sample's loop goes on as far past its start.
+  ModuleBuilder b;
+  for (int s = 0; s < 2; ++s) {
+    b.AddSample(100, 40).packed.assign(200, 0x10);
+    b.samples.back().loop_length = s == 0 ? 50 : 100;
+  }
+  b.At(0, 0, 0) = {1, 428, 0, 0};
+  b.At(0, 1, 0) = {2, 0, 0, 0};
+  replay.ReplayRules = kRulesProTracker;
+  replay.ModuleSamples = kSamplesPlain;
+  Load(b);
+  ASSERT_EQ(replay.SampleLoopStart[0], 200u);
+  card_.position = 150;
+  for (int i = 0; i < 7; ++i) {
+    ModuleTick();
+    DeclickVoices();
+    UpdateVoices();
+  }
+  card_.accesses.clear();
+  card_.position = 190;
+  SwapSamples();
+  EXPECT_TRUE(card_.Writes(kRegPositionHigh, 0).empty());
+  card_.position = 210;
+  SwapSamples();
+  const uint32_t moved = replay.SampleStart[1] + 10;
+  EXPECT_EQ(card_.LastWrite(kRegPositionHigh, 0), AddressHigh(moved));
+  EXPECT_EQ(card_.LastWrite(kRegPositionLow, 0), AddressLow(moved));
 }
 
 // The Amiga's sides, at the stereo asked for: left, right, right, left, and
