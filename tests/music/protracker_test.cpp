@@ -168,6 +168,41 @@ TEST_F(ProTracker, SampleOffsetActsOnTheRowsNoteWithTheLastOffset) {
   }
 }
 
+// 9xx past the block the note plays: ProTracker plays the sample's loop (a
+// word from its start, then the loop), or nothing when it has none; a loop
+// from the first byte lets the offset reach the sample's whole length. The
+// show's rules keep the offset a byte short of the voice's end.
+TEST_F(ProTracker, AnOffsetPastTheFirstBlockPlaysTheLoop) {
+  struct Case {
+    uint8_t rules;
+    uint16_t loop_start, loop_words;  // words, of a plain 3000-byte sample
+    uint8_t offset;
+    uint32_t start;  // where voice 0 starts, from the sample's first byte
+  };
+  for (const Case& c : {
+           Case{kRulesProTracker, 500, 500, 0x07, 0x700},  // inside the loop's block
+           Case{kRulesProTracker, 500, 500, 0x08, 1000},   // past its end: the loop
+           Case{kRulesShow, 500, 500, 0x08, 1999},
+           Case{kRulesProTracker, 0, 1, 0x20, 2999},   // no loop: the end, silent
+           Case{kRulesProTracker, 0, 50, 0x0B, 0xB00},  // loop from 0: the whole sample
+           Case{kRulesProTracker, 0, 50, 0x0C, 3000},   // past it: the loop's copy
+       }) {
+    ModuleBuilder b;
+    b.AddSample(1500, 40).packed.assign(3000, 0x10);
+    b.samples.back().loop_start = c.loop_start;
+    b.samples.back().loop_length = c.loop_words;
+    b.At(0, 0, 0) = {1, 428, 0x9, c.offset};
+    replay.ReplayRules = c.rules;
+    replay.ModuleSamples = kSamplesPlain;
+    Load(b);
+    ModuleTick();
+    DeclickVoices();
+    UpdateVoices();
+    EXPECT_EQ(card_.LastWrite(kRegPositionHigh, 0), AddressHigh(c.start)) << int{c.offset};
+    EXPECT_EQ(card_.LastWrite(kRegPositionLow, 0), AddressLow(c.start)) << int{c.offset};
+  }
+}
+
 // F00 under ProTracker rules: the row that holds it plays its row tick, then
 // the song stops: no row is read after it and the voice falls silent, while
 // the module ticks go on. The show's rules ignore it.
