@@ -78,6 +78,23 @@ void Vibrato(ChannelState& ch, unsigned speed, unsigned depth) {
   SetPitch(ch, p);
 }
 
+// ProTracker's offset is measured against the first block the note plays
+// (the sample to its loop's end, or whole when its loop starts at its first
+// byte and the copy after it is not part of it). Past that block ProTracker
+// plays one word from the sample's start, then its loop: a looping sample
+// starts at its loop, any other falls silent at its end.
+void AmigaSampleOffset(ChannelState& ch) {
+  const bool whole_then_loop =
+      ch.Sample >= 1 && ch.Sample <= kMaxSamples && replay.SampleWholeThenLoop[ch.Sample - 1] != 0;
+  const uint32_t block = whole_then_loop ? ch.LoopStart : ch.EndOffset;
+  if (ch.StartOffset < block) return;
+  if (ch.LoopMode == kLoopModeLoop) {
+    ch.StartOffset = ch.LoopStart;
+  } else {
+    ch.StartOffset = ch.EndOffset == 0 ? 0 : ch.EndOffset - 1;
+  }
+}
+
 void ExtendedRow(ChannelState& ch, uint8_t sub, uint8_t y) {
   switch (sub) {
     // Fine slides: the row has already taken Frequency from the old period,
@@ -175,11 +192,18 @@ void RunRowHandler(ChannelState& ch) {
       ch.Param = static_cast<uint8_t>(ch.VibratoSpeed + ch.VibratoDepth);
       break;
     case kEffectSampleOffset:
-      // Under ProTracker rules 900 takes the last offset again.
+      // Under ProTracker rules 900 takes the last offset again, and the
+      // offset acts only on the row's note: ProTracker moves where the next
+      // start reads from and never the sound already playing.
       if (ProTrackerRules() && xx != 0) ch.LastOffset = xx;
+      if (ProTrackerRules() && ch.RowHasNote == 0) break;
       // EndOffset is the new sample's when the cell names one.
       ch.StartOffset = (ProTrackerRules() ? ch.LastOffset : xx) * 256u;
-      if (ch.StartOffset >= ch.EndOffset) ch.StartOffset = ch.EndOffset == 0 ? 0 : ch.EndOffset - 1;
+      if (ProTrackerRules()) {
+        AmigaSampleOffset(ch);
+      } else if (ch.StartOffset >= ch.EndOffset) {
+        ch.StartOffset = ch.EndOffset == 0 ? 0 : ch.EndOffset - 1;
+      }
       break;
     case kEffectPositionJump:
       replay.OrderPos = xx;
@@ -202,7 +226,11 @@ void RunRowHandler(ChannelState& ch) {
       ExtendedRow(ch, x, y);
       break;
     case kEffectSetSpeed:
-      if (xx == 0) break;
+      if (xx == 0) {
+        // ProTracker stops the song at speed 0; the show's replay ignores it.
+        if (ProTrackerRules()) replay.StopPending = 1;
+        break;
+      }
       if (xx <= kHighestSpeed) {
         replay.Speed = xx;
         replay.TickCountdown = xx;  // the row in which it stands already lasts xx ticks

@@ -60,14 +60,62 @@ void UploadSample(uint32_t words) {
 // loop's end (it ends there, EndOffset), so the byte after it can be the
 // loop start's, and the card's interpolation out of the loop's last byte
 // reads the byte the Amiga plays next, wherever in the sample the loop ends.
-void UploadPlainSample(uint32_t bytes, uint32_t loop_start, uint32_t loop_length) {
+//
+// A loop that starts at the sample's first byte and ends before its last is
+// where ProTracker plays more: the whole sample the first time, then the
+// loop (its first play runs the sample's own length; only a loop starting
+// later cuts it at the loop's end). Such a sample goes to the card whole
+// with a copy of its loop after it (WholeThenLoop), and the voice loops the
+// copy: the sample's last byte runs into the loop's first, as on the Amiga.
+void UploadPlainSample(uint32_t bytes, uint32_t loop_start, uint32_t loop_length,
+                       bool whole_then_loop) {
   const bool loops = loop_length > 2;
-  const uint32_t laid = loops && ProTrackerRules() ? loop_start + loop_length : bytes;
+  const uint32_t laid =
+      loops && ProTrackerRules() && !whole_then_loop ? loop_start + loop_length : bytes;
   for (uint32_t i = 0; i < laid; ++i)
     replay.DramAddress = GusPoke(replay.DramAddress, ModuleByte(replay.PackedOffset + i));
-  const bool loops_to_end = loops && loop_start + loop_length == laid;
+  if (whole_then_loop) {
+    for (uint32_t i = 0; i < loop_length; ++i)
+      replay.DramAddress = GusPoke(replay.DramAddress, ModuleByte(replay.PackedOffset + i));
+  }
+  const bool loops_to_end = loops && (whole_then_loop || loop_start + loop_length == laid);
   replay.DramAddress = GusPoke(
       replay.DramAddress, ModuleByte(replay.PackedOffset + (loops_to_end ? loop_start : laid - 1)));
+}
+
+// A sample's length and loop in bytes, as the replay takes them from its
+// header: a loop that would pass the sample's end is clipped to it.
+struct SampleBytes {
+  uint32_t length = 0, loop_start = 0, loop_length = 0;
+};
+SampleBytes BytesOf(const modlayout::SampleHeader& h) {
+  SampleBytes s{h.words > 2 ? 2u * h.words : 0, h.loop_start, h.loop_length};
+  if (replay.Has31Samples) {
+    s.loop_start *= 2;
+    s.loop_length *= 2;
+  }
+  if (s.loop_start + s.loop_length > s.length) {
+    // A loop start at or beyond the sample's end would clip to a negative
+    // length; such a sample gets no loop at all.
+    s.loop_length = s.loop_start < s.length ? s.length - s.loop_start : 0;
+  }
+  return s;
+}
+
+// ProTracker's whole-sample-then-loop case (see UploadPlainSample).
+bool WholeThenLoop(const SampleBytes& s) {
+  return ProTrackerRules() && replay.ModuleSamples == kSamplesPlain && s.loop_length > 2 &&
+         s.loop_start == 0 && s.loop_length < s.length;
+}
+
+// The card bytes a sample takes as it is laid out, without the copy of its
+// loop: the body (cut at the loop's end under ProTracker rules) and the
+// interpolation byte.
+uint32_t CardBytesOf(const SampleBytes& s) {
+  if (s.length == 0) return 0;
+  const bool cut = ProTrackerRules() && replay.ModuleSamples == kSamplesPlain &&
+                   s.loop_length > 2 && !WholeThenLoop(s);
+  return (cut ? s.loop_start + s.loop_length : s.length) + 1;
 }
 
 // Every table of the replay, once the module is loaded (the sample tables
@@ -82,10 +130,12 @@ void PublishMusicTables() {
   pc::PublishTable("PanTable", PanTable, sizeof PanTable, "u8", 3 * 16,
                    "card pan of each channel, a row of 16 for 4, 6 and 8 channels");
   pc::PublishTable("SampleStart", replay.SampleStart, "card address of each sample's first byte");
-  pc::PublishTable("SampleLength", replay.SampleLength, "bytes of each sample; 0: not loaded");
+  pc::PublishTable("SampleLength", replay.SampleLength,
+                   "bytes of each sample as the voice plays them; 0: not loaded");
   pc::PublishTable("SampleVolume", replay.SampleVolume, "each sample's volume 0..64");
   pc::PublishTable("SampleFinetune", replay.SampleFinetune, "each sample's finetune byte");
-  pc::PublishTable("SampleLoopStart", replay.SampleLoopStart, "loop start of each sample, bytes");
+  pc::PublishTable("SampleLoopStart", replay.SampleLoopStart,
+                   "loop start of each sample, bytes from its first on the card");
   pc::PublishTable("SampleLoopLength", replay.SampleLoopLength,
                    "loop length of each sample, bytes, clipped to its end");
 }
@@ -105,6 +155,8 @@ void ResetReplay() {
   replay.BreakRow = 0;
   replay.PatternDelay = 0;
   replay.LoopJumpPending = 0;
+  replay.StopPending = 0;
+  replay.SongStopped = 0;
   std::fill(std::begin(replay.Channels), std::end(replay.Channels), ChannelState{});
 }
 
@@ -119,6 +171,7 @@ void LoadModule(std::span<const uint8_t> module) {
     std::fill(t, t + kMaxSamples, 0u);
   for (uint16_t* t : {replay.SampleVolume, replay.SampleFinetune})
     std::fill(t, t + kMaxSamples, uint16_t{0});
+  std::fill(std::begin(replay.SampleWholeThenLoop), std::end(replay.SampleWholeThenLoop), 0);
 
   const modlayout::Form form = modlayout::ReadForm(Module());
   replay.Has31Samples = form.tagged ? 1 : 0;
@@ -136,30 +189,33 @@ void LoadModule(std::span<const uint8_t> module) {
     return;
   }
 
+  // The copies of whole-then-loop samples' loops take only the card memory
+  // the samples leave; one that does not fit is laid as the others are.
+  uint64_t spare = vk::gf1::kDramBytes;
+  for (int i = 0; i < form.samples; ++i) {
+    const uint32_t bytes = CardBytesOf(BytesOf(modlayout::ReadSampleHeader(Module(), i)));
+    spare = spare > bytes ? spare - bytes : 0;
+  }
+
   replay.DramAddress = 0;
   for (int i = 0; i < form.samples; ++i) {
     const modlayout::SampleHeader h = modlayout::ReadSampleHeader(Module(), i);
-    const uint32_t length = h.words > 2 ? 2u * h.words : 0;
+    const SampleBytes s = BytesOf(h);
+    const uint32_t length = s.length, loop_start = s.loop_start, loop_length = s.loop_length;
+    const bool whole_then_loop = WholeThenLoop(s) && loop_length <= spare;
+    if (whole_then_loop) spare -= loop_length;
     replay.SampleFinetune[i] = h.finetune;
     replay.SampleVolume[i] = h.volume;
-    uint32_t loop_start = h.loop_start;
-    uint32_t loop_length = h.loop_length;
-    if (replay.Has31Samples) {
-      loop_start *= 2;
-      loop_length *= 2;
-    }
-    if (loop_start + loop_length > length) {
-      // A loop start at or beyond the sample's end would clip to a negative
-      // length; such a sample gets no loop at all.
-      loop_length = loop_start < length ? length - loop_start : 0;
-    }
-    replay.SampleLength[i] = length;
+    // Whole then loop: the voice plays the sample and the loop's copy after
+    // it, and loops the copy.
+    replay.SampleLength[i] = whole_then_loop ? length + loop_length : length;
     replay.SampleLoopLength[i] = loop_length;
-    replay.SampleLoopStart[i] = loop_start;
+    replay.SampleLoopStart[i] = whole_then_loop ? length : loop_start;
+    replay.SampleWholeThenLoop[i] = whole_then_loop ? 1 : 0;
     if (length != 0) replay.SampleStart[i] = replay.DramAddress;
     if (replay.ModuleSamples == kSamplesPlain) {
       // A file holds every body, the short ones too; those are not loaded.
-      if (length != 0) UploadPlainSample(length, loop_start, loop_length);
+      if (length != 0) UploadPlainSample(length, loop_start, loop_length, whole_then_loop);
       replay.PackedOffset += 2u * h.words;
     } else if (length != 0) {
       UploadSample(h.words);  // samples of 2 words or fewer have no packed bytes

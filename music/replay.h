@@ -75,6 +75,13 @@ struct ChannelState {
   uint16_t WrittenFrequency = 0;  // what the voice's frequency control holds
   uint8_t LastOffset = 0;
   uint8_t RowHasNote = 0;  // the row's cell held a note (EDy starts only that)
+  // A sample number without a note: the new sample waits for the end of the
+  // block the voice plays (its loop coming round, or a sample played once
+  // ending), where the Amiga takes it up; LastPosition is where the voice
+  // was at the interrupt before (music/voices.h, SwapSamples).
+  uint8_t SwapPending = 0;
+  uint8_t SwapFrom = 0;  // the sample the voice still plays meanwhile
+  uint32_t LastPosition = 0;
 };
 
 // How a module's sample bodies are stored: packed to 4 bits (the carried
@@ -107,6 +114,11 @@ struct ReplayState {
   uint16_t PatternDelay = 0;
   uint8_t LoopJumpPending = 0;
   uint8_t LoopJumpRow = 0;
+  // F00 (ProTracker rules only): the song stops after the row that holds it
+  // has had its row tick; once stopped, no row is read and every channel is
+  // silent, while the module ticks still count the show's rows.
+  uint8_t StopPending = 0;
+  uint8_t SongStopped = 0;
 
   // The module, as LoadModule found it.
   uint16_t ChannelCount = 0;  // 4, 6 or 8
@@ -125,6 +137,9 @@ struct ReplayState {
   uint16_t SampleFinetune[kMaxSamples] = {};
   uint32_t SampleLoopStart[kMaxSamples] = {};
   uint32_t SampleLoopLength[kMaxSamples] = {};
+  // Under ProTracker rules: laid whole with a copy of its loop after it
+  // (music/module.cpp, UploadPlainSample); its first block is the whole sample.
+  uint8_t SampleWholeThenLoop[kMaxSamples] = {};
 
   // The module the replay plays, as LoadModule was given it.
   const uint8_t* ModuleSource = nullptr;

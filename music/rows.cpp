@@ -131,10 +131,25 @@ void RepeatRowTick() {
   }
 }
 
+// After F00: the song has stopped (or stops on this module tick). Every
+// channel falls silent, once ramped down from what it was heard at.
+bool SongHasStopped() {
+  if (replay.StopPending == 0) return false;
+  replay.SongStopped = 1;
+  for (uint16_t c = 0; c < replay.ChannelCount; ++c) {
+    ChannelState& ch = replay.Channels[c];
+    ch.PrevVolume = HeardVolume(ch);
+    ch.Volume = 0;
+    ch.TremoloDelta = 0;
+  }
+  return true;
+}
+
 }  // namespace
 
 void ProcessRow() {
   replay.TickCountdown = replay.Speed;
+  if (SongHasStopped()) return;
   if (replay.PatternDelay != 0) {
     // EEy (ProTracker rules): the row lasts again, its effects going on and
     // no cell read; the show's clock still counts it as a row.
@@ -169,6 +184,7 @@ void ProcessRow() {
 }
 
 void ProcessEffectTick() {
+  if (SongHasStopped()) return;
   for (uint16_t c = 0; c < replay.ChannelCount; ++c) {
     ChannelState& ch = replay.Channels[c];
     ch.PrevVolume = HeardVolume(ch);

@@ -126,7 +126,10 @@ void TimerInterrupt() {
     if (timer.SubTick == kStagedDeclick) DeclickVoices();
     if (timer.SubTick == kStagedUpdate) UpdateVoices();
   }
-  if (ProTrackerRules() && !Muted() && timer.SubTick != kStagedUpdate) RefinePitches();
+  if (ProTrackerRules() && !Muted()) {
+    SwapSamples();
+    if (timer.SubTick != kStagedUpdate) RefinePitches();
+  }
   if (--timer.ChainCount == 0) {
     timer.ChainCount = kChainInterval;
     // The saved handler acknowledges the interrupt controller itself.

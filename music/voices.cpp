@@ -49,8 +49,17 @@ void Ramp(uint16_t from, uint16_t to) {
 }
 
 bool NeedsDeclick(const ChannelState& ch) {
-  return ch.Action == ActionStart || (ch.Action == ActionSwap && ch.Sample != ch.PrevSample) ||
-         ch.StartOffset != 0;
+  // Under ProTracker rules a new sample without a note waits for its turn
+  // (SwapSamples): the sound goes on, and only its volume changes now.
+  const bool swaps_now = ch.Action == ActionSwap && ch.Sample != ch.PrevSample &&
+                         !ProTrackerRules();
+  return ch.Action == ActionStart || swaps_now || ch.StartOffset != 0;
+}
+
+uint32_t ReadPosition() {
+  const uint16_t high = GusRead16(kRegReadPositionHigh);
+  const uint16_t low = GusRead16(kRegReadPositionLow);
+  return AddressFrom(high, low);
 }
 
 uint32_t SampleStartOf(uint8_t sample) {
@@ -59,6 +68,16 @@ uint32_t SampleStartOf(uint8_t sample) {
 
 void SetVoiceAddresses(ChannelState& ch) {
   const bool changed = ch.Sample != ch.PrevSample;
+  if (ch.Action == ActionStart) ch.SwapPending = 0;
+  if (ch.Action == ActionSwap && changed && ProTrackerRules()) {
+    if (ch.SwapPending == 0) {
+      ch.SwapFrom = ch.PrevSample;
+      ch.LastPosition = ReadPosition();
+    }
+    // Back to the sample the voice plays: nothing to take up.
+    ch.SwapPending = ch.Sample != ch.SwapFrom;
+    return;
+  }
   if (ch.Action == ActionStart) {
     GusWrite8(kRegVoiceControl, kVoiceStop);
     GusDelay();
@@ -71,13 +90,11 @@ void SetVoiceAddresses(ChannelState& ch) {
     }
   } else if (ch.Action == ActionSwap && changed) {
     // The new sample takes over the running voice at the same play position.
-    const uint16_t high = GusRead16(kRegReadPositionHigh);
-    const uint16_t low = GusRead16(kRegReadPositionLow);
+    const uint32_t position = ReadPosition();
     // The position inside the old sample, in the card's 20-bit addresses (a
     // user's sample may pass 64 KB; the voice always plays inside the old one).
     uint32_t rel = 0;
-    if (ch.PrevSample != 0)
-      rel = (AddressFrom(high, low) - SampleStartOf(ch.PrevSample)) & kAddressMask;
+    if (ch.PrevSample != 0) rel = (position - SampleStartOf(ch.PrevSample)) & kAddressMask;
     if (rel >= ch.EndOffset) rel = ch.EndOffset == 0 ? 0 : ch.EndOffset - 1;
     if (ch.StartOffset == 0) ch.StartOffset = rel;  // a sample offset in the same cell wins
     WriteAddress(kRegPositionHigh, kRegPositionLow, ch.StartAddress + ch.StartOffset);
@@ -137,6 +154,44 @@ void UpdateVoices() {
     }
     ch.Action = ActionNone;
     ch.StartOffset = 0;
+  }
+}
+
+void SwapSamples() {
+  for (uint16_t c = 0; c < replay.ChannelCount; ++c) {
+    ChannelState& ch = replay.Channels[c];
+    if (ch.SwapPending == 0) continue;
+    GusSelectVoice(static_cast<uint8_t>(c));
+    const uint32_t position = ReadPosition();
+    const uint32_t last = ch.LastPosition;
+    ch.LastPosition = position;
+    // The old sample's block, as SetSample laid it on the voice.
+    const uint8_t old = ch.SwapFrom;
+    const bool old_loops = old >= 1 && old <= kMaxSamples && replay.SampleLoopLength[old - 1] > 2;
+    uint32_t overshoot = 0;
+    if (old_loops) {
+      const uint32_t loop_start = replay.SampleStart[old - 1] + replay.SampleLoopStart[old - 1];
+      // A sample laid whole then loop ends its first block where the voice
+      // enters the loop's copy; any loop comes round where the voice jumps back.
+      const bool entered = replay.SampleWholeThenLoop[old - 1] != 0 && last < loop_start &&
+                           position >= loop_start;
+      if (position >= last && !entered) continue;
+      // Come round: the voice is this far into the old loop again.
+      overshoot = (position - loop_start) & kAddressMask;
+    } else if (old != 0 && position < replay.SampleStart[old - 1] + replay.SampleLength[old - 1]) {
+      continue;  // a sample played once, not yet at its end
+    }
+    ch.SwapPending = 0;
+    if (ch.LoopMode != kLoopModeLoop || ch.LoopLength == 0) {
+      GusWrite8(kRegVoiceControl, kVoiceStop);  // the Amiga plays the new sample's empty loop
+      continue;
+    }
+    const uint32_t loop_start = ch.StartAddress + ch.LoopStart;
+    WriteAddress(kRegPositionHigh, kRegPositionLow,
+                 loop_start + std::min(overshoot, ch.LoopLength - 1));
+    WriteAddress(kRegEndHigh, kRegEndLow, ch.StartAddress + ch.EndOffset);
+    WriteAddress(kRegLoopStartHigh, kRegLoopStartLow, loop_start);
+    GusWrite8(kRegVoiceControl, kVoiceLoop);
   }
 }
 

@@ -41,5 +41,11 @@ void UpdateVoices();
 // frequency control again, the next of the two values its pitch lies
 // between (music/amiga.h), so that the pitch heard is the Amiga's.
 void RefinePitches();
+// Under ProTracker rules, on every interrupt: a channel whose sample number
+// came without a note plays the new sample's loop once the voice has ended
+// the block it plays (the old loop come round, or a sample played once
+// ended), as the Amiga takes up a new sample's loop only there; a new
+// sample without a loop falls silent there. Seen on the interrupt after.
+void SwapSamples();
 
 }  // namespace show

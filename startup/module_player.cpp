@@ -33,9 +33,13 @@ void PlayModuleAlone(const PlayerInputs& inputs) {
   InstallTimer();
   const uint16_t passes = inputs.passes;
   const uint32_t longest = inputs.longest_ticks;
-  // Ends on the row tick that would begin the next pass: that row is never heard.
-  pc::WaitUntil(
-      [passes, longest] { return songEnd.SongPasses >= passes || clocks.TickCounter >= longest; });
+  // Ends on the row tick that would begin the next pass: that row is never
+  // heard; or on the module tick after an F00's row (ProTracker rules), where
+  // the song stops whatever the passes asked.
+  pc::WaitUntil([passes, longest] {
+    return songEnd.SongPasses >= passes || replay.SongStopped != 0 ||
+           clocks.TickCounter >= longest;
+  });
   RemoveTimer();
   pc::DosExit(0);
 }

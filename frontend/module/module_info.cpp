@@ -79,7 +79,7 @@ std::string ModuleInfo(std::span<const uint8_t> module, const std::string& name,
   const int tenths = static_cast<int>(std::lround(pass.seconds * 10));
   out += Format("  length    %d:%02d.%d (%.1f s)%s\n", tenths / 600, tenths / 10 % 60, tenths % 10,
                 pass.seconds,
-                pass.came_round ? ", to where the song comes round"
+                pass.came_round ? ", to where the song comes round or stops"
                                 : ": it never comes round, stopped after an hour");
 
   std::string samples;

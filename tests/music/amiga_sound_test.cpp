@@ -166,6 +166,64 @@ TEST(AmigaSound, ALoopThatEndsInsideItsSampleIsACleanSine) {
   EXPECT_GT(show, -25) << show << " dB";
 }
 
+// A loop that starts at the sample's first byte and ends before its last:
+// ProTracker plays the whole sample once, then the loop. A 32-byte sine loop
+// before 3200 bytes of a sine an octave up: the octave is heard first (for
+// 3232 / (3 546 895 / 428) = 0.39 s), then the loop, a clean sine. The
+// show's rules play the loop from the start.
+TEST(AmigaSound, ALoopFromTheFirstByteComesAfterTheWholeSample) {
+  std::vector<double> wave = SineCycle(32, 100);
+  for (int i = 0; i < 200; ++i)
+    for (double v : SineCycle(16, 100)) wave.push_back(v);
+  const ModuleBuilder b = OneNote(Bytes(wave), /*loop_start_words=*/0, /*loop_words=*/16, 428);
+  const double loop_hz = kAmigaClockHz / 428 / 32;
+  const std::vector<double> heard = Hear(b, 1.2);
+  EXPECT_NEAR(MeasuredHz(heard, 0.05, 0.38) / (2 * loop_hz), 1.0, 0.005);
+  EXPECT_NEAR(MeasuredHz(heard, 0.45, 1.15) / loop_hz, 1.0, 0.005);
+  const double thdn = ThdPlusNoiseDb(heard, loop_hz, 0.45, 1.15);
+  EXPECT_LT(thdn, -40) << thdn << " dB";
+  const std::vector<double> show = Hear(b, 1.2, /*show_rules=*/true);
+  EXPECT_NEAR(MeasuredHz(show, 0.05, 0.38) / loop_hz, 1.0, 0.02);
+}
+
+// A sample number without a note: ProTracker changes the volume at once and
+// takes up the new sample's loop where the old one comes round. Sample 1, a
+// 1280-byte loop (0.154 s at period 428) from 0.026 s (the voice stage
+// comes 5 interrupts after the row tick); on row 1 (voice stage at 0.146 s)
+// sample 2, an octave up at half the volume: until 0.180 s the old loop
+// plays on at the new volume, then the octave. The show's rules take the
+// new sample at once.
+TEST(AmigaSound, ASampleWithoutANoteComesWhenTheLoopComesRound) {
+  ModuleBuilder b = OneNote({}, 0, 0, 428);
+  b.samples.clear();
+  std::vector<double> low, high;
+  for (int i = 0; i < 40; ++i)
+    for (double v : SineCycle(32, 100)) low.push_back(v);
+  for (int i = 0; i < 80; ++i)
+    for (double v : SineCycle(16, 100)) high.push_back(v);
+  for (auto [wave, volume] : {std::pair{&low, 64}, std::pair{&high, 32}}) {
+    b.AddSample(static_cast<uint16_t>(wave->size() / 2), static_cast<uint8_t>(volume));
+    b.samples.back().packed = Bytes(*wave);
+    b.samples.back().loop_length = static_cast<uint16_t>(wave->size() / 2);
+  }
+  b.At(0, 0, 0) = {1, 428, 0, 0};
+  b.At(0, 1, 0) = {2, 0, 0, 0};
+  const double hz = kAmigaClockHz / 428 / 32;
+  auto rms = [](const std::vector<double>& s, double from, double to) {
+    double sum = 0;
+    const size_t begin = static_cast<size_t>(from * kRateHz), end = static_cast<size_t>(to * kRateHz);
+    for (size_t i = begin; i < end; ++i) sum += s[i] * s[i];
+    return std::sqrt(sum / static_cast<double>(end - begin));
+  };
+  const std::vector<double> heard = Hear(b, 0.5);
+  EXPECT_NEAR(MeasuredHz(heard, 0.05, 0.13) / hz, 1.0, 0.01);
+  EXPECT_NEAR(MeasuredHz(heard, 0.15, 0.178) / hz, 1.0, 0.01);
+  EXPECT_NEAR(rms(heard, 0.15, 0.178) / rms(heard, 0.05, 0.13), 0.5, 0.01);
+  EXPECT_NEAR(MeasuredHz(heard, 0.185, 0.45) / (2 * hz), 1.0, 0.01);
+  const std::vector<double> show = Hear(b, 0.5, /*show_rules=*/true);
+  EXPECT_NEAR(MeasuredHz(show, 0.15, 0.178) / (2 * hz), 1.0, 0.01);
+}
+
 // ProTracker's tempo: 2 * bpm / 5 module ticks a second, not rounded down to
 // whole ticks; a song's length within 0.1 % of 768 ticks at that rate.
 TEST(AmigaSound, TheTempoIsTwoFifthsOfTheBpmExactly) {

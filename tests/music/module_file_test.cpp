@@ -382,7 +382,7 @@ TEST(ModuleFileRun, TheSongAlonePlaysToItsEndAndInfoSaysHowLong) {
   const std::string info = vk_test::Output(std::string(VK_BINARY) + " --info " + mod);
   for (const char* line : {"  title     vornalisk test", "  tag       CD61 (Octalyser), 6 channels",
                            "  orders    2 entries, restart at 0",
-                           "  length    0:07.7 (7.7 s), to where the song comes round",
+                           "  length    0:07.7 (7.7 s), to where the song comes round or stops",
                            "1000 bytes  volume 64  finetune +0  loop 0+500"})
     EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
 }

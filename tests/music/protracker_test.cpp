@@ -149,6 +149,144 @@ TEST_F(ProTracker, WhereTheShowsRulesDifferProTrackersArePlayed) {
   EXPECT_EQ(replay.Channels[0].Period, 113);
 }
 
+// 9xx under ProTracker rules: a row without a note leaves the sound where it
+// plays (the show's rule moves it), and 900 on a later note takes the
+// channel's last offset. Where voice 0 is started or moved, row by row.
+TEST_F(ProTracker, SampleOffsetActsOnTheRowsNoteWithTheLastOffset) {
+  const std::vector<Cell> rows = {{1, 428, 0, 0}, {0, 0, 0x9, 0x04}, {0, 428, 0x9, 0x00}};
+  struct Case {
+    uint8_t rules;
+    std::vector<uint32_t> positions;
+  };
+  for (const Case& c : {Case{kRulesProTracker, {0, 4 * 256}}, Case{kRulesShow, {0, 4 * 256, 0}}}) {
+    Run(c.rules, rows, 6 * 3);
+    std::vector<uint32_t> expected;
+    for (uint32_t p : c.positions) expected.push_back(AddressHigh(p));
+    const std::vector<uint16_t> writes = card_.Writes(kRegPositionHigh, 0);
+    EXPECT_EQ(std::vector<uint32_t>(writes.begin(), writes.end()), expected)
+        << (c.rules == kRulesShow ? "show" : "ProTracker");
+  }
+}
+
+// 9xx past the block the note plays: ProTracker plays the sample's loop (a
+// word from its start, then the loop), or nothing when it has none; a loop
+// from the first byte lets the offset reach the sample's whole length. The
+// show's rules keep the offset a byte short of the voice's end.
+TEST_F(ProTracker, AnOffsetPastTheFirstBlockPlaysTheLoop) {
+  struct Case {
+    uint8_t rules;
+    uint16_t loop_start, loop_words;  // words, of a plain 3000-byte sample
+    uint8_t offset;
+    uint32_t start;  // where voice 0 starts, from the sample's first byte
+  };
+  for (const Case& c : {
+           Case{kRulesProTracker, 500, 500, 0x07, 0x700},  // inside the loop's block
+           Case{kRulesProTracker, 500, 500, 0x08, 1000},   // past its end: the loop
+           Case{kRulesShow, 500, 500, 0x08, 1999},
+           Case{kRulesProTracker, 0, 1, 0x20, 2999},   // no loop: the end, silent
+           Case{kRulesProTracker, 0, 50, 0x0B, 0xB00},  // loop from 0: the whole sample
+           Case{kRulesProTracker, 0, 50, 0x0C, 3000},   // past it: the loop's copy
+       }) {
+    ModuleBuilder b;
+    b.AddSample(1500, 40).packed.assign(3000, 0x10);
+    b.samples.back().loop_start = c.loop_start;
+    b.samples.back().loop_length = c.loop_words;
+    b.At(0, 0, 0) = {1, 428, 0x9, c.offset};
+    replay.ReplayRules = c.rules;
+    replay.ModuleSamples = kSamplesPlain;
+    Load(b);
+    ModuleTick();
+    DeclickVoices();
+    UpdateVoices();
+    EXPECT_EQ(card_.LastWrite(kRegPositionHigh, 0), AddressHigh(c.start)) << int{c.offset};
+    EXPECT_EQ(card_.LastWrite(kRegPositionLow, 0), AddressLow(c.start)) << int{c.offset};
+  }
+}
+
+// F00 under ProTracker rules: the row that holds it plays its row tick, then
+// the song stops: no row is read after it and the voice falls silent, while
+// the module ticks go on. The show's rules ignore it.
+TEST_F(ProTracker, SpeedZeroStopsTheSong) {
+  const std::vector<Cell> rows = {{1, 428, 0, 0}, {0, 0, 0xF, 0x00}, {1, 404, 0, 0}};
+  auto t = Run(kRulesProTracker, rows, 6 * 3);
+  EXPECT_EQ(RowsRead(t), (std::vector<uint16_t>{0, 1, 1}));
+  EXPECT_EQ(t[6].heard, 32);
+  EXPECT_EQ(t[7].heard, 0);
+  EXPECT_EQ(t[17].frequency, A(428));  // row 2's note never comes
+  EXPECT_EQ(card_.LastWrite(kRegVolume, 0), kAmigaVolumeTable[0]);
+  t = Run(kRulesShow, rows, 6 * 3);
+  EXPECT_EQ(RowsRead(t), (std::vector<uint16_t>{0, 1, 2}));
+  EXPECT_EQ(t[17].heard, 32);
+}
+
+// A sample number without a note after a sample played once: the new
+// sample's loop is taken up only when the old sample has ended, and a new
+// sample without a loop leaves the voice silent there.
+TEST_F(ProTracker, ANewSampleWaitsForTheOldOneToEnd) {
+  for (bool loops : {true, false}) {
+    ModuleBuilder b;
+    b.AddSample(2000, 32);
+    b.AddSample(100, 48).loop_length = loops ? 100 : 1;
+    b.At(0, 0, 0) = {1, 428, 0, 0};
+    b.At(0, 1, 0) = {2, 0, 0, 0};
+    replay.ReplayRules = kRulesProTracker;
+    Load(b);
+    const uint32_t second = replay.SampleStart[1];
+    card_.position = 1000;  // inside sample 1
+    for (int i = 0; i < 7; ++i) {
+      ModuleTick();
+      DeclickVoices();
+      UpdateVoices();
+    }
+    EXPECT_EQ(replay.Channels[0].Volume, 48);  // at once
+    card_.accesses.clear();
+    SwapSamples();
+    EXPECT_TRUE(card_.Writes(kRegPositionHigh, 0).empty());
+    card_.position = 4000;  // sample 1's end, where the voice holds
+    SwapSamples();
+    if (loops) {
+      EXPECT_EQ(card_.LastWrite(kRegPositionHigh, 0), AddressHigh(second));
+      EXPECT_EQ(card_.LastWrite(kRegEndHigh, 0), AddressHigh(second + 200));
+      EXPECT_EQ(card_.LastWrite(kRegVoiceControl, 0), kVoiceLoop);
+    } else {
+      EXPECT_TRUE(card_.Writes(kRegPositionHigh, 0).empty());
+      EXPECT_EQ(card_.LastWrite(kRegVoiceControl, 0), kVoiceStop);
+    }
+    card_.accesses.clear();
+    SwapSamples();  // taken up once
+    EXPECT_TRUE(card_.Writes(kRegVoiceControl, 0).empty());
+  }
+  // Sample 1 of 200 bytes looping its first 100, laid whole with the loop's
+  // copy after it (200..299): its first block ends where the voice enters
+  // the copy, and the new sample's loop goes on as far past its start.
+  ModuleBuilder b;
+  for (int s = 0; s < 2; ++s) {
+    b.AddSample(100, 40).packed.assign(200, 0x10);
+    b.samples.back().loop_length = s == 0 ? 50 : 100;
+  }
+  b.At(0, 0, 0) = {1, 428, 0, 0};
+  b.At(0, 1, 0) = {2, 0, 0, 0};
+  replay.ReplayRules = kRulesProTracker;
+  replay.ModuleSamples = kSamplesPlain;
+  Load(b);
+  ASSERT_EQ(replay.SampleLoopStart[0], 200u);
+  card_.position = 150;
+  for (int i = 0; i < 7; ++i) {
+    ModuleTick();
+    DeclickVoices();
+    UpdateVoices();
+  }
+  card_.accesses.clear();
+  card_.position = 190;
+  SwapSamples();
+  EXPECT_TRUE(card_.Writes(kRegPositionHigh, 0).empty());
+  card_.position = 210;
+  SwapSamples();
+  const uint32_t moved = replay.SampleStart[1] + 10;
+  EXPECT_EQ(card_.LastWrite(kRegPositionHigh, 0), AddressHigh(moved));
+  EXPECT_EQ(card_.LastWrite(kRegPositionLow, 0), AddressLow(moved));
+}
+
 // The Amiga's sides, at the stereo asked for: left, right, right, left, and
 // again for channels 4 to 7; the show's pans under its own rules.
 TEST_F(ProTracker, TheChannelsAreOnTheAmigasSides) {
