@@ -167,7 +167,9 @@ void SwapSamples() {
     ch.LastPosition = position;
     // The old sample's block, as SetSample laid it on the voice.
     const uint8_t old = ch.SwapFrom;
-    const bool old_loops = old >= 1 && old <= kMaxSamples && replay.SampleLoopLength[old - 1] > 2;
+    // A cell may name a sample past the 31 there are: it has no block to wait for.
+    const bool known = old >= 1 && old <= kMaxSamples;
+    const bool old_loops = known && replay.SampleLoopLength[old - 1] > 2;
     uint32_t overshoot = 0;
     if (old_loops) {
       const uint32_t loop_start = replay.SampleStart[old - 1] + replay.SampleLoopStart[old - 1];
@@ -178,7 +180,7 @@ void SwapSamples() {
       if (position >= last && !entered) continue;
       // Come round: the voice is this far into the old loop again.
       overshoot = (position - loop_start) & kAddressMask;
-    } else if (old != 0 && position < replay.SampleStart[old - 1] + replay.SampleLength[old - 1]) {
+    } else if (known && position < replay.SampleStart[old - 1] + replay.SampleLength[old - 1]) {
       continue;  // a sample played once, not yet at its end
     }
     ch.SwapPending = 0;
