@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/frame_copy.h"
-
 #include "morph/feedback.h"
 #include "morph/fill.h"
 #include "morph/morph_data.h"

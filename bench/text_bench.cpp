@@ -2,10 +2,9 @@
 // buffer, the script's live text (scaled, wobbling) and the grain.
 #include <benchmark/benchmark.h>
 
-#include "bench/frame_copy.h"
-
 #include <cstring>
 
+#include "bench/frame_copy.h"
 #include "gfx/noise.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"

@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/frame_copy.h"
-
 #include "effects/track.h"
 #include "effects/track_curve.h"
 #include "gfx/noise.h"

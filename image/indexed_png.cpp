@@ -15,8 +15,7 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 // A chunk: its length, its type and data, and the CRC-32 of type and data.
-void PutChunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* data,
-              size_t bytes) {
+void PutChunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* data, size_t bytes) {
   Put32(out, static_cast<uint32_t>(bytes));
   const size_t from = out.size();
   out.insert(out.end(), type, type + 4);

@@ -42,8 +42,8 @@ void WarpRow(uint16_t row, int16_t u_room, int16_t v_room, const uint16_t* colum
   for (int x = 0; x < kFrameWidth; x += 16) {
     const v128_t a = source(x), b = source(x + 8);
     wasm_v128_store(high + x, wasm_u8x16_narrow_i16x8(wasm_u16x8_shr(a, 8), wasm_u16x8_shr(b, 8)));
-    wasm_v128_store(low + x,
-                    wasm_u8x16_narrow_i16x8(wasm_v128_and(a, low_byte), wasm_v128_and(b, low_byte)));
+    wasm_v128_store(
+        low + x, wasm_u8x16_narrow_i16x8(wasm_v128_and(a, low_byte), wasm_v128_and(b, low_byte)));
   }
 }
 
@@ -64,8 +64,8 @@ void BlendRow(const uint8_t* warped, uint8_t* out) {
   const v128_t one = wasm_i8x16_splat(1);
   for (int x = 0; x < kFrameWidth; x += 16) {
     const v128_t a = wasm_v128_load(warped + x), b = wasm_v128_load(out + x);
-    wasm_v128_store(out + x, wasm_i8x16_sub(wasm_u8x16_avgr(a, b),
-                                            wasm_v128_and(wasm_v128_xor(a, b), one)));
+    wasm_v128_store(out + x,
+                    wasm_i8x16_sub(wasm_u8x16_avgr(a, b), wasm_v128_and(wasm_v128_xor(a, b), one)));
   }
 }
 #endif
@@ -140,8 +140,7 @@ VK_AVX2_CLONE void FeedbackOutput() {
     for (int x = 0; x < kFrameWidth; ++x)
       source[x] = static_cast<uint16_t>(high[row + x] << 8 | low[row + x]);
     GatherBytes(snapshot, source, kFrameWidth, warped);
-    for (int x = 0; x < kFrameWidth; ++x)
-      out[x] = static_cast<uint8_t>((warped[x] + out[x]) >> 1);
+    for (int x = 0; x < kFrameWidth; ++x) out[x] = static_cast<uint8_t>((warped[x] + out[x]) >> 1);
 #endif
   }
   // The screen gets the frame as drawn; only the next background is blended.

@@ -10,8 +10,8 @@
 #include "morph/morph_data.h"
 #include "morph/normals.h"
 #include "morph/shapes.h"
-#include "platform/pc_study.h"
 #include "music/clocks.h"
+#include "platform/pc_study.h"
 
 namespace show {
 

@@ -164,7 +164,7 @@ void SetPitch(ChannelState& ch, uint16_t period) {
 void RepeatFineSlide(ChannelState& ch) {
   const uint8_t sub = ch.Param >> 4;
   if (ch.Effect == kEffectExtended && (sub == kExtFinePortaUp || sub == kExtFinePortaDown ||
-                                      sub == kExtFineVolumeUp || sub == kExtFineVolumeDown))
+                                       sub == kExtFineVolumeUp || sub == kExtFineVolumeDown))
     ExtendedRow(ch, sub, ch.Param & 15);
 }
 

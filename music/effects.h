@@ -31,7 +31,7 @@ inline constexpr uint8_t kExtFineVolumeDown = 0xB;
 inline constexpr uint8_t kExtNoteCut = 0xC;
 inline constexpr uint8_t kExtNoteDelay = 0xD;
 
-inline constexpr uint16_t kHighestVolume = 63;  // a volume of 64 is stored as 63
+inline constexpr uint16_t kHighestVolume = 63;       // a volume of 64 is stored as 63
 inline constexpr uint16_t kAmigaHighestVolume = 64;  // ProTracker rules keep 64
 
 inline uint16_t HighestVolume() {

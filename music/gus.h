@@ -50,8 +50,10 @@ using vk::gf1::kRegVolume;
 // The values the show writes, in the card's named bits (GF1.md by section).
 // Mix control, "Globals the show touches": the line output on (line in off),
 // or both off.
-inline constexpr uint8_t kMixLineOutOn = vk::gf1::MixControl{.line_in_off = true, .line_out_off = false}.raw();
-inline constexpr uint8_t kMixAllOff = vk::gf1::MixControl{.line_in_off = true, .line_out_off = true}.raw();
+inline constexpr uint8_t kMixLineOutOn =
+    vk::gf1::MixControl{.line_in_off = true, .line_out_off = false}.raw();
+inline constexpr uint8_t kMixAllOff =
+    vk::gf1::MixControl{.line_in_off = true, .line_out_off = true}.raw();
 // Reset (4Ch), "Globals the show touches": held in reset, running, and
 // running with the DAC output and the card's interrupts.
 inline constexpr uint8_t kResetHold = vk::gf1::ResetRegister{}.raw();
@@ -85,7 +87,7 @@ static_assert(kRampRateFastest == 0x3F);
 
 inline constexpr uint16_t kGusSilence = 0x4E20;  // GusVolumeTable entry 0
 inline constexpr int kGusActiveVoices = 14;
-inline constexpr int kGusDelayReads = 6;                // GusDelay's reads of GusMixControl
+inline constexpr int kGusDelayReads = 6;  // GusDelay's reads of GusMixControl
 
 inline constexpr int kFrequencyTableSize = 908;
 

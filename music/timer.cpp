@@ -15,9 +15,9 @@ namespace {
 constexpr uint16_t kVectorSegment = 0x0000;
 constexpr uint16_t kTimerVectorOffset = 0x0020;  // INT 8: offset, then segment
 constexpr uint8_t kPitChannel0Mode3 = 0x36;  // channel 0, low then high byte, square wave, binary
-constexpr uint16_t kDefaultRate = 50;  // module ticks a second
-constexpr uint8_t kDefaultBpm = 125;   // the same, as a tempo
-constexpr uint16_t kStagedDeclick = 4;  // interrupts after the module tick
+constexpr uint16_t kDefaultRate = 50;        // module ticks a second
+constexpr uint8_t kDefaultBpm = 125;         // the same, as a tempo
+constexpr uint16_t kStagedDeclick = 4;       // interrupts after the module tick
 constexpr uint16_t kStagedUpdate = 5;
 
 // floor(rate * 2^32 / 1000) as two 32-by-16-bit divide steps, high word first.

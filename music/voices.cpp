@@ -51,8 +51,8 @@ void Ramp(uint16_t from, uint16_t to) {
 bool NeedsDeclick(const ChannelState& ch) {
   // Under ProTracker rules a new sample without a note waits for its turn
   // (SwapSamples): the sound goes on, and only its volume changes now.
-  const bool swaps_now = ch.Action == ActionSwap && ch.Sample != ch.PrevSample &&
-                         !ProTrackerRules();
+  const bool swaps_now =
+      ch.Action == ActionSwap && ch.Sample != ch.PrevSample && !ProTrackerRules();
   return ch.Action == ActionStart || swaps_now || ch.StartOffset != 0;
 }
 
@@ -175,8 +175,8 @@ void SwapSamples() {
       const uint32_t loop_start = replay.SampleStart[old - 1] + replay.SampleLoopStart[old - 1];
       // A sample laid whole then loop ends its first block where the voice
       // enters the loop's copy; any loop comes round where the voice jumps back.
-      const bool entered = replay.SampleWholeThenLoop[old - 1] != 0 && last < loop_start &&
-                           position >= loop_start;
+      const bool entered =
+          replay.SampleWholeThenLoop[old - 1] != 0 && last < loop_start && position >= loop_start;
       if (position >= last && !entered) continue;
       // Come round: the voice is this far into the old loop again.
       overshoot = (position - loop_start) & kAddressMask;

@@ -1,10 +1,10 @@
 // The seam, served by the machine the host has bound.
 #include "platform/pc.h"
-#include "platform/pc_study.h"
 
 #include <cstring>
 
 #include "platform/machine.h"
+#include "platform/pc_study.h"
 
 namespace pc {
 

@@ -36,7 +36,7 @@ inline constexpr uint16_t kPicCommandPort = 0x20;  // the master 8259
 inline constexpr uint8_t kPicNonSpecificEoi = 0x20;
 inline constexpr uint16_t kPitChannel0Port = 0x40;  // the 8253/8254
 inline constexpr uint16_t kPitControlPort = 0x43;
-inline constexpr int64_t kPitInputHz = 1'193'182;  // the PIT's input clock
+inline constexpr int64_t kPitInputHz = 1'193'182;    // the PIT's input clock
 inline constexpr uint16_t kKeyboardDataPort = 0x60;  // scan code set 1
 inline constexpr uint8_t kScanEsc = 0x01;            // Esc's make code
 inline constexpr uint16_t kDacWriteIndexPort = 0x3C8;
@@ -58,7 +58,8 @@ uint8_t PeekByte(uint16_t segment, uint16_t offset);
 uint16_t PeekWord(uint16_t segment, uint16_t offset);
 void PokeWord(uint16_t segment, uint16_t offset, uint16_t value);
 uint16_t ProgramSegmentPrefix();
-inline constexpr uint16_t kPspEnvironment = 0x2C;  // the PSP's word holding the environment's segment
+inline constexpr uint16_t kPspEnvironment =
+    0x2C;  // the PSP's word holding the environment's segment
 
 // ---- DOS, INT 21h
 // Function 4Ah for the program's own block: true when granted.

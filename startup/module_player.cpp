@@ -1,5 +1,3 @@
-#include "startup/program_entry.h"
-
 #include "music/clocks.h"
 #include "music/gus.h"
 #include "music/module_data.h"
@@ -37,8 +35,7 @@ void PlayModuleAlone(const PlayerInputs& inputs) {
   // heard; or on the module tick after an F00's row (ProTracker rules), where
   // the song stops whatever the passes asked.
   pc::WaitUntil([passes, longest] {
-    return songEnd.SongPasses >= passes || replay.SongStopped != 0 ||
-           clocks.TickCounter >= longest;
+    return songEnd.SongPasses >= passes || replay.SongStopped != 0 || clocks.TickCounter >= longest;
   });
   RemoveTimer();
   pc::DosExit(0);

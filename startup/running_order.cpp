@@ -12,13 +12,13 @@ namespace show {
 RunningOrderState runningOrder;
 
 const PartEntry RunningOrder[8] = {
-    {124, nullptr, &OpeningScript, &TextPalette, &TextScreenFrame},              // opening text
-    {64, &TunnelInitSwirl, &TitleScriptHigh, &TunnelPalette, &TunnelFrame},      // tunnel, swirling
-    {68, nullptr, &SceneScript, &TextPalette, &TextScreenFrame},                 // interlude text
-    {120, &TunnelInitDepth, &TitleScriptLow, &TunnelPalette, &TunnelFrame},      // tunnel, by depth
-    {256, &MorphInit, nullptr, &TunnelPalette, &MorphFrame},                     // morphing object
-    {192, nullptr, &CreditsScript, &TrackPalette, &TrackFrame},                  // track flight
-    {256, nullptr, &GreetingsScript, &ClosingPalette, &ClosingTextFrame},        // closing greetings
+    {124, nullptr, &OpeningScript, &TextPalette, &TextScreenFrame},          // opening text
+    {64, &TunnelInitSwirl, &TitleScriptHigh, &TunnelPalette, &TunnelFrame},  // tunnel, swirling
+    {68, nullptr, &SceneScript, &TextPalette, &TextScreenFrame},             // interlude text
+    {120, &TunnelInitDepth, &TitleScriptLow, &TunnelPalette, &TunnelFrame},  // tunnel, by depth
+    {256, &MorphInit, nullptr, &TunnelPalette, &MorphFrame},                 // morphing object
+    {192, nullptr, &CreditsScript, &TrackPalette, &TrackFrame},              // track flight
+    {256, nullptr, &GreetingsScript, &ClosingPalette, &ClosingTextFrame},    // closing greetings
     {-1, nullptr, nullptr, nullptr, nullptr},
 };
 

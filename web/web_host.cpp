@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "frontend/outputs/capture.h"
-#include "frontend/hosts/start_point.h"
-#include "frontend/hosts/live_host.h"
 #include "frontend/cli/options.h"
 #include "frontend/cli/part_list.h"
-#include "frontend/hosts/pacing.h"
+#include "frontend/hosts/live_host.h"
 #include "frontend/hosts/osd_text.h"
+#include "frontend/hosts/pacing.h"
 #include "frontend/hosts/parts.h"
-#include "frontend/outputs/render.h"
 #include "frontend/hosts/session.h"
+#include "frontend/hosts/start_point.h"
+#include "frontend/outputs/capture.h"
+#include "frontend/outputs/render.h"
 #include "platform/machine.h"
 
 // ---- the page's side (Module.vkHost in web/page.js)
@@ -167,7 +167,8 @@ class WebHost final : public Host {
   bool WantsTrace(const char* stream) const override { return std::strcmp(stream, "music") == 0; }
   void OnTraceRow(const char*, const TraceField* fields, size_t count) override {
     for (size_t i = 0; i < count; ++i) {
-      if (std::strcmp(fields[i].name, "order") == 0) song_order_ = static_cast<int>(fields[i].value);
+      if (std::strcmp(fields[i].name, "order") == 0)
+        song_order_ = static_cast<int>(fields[i].value);
       if (std::strcmp(fields[i].name, "row") == 0) song_row_ = static_cast<int>(fields[i].value);
     }
   }

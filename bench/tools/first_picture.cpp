@@ -3,6 +3,7 @@
 //   first_picture DIR NAME PROGRAM ARGS...
 // Prints the milliseconds from the spawn to NAME being complete in DIR (made
 // and closed, or renamed there), then ends the program.
+#include <poll.h>
 #include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
@@ -12,7 +13,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <poll.h>
 
 extern char** environ;
 

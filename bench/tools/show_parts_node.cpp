@@ -14,7 +14,8 @@ int main() {
   for (int run = 0; run < 3; ++run) vk::bench::TimeShowParts(costs, /*paced=*/false);
   const char* separator = "{";
   for (const auto& [entry, cost] : costs) {
-    std::printf("%s\"entry%lld_us\": %.2f", separator, static_cast<long long>(entry), cost.Micros());
+    std::printf("%s\"entry%lld_us\": %.2f", separator, static_cast<long long>(entry),
+                cost.Micros());
     separator = ", ";
   }
   std::printf("}\n");

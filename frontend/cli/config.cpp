@@ -15,9 +15,9 @@ namespace {
 // writes, or does once (a module, a start, an output, --help), is for the
 // command line, so that a setting never makes a file nobody asked for.
 constexpr const char* kSettings[] = {
-    "type",   "replay",      "gus-port", "memory", "frame-cost-us", "video-size",
-    "video-quality", "scale", "window-size", "aspect", "filter", "fullscreen",
-    "volume", "mute",        "osd",      "loop",   "verbose"};
+    "type",          "replay", "gus-port",    "memory", "frame-cost-us", "video-size",
+    "video-quality", "scale",  "window-size", "aspect", "filter",        "fullscreen",
+    "volume",        "mute",   "osd",         "loop",   "verbose"};
 
 bool IsSetting(const std::string& name) {
   return std::find_if(std::begin(kSettings), std::end(kSettings),
@@ -90,8 +90,9 @@ bool ReadConfig(const std::string& path, std::vector<std::string>& words, std::s
     if (!IsSetting(line.name)) {
       bool known = false;
       for (const std::string& o : OptionNames()) known = known || o == "--" + line.name;
-      error = where + (known ? "'" + line.name + "' is for the command line only"
-                             : "'" + line.name + "' is not a setting") +
+      error = where +
+              (known ? "'" + line.name + "' is for the command line only"
+                     : "'" + line.name + "' is not a setting") +
               " (see SETTINGS in man 6 vornalisk)";
       return false;
     }
@@ -107,8 +108,7 @@ bool ReadConfig(const std::string& path, std::vector<std::string>& words, std::s
   return true;
 }
 
-std::optional<Options> ParseCommandLine(const std::vector<std::string>& args,
-                                        std::string& error) {
+std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
   std::optional<Options> alone = ParseOptions(args, error);
   if (!alone || alone->no_config || alone->help || alone->version) return alone;
   const std::string path = ConfigPath();

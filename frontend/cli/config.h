@@ -26,8 +26,7 @@ bool ReadConfig(const std::string& path, std::vector<std::string>& words, std::s
 // The command line over the settings file (none with --no-config); on a bad
 // option or line returns nothing, `error` one line. Options::config_path is
 // the file read (empty with --no-config).
-std::optional<Options> ParseCommandLine(const std::vector<std::string>& args,
-                                        std::string& error);
+std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
 
 // Sets each of `settings` (name, value) in the file, keeping its other lines
 // and comments: a line of the same name takes the new value, the others go

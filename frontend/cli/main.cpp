@@ -120,8 +120,7 @@ int main(int argc, char** argv) {
       }
       if (const vk::Gf1Card* card = session.card())
         host->AddDeviceTable({"GusDram", card->dram(), vk::gf1::kDramBytes, "u8",
-                              vk::gf1::kDramBytes,
-                              "the card's sample memory after the upload"});
+                              vk::gf1::kDramBytes, "the card's sample memory after the upload"});
       vk::CatchInterrupts();
       int code = 0;
       try {

@@ -46,7 +46,8 @@ const char kUsage[] =
     "  standard output, where a trace can be read as the show runs, e.g.\n"
     "  --trace - | cut -f1,2, the console's text then going to standard error):\n"
     "  --trace FILE          one TSV row per displayed picture\n"
-    "  --frames DIR          every displayed picture as DIR/frame-NNNNNN.png (indexed, 320 x 200);\n"
+    "  --frames DIR          every displayed picture as DIR/frame-NNNNNN.png (indexed, 320 x "
+    "200);\n"
     "                        an earlier run's frames there are replaced as a set\n"
     "  --frames-4x3          the --frames pictures enlarged to 4:3, 1600 x 1200\n"
     "  --wav FILE            the card's output as 16-bit stereo WAV\n"
@@ -170,10 +171,9 @@ namespace {
 
 // What the command line said, as text; checked after the parse.
 struct Given {
-  std::string type, trace, frames, wav, gus_trace, dump_tables, music_trace, module, replay, loops, stereo, flac,
-      gus_port, memory, frame_cost, video, video_size, video_quality, start_entry, start_time,
-      scale, aspect,
-      filter, volume, window_size;
+  std::string type, trace, frames, wav, gus_trace, dump_tables, music_trace, module, replay, loops,
+      stereo, flac, gus_port, memory, frame_cost, video, video_size, video_quality, start_entry,
+      start_time, scale, aspect, filter, volume, window_size;
   std::vector<std::string> input;
   std::string bare_module;
   bool loop = false, mute = false, osd = false;
@@ -364,7 +364,8 @@ bool CheckMachine(const CLI::App& app, const Given& g, Options& o, std::string& 
     } else {
       // The dialogue asks for the port's middle digit, 1 to 9: a card
       // anywhere else could never be chosen there.
-      error = "--gus-port: '" + v + "' is not a port the dialogue offers (210 to 290, a middle "
+      error = "--gus-port: '" + v +
+              "' is not a port the dialogue offers (210 to 290, a middle "
               "digit of 1 to 9) or none";
       return false;
     }
@@ -435,8 +436,8 @@ bool CheckWindow(const CLI::App& app, const Given& g, Options& o, std::string& e
     if (x == std::string::npos || !ParseUnsigned(g.window_size.substr(0, x), 10, w) ||
         !ParseUnsigned(g.window_size.substr(x + 1), 10, h) || w < 320 || h < 200 || w > 16384 ||
         h > 16384) {
-      error = "--window-size: '" + g.window_size +
-              "' is not WIDTHxHEIGHT from 320x200 to 16384x16384";
+      error =
+          "--window-size: '" + g.window_size + "' is not WIDTHxHEIGHT from 320x200 to 16384x16384";
       return false;
     }
     o.window_width = static_cast<int>(w);
@@ -501,8 +502,8 @@ bool CheckPaths(const CLI::App& app, const Given& g, std::string& error) {
 bool Check(const CLI::App& app, const Given& g, Options& o, std::string& error) {
   TakeAsGiven(g, o);
   return CheckPaths(app, g, error) && CheckShow(app, g, o, error) &&
-         CheckMachine(app, g, o, error) &&
-         CheckVideo(app, g, o, error) && CheckWindow(app, g, o, error);
+         CheckMachine(app, g, o, error) && CheckVideo(app, g, o, error) &&
+         CheckWindow(app, g, o, error);
 }
 
 }  // namespace
@@ -565,8 +566,7 @@ std::string IdleOptionsWarning(const Options& o) {
     if (count) idle.emplace_back(list + (count > 1 ? " do" : " does") + " nothing", why);
   };
   const bool outputs = !o.trace_path.empty() || !o.frames_dir.empty() || !o.wav_path.empty() ||
-                       !o.flac_path.empty() ||
-                       !o.video_path.empty() || !o.gus_trace_path.empty() ||
+                       !o.flac_path.empty() || !o.video_path.empty() || !o.gus_trace_path.empty() ||
                        !o.dump_tables_dir.empty() || !o.music_trace_path.empty();
   check({"--trace", "--frames", "--wav", "--flac", "--video", "--gus-trace", "--dump-tables",
          "--music-trace"},
@@ -582,8 +582,7 @@ std::string IdleOptionsWarning(const Options& o) {
   check({"--replay"}, o.module_path.empty(), "without a module");
   check({"--scale", "--window-size", "--aspect", "--filter", "--fullscreen", "--volume", "--mute",
          "--osd", "--loop"},
-        o.headless || o.list_parts,
-        o.headless ? "with --headless" : "with --list-parts");
+        o.headless || o.list_parts, o.headless ? "with --headless" : "with --list-parts");
   check({"--quiet"}, !o.headless || !outputs || o.list_parts, "without a headless render");
   check({"--loop"}, !o.headless && !o.list_parts && outputs,
         "while files are written (they hold one show)");

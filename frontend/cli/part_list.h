@@ -12,7 +12,7 @@ namespace vk {
 
 struct PartTiming {
   int entry = 0;
-  int rows = 0;     // pattern rows the part lasted
+  int rows = 0;      // pattern rows the part lasted
   Nanos begins = 0;  // virtual time of its first picture
   Nanos length = 0;
 };

@@ -16,9 +16,9 @@ struct PartName {
 };
 
 inline constexpr PartName kPartNames[] = {
-    {1, "opening", "the opening text screen"},  {2, "swirl", "the swirling tunnel"},
-    {3, "scene", "the second text screen"},     {4, "depth", "the tunnel in depth"},
-    {5, "morph", "the morphing object"},        {6, "flight", "the flight along the track"},
+    {1, "opening", "the opening text screen"}, {2, "swirl", "the swirling tunnel"},
+    {3, "scene", "the second text screen"},    {4, "depth", "the tunnel in depth"},
+    {5, "morph", "the morphing object"},       {6, "flight", "the flight along the track"},
     {7, "greetings", "the closing greetings"},
 };
 inline constexpr int kPartCount = show::kRunningEntries;

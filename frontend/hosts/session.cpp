@@ -11,7 +11,6 @@
 #include "frontend/module/module_gain.h"
 #include "frontend/module/module_pass.h"
 #include "startup/program_entry.h"
-#include "startup/program_entry.h"
 
 namespace vk {
 

@@ -35,9 +35,9 @@ bool InterruptRequested() {
 }
 
 bool AsksForFiles(const Options& o) {
-  for (const std::string* path : {&o.trace_path, &o.frames_dir, &o.wav_path, &o.flac_path,
-                                  &o.gus_trace_path, &o.dump_tables_dir, &o.music_trace_path,
-                                  &o.video_path})
+  for (const std::string* path :
+       {&o.trace_path, &o.frames_dir, &o.wav_path, &o.flac_path, &o.gus_trace_path,
+        &o.dump_tables_dir, &o.music_trace_path, &o.video_path})
     if (!path->empty()) return true;
   return false;
 }

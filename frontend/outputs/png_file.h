@@ -11,8 +11,7 @@
 namespace vk {
 
 // Writes `bytes` as the file `path`; false (and `error` set, one line) when it cannot.
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes,
-                    std::string& error);
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 // EncodeIndexedPng, then WriteFileBytes.
 bool WriteIndexedPng(const std::string& path, const IndexedImage& image, std::string& error);
 

@@ -162,8 +162,8 @@ void DrawConsoleText(std::string_view text, uint32_t colour, uint32_t* out, int 
 }
 
 bool TextCursorShown(const Picture& p) {
-  return p.mode == VideoMode::kText80x25 && (p.number / 16) % 2 == 0 &&
-         p.cursor_row < kTextRows && p.cursor_column < kTextColumns;
+  return p.mode == VideoMode::kText80x25 && (p.number / 16) % 2 == 0 && p.cursor_row < kTextRows &&
+         p.cursor_column < kTextColumns;
 }
 
 bool DrawnAlike(const Picture& a, const Picture& b) {
@@ -184,8 +184,7 @@ void DrawTextCursor(const Picture& p, uint32_t* out, int pitch) {
       0xFF000000u | (uint32_t{DacTo8(c[0])} << 16) | (uint32_t{DacTo8(c[1])} << 8) | DacTo8(c[2]);
   for (int y = kGlyphHeight - 2; y < kGlyphHeight; ++y)
     for (int x = 0; x < kGlyphWidth; ++x)
-      out[(p.cursor_row * kGlyphHeight + y) * pitch + p.cursor_column * kGlyphWidth + x] =
-          colour;
+      out[(p.cursor_row * kGlyphHeight + y) * pitch + p.cursor_column * kGlyphWidth + x] = colour;
 }
 
 uint64_t PictureHash(const Picture& p) {

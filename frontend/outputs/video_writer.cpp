@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "frontend/outputs/render.h"
 #include "frontend/hosts/session.h"
+#include "frontend/outputs/render.h"
 #include "frontend/outputs/wav_writer.h"
 
 extern char** environ;
@@ -26,8 +26,8 @@ namespace vk {
 namespace {
 
 // Runs ffmpeg with `args`, its standard input `input` (or /dev/null), its
-// output into `output` (or /dev/null), its messages into `log`, in a process group of its own so that a Ctrl+C at the
-// terminal reaches only us and we can finish the file. Returns the pid.
+// output into `output` (or /dev/null), its messages into `log`, in a process group of its own so
+// that a Ctrl+C at the terminal reaches only us and we can finish the file. Returns the pid.
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args, int input,
             const std::string& log, int output = -1) {
   posix_spawn_file_actions_t actions;
@@ -124,8 +124,7 @@ std::string FindProgram(const std::string& name) {
   return "";
 }
 
-VideoFormat VideoFormatFor(const std::string& path, int width, int height,
-                           VideoQuality quality) {
+VideoFormat VideoFormatFor(const std::string& path, int width, int height, VideoQuality quality) {
   VideoFormat f;
   const std::string ext = std::filesystem::path(path).extension().string();
   if (ext == ".mp4") f.container = "mp4";
@@ -145,16 +144,23 @@ std::vector<std::string> EncoderArgs(const VideoFormat& f, bool live) {
       "-vf",
       "scale=" + std::to_string(f.width) + ":" + std::to_string(f.height) +
           ":flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv420p",
-      "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-      "-color_range", "tv", "-aspect", "4:3"};
+      "-colorspace",
+      "bt709",
+      "-color_primaries",
+      "bt709",
+      "-color_trc",
+      "bt709",
+      "-color_range",
+      "tv",
+      "-aspect",
+      "4:3"};
   if (f.container == "webm") {
     // VP9's real-time mode at its fastest, a row of blocks to each thread:
     // its other modes take many times the show's length for a grain that
     // changes on every picture. The best quality searches a little more.
     const char* crf[] = {"24", "32", "40"};
     args.insert(args.end(), {"-c:v", "libvpx-vp9", "-b:v", "0", "-crf", crf[q], "-row-mt", "1",
-                             "-deadline", "realtime", "-cpu-used",
-                             q == 0 && !live ? "6" : "8"});
+                             "-deadline", "realtime", "-cpu-used", q == 0 && !live ? "6" : "8"});
   } else {
     // The grain on every picture is what costs the bits and the time: x264's
     // fastest preset, with its arithmetic coding back (a sixth smaller for
@@ -175,8 +181,8 @@ std::vector<std::string> SoundArgs(const VideoFormat& f) {
 
 void PipePicture(const Picture& picture, std::vector<uint8_t>& ppm) {
   char header[32];
-  const int length = std::snprintf(header, sizeof header, "P6\n%d %d\n255\n",
-                                   PictureWidth(picture), PictureHeight(picture));
+  const int length = std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", PictureWidth(picture),
+                                   PictureHeight(picture));
   RenderRgb(picture, ppm);
   ppm.insert(ppm.begin(), header, header + length);
 }
@@ -224,9 +230,9 @@ VideoWriter::VideoWriter(const std::string& path, bool live, const VideoFormat& 
   std::signal(SIGPIPE, SIG_IGN);
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw HostError{"cannot make a pipe to ffmpeg"};
-  std::vector<std::string> encode = {"-hide_banner", "-loglevel", "error", "-y",
-                                     "-f", "image2pipe", "-c:v", "ppm",
-                                     "-framerate", kVideoFrameRate, "-i", "-"};
+  std::vector<std::string> encode = {"-hide_banner", "-loglevel",     "error", "-y",
+                                     "-f",           "image2pipe",    "-c:v",  "ppm",
+                                     "-framerate",   kVideoFrameRate, "-i",    "-"};
   for (const std::string& a : EncoderArgs(format_, live)) encode.push_back(a);
   encode.insert(encode.end(), {"-f", "matroska", video_part_});
   encoder_ = Spawn(ffmpeg_, encode, fds[0], log_);

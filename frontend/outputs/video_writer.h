@@ -28,7 +28,6 @@ namespace vk {
 // Mode 13h's refresh, 25 175 000 / (800 x 449) Hz, as ffmpeg reads a rational.
 inline constexpr char kVideoFrameRate[] = "25175000/359200";
 
-
 // The recording's form: its container from the file's extension (empty when
 // it is none ffmpeg is asked to write here), its size and quality.
 struct VideoFormat {

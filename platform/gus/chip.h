@@ -46,9 +46,9 @@ class Chip {
   Dram dram;
   uint8_t voice_select = 0;
   uint8_t register_select = 0;
-  uint8_t data_low = 0;        // the byte last written to +104h, taken with the next +105h write
-  MixControl mix_control;      // line in and line out off until the program turns them on
-  uint32_t dram_address = 0;   // the DRAM I/O address of 43h/44h (24 bits)
+  uint8_t data_low = 0;       // the byte last written to +104h, taken with the next +105h write
+  MixControl mix_control;     // line in and line out off until the program turns them on
+  uint32_t dram_address = 0;  // the DRAM I/O address of 43h/44h (24 bits)
 
  private:
   void WriteVoiceRegister(Voice& v, uint8_t reg, uint16_t value);

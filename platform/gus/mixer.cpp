@@ -15,8 +15,8 @@ namespace {
 // 32 bits as the arithmetic one, and those already hold the 16-bit sample.
 [[gnu::target("avx2")]] int SaturateEights(int16_t* out, const int64_t* mix, int samples) {
   const __m256i low = _mm256_set1_epi64x(int64_t{INT16_MIN} * (int64_t{1} << kMixShift));
-  const __m256i high = _mm256_set1_epi64x((int64_t{INT16_MAX} << kMixShift) |
-                                          ((int64_t{1} << kMixShift) - 1));
+  const __m256i high =
+      _mm256_set1_epi64x((int64_t{INT16_MAX} << kMixShift) | ((int64_t{1} << kMixShift) - 1));
   const __m256i even_words = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
   int i = 0;
   for (; i + 8 <= samples; i += 8) {

@@ -67,8 +67,8 @@ inline constexpr uint8_t kRegReadPositionLow = kRegReadBase + kRegPositionLow;  
 // ---- global registers
 inline constexpr uint8_t kRegDmaControl = 0x41;
 inline constexpr uint8_t kRegDmaAddress = 0x42;
-inline constexpr uint8_t kRegDramAddressLow = 0x43;   // bits 15..0
-inline constexpr uint8_t kRegDramAddressHigh = 0x44;  // bits 23..16 (bits 19..16 reach the DRAM)
+inline constexpr uint8_t kRegDramAddressLow = 0x43;     // bits 15..0
+inline constexpr uint8_t kRegDramAddressHigh = 0x44;    // bits 23..16 (bits 19..16 reach the DRAM)
 inline constexpr uint32_t kDramAddressMask = 0xFFFFFF;  // 43h/44h together: a 24-bit byte address
 inline constexpr uint8_t kRegTimerControl = 0x45;
 inline constexpr uint8_t kRegSamplingControl = 0x49;
@@ -93,7 +93,8 @@ struct MixControl {
   uint8_t other : 6 = 0;         // not built
 
   static constexpr MixControl From(uint8_t b) {
-    return {.line_in_off = (b & 0x01) != 0, .line_out_off = (b & 0x02) != 0,
+    return {.line_in_off = (b & 0x01) != 0,
+            .line_out_off = (b & 0x02) != 0,
             .other = static_cast<uint8_t>(BitsFrom(b, 2) & 0x3F)};
   }
   constexpr uint8_t raw() const {
@@ -103,14 +104,16 @@ struct MixControl {
 
 // Reset (4Ch), GF1.md "Globals the show touches".
 struct ResetRegister {
-  bool run : 1 = false;  // bit 0: 0 holds the chip in reset
+  bool run : 1 = false;         // bit 0: 0 holds the chip in reset
   bool dac_enable : 1 = false;  // bit 1: no sound without it
   bool irq_enable : 1 = false;  // bit 2
   uint8_t other : 5 = 0;
 
   static constexpr ResetRegister From(uint8_t b) {
-    return {.run = (b & 0x01) != 0, .dac_enable = (b & 0x02) != 0,
-            .irq_enable = (b & 0x04) != 0, .other = static_cast<uint8_t>(BitsFrom(b, 3) & 0x1F)};
+    return {.run = (b & 0x01) != 0,
+            .dac_enable = (b & 0x02) != 0,
+            .irq_enable = (b & 0x04) != 0,
+            .other = static_cast<uint8_t>(BitsFrom(b, 3) & 0x1F)};
   }
   constexpr uint8_t raw() const {
     return static_cast<uint8_t>(run | dac_enable << 1 | irq_enable << 2 | other << 3);
@@ -141,10 +144,14 @@ struct VoiceControl {
   bool irq_pending : 1 = false;    // bit 7
 
   static constexpr VoiceControl From(uint8_t b) {
-    return {.stopped = (b & 0x01) != 0, .stop = (b & 0x02) != 0,
-            .data_16bit = (b & 0x04) != 0, .loop = (b & 0x08) != 0,
-            .bidirectional = (b & 0x10) != 0, .irq_enable = (b & 0x20) != 0,
-            .decreasing = (b & 0x40) != 0, .irq_pending = (b & 0x80) != 0};
+    return {.stopped = (b & 0x01) != 0,
+            .stop = (b & 0x02) != 0,
+            .data_16bit = (b & 0x04) != 0,
+            .loop = (b & 0x08) != 0,
+            .bidirectional = (b & 0x10) != 0,
+            .irq_enable = (b & 0x20) != 0,
+            .decreasing = (b & 0x40) != 0,
+            .irq_pending = (b & 0x80) != 0};
   }
   constexpr uint8_t raw() const {
     return static_cast<uint8_t>(stopped | stop << 1 | data_16bit << 2 | loop << 3 |
@@ -160,7 +167,8 @@ struct RampRate {
   uint8_t period : 2 = 0;  // bits 7..6: a step every 1, 8, 64 or 512 output samples
 
   static constexpr RampRate From(uint8_t b) {
-    return {.step = static_cast<uint8_t>(b & 0x3F), .period = static_cast<uint8_t>(BitsFrom(b, 6) & 0x03)};
+    return {.step = static_cast<uint8_t>(b & 0x3F),
+            .period = static_cast<uint8_t>(BitsFrom(b, 6) & 0x03)};
   }
   constexpr uint8_t raw() const { return static_cast<uint8_t>(step | period << 6); }
 };
@@ -177,10 +185,14 @@ struct RampControl {
   bool irq_pending : 1 = false;    // bit 7
 
   static constexpr RampControl From(uint8_t b) {
-    return {.stopped = (b & 0x01) != 0, .stop = (b & 0x02) != 0,
-            .roll_over = (b & 0x04) != 0, .loop = (b & 0x08) != 0,
-            .bidirectional = (b & 0x10) != 0, .irq_enable = (b & 0x20) != 0,
-            .decreasing = (b & 0x40) != 0, .irq_pending = (b & 0x80) != 0};
+    return {.stopped = (b & 0x01) != 0,
+            .stop = (b & 0x02) != 0,
+            .roll_over = (b & 0x04) != 0,
+            .loop = (b & 0x08) != 0,
+            .bidirectional = (b & 0x10) != 0,
+            .irq_enable = (b & 0x20) != 0,
+            .decreasing = (b & 0x40) != 0,
+            .irq_pending = (b & 0x80) != 0};
   }
   constexpr uint8_t raw() const {
     return static_cast<uint8_t>(stopped | stop << 1 | roll_over << 2 | loop << 3 |
@@ -202,9 +214,9 @@ struct IrqStatus {
 // The voice IRQ source (8Fh, read), GF1.md "Globals the show touches": the
 // lowest voice with an interrupt pending, and which kinds are (active low).
 struct IrqSource {
-  uint8_t voice = 0;   // bits 4..0
-  bool wave = false;   // bit 7 clear
-  bool ramp = false;   // bit 6 clear
+  uint8_t voice = 0;  // bits 4..0
+  bool wave = false;  // bit 7 clear
+  bool ramp = false;  // bit 6 clear
 
   // Bit 5 always reads set; with nothing pending every bit does.
   static constexpr uint8_t kNone = 0xFF;

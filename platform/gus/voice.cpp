@@ -1,11 +1,10 @@
 #include "platform/gus/voice.h"
 
-#include "platform/gus/volume.h"
-
 #include <algorithm>
 #include <cstring>
 
 #include "platform/gus/avx2.h"
+#include "platform/gus/volume.h"
 
 namespace vk::gf1 {
 
@@ -21,8 +20,8 @@ int64_t Interpolate(const Dram& dram, uint32_t position) {
   return s0 * (1 << kFractionBits) + (pair[1] - s0) * int64_t{position & kFractionMask};
 }
 
-// The position moves on by frequency / 1024 samples (FrequencyStep). Past the end a looping voice goes on from the
-// loop start plus the overshoot; any other stops and holds at the end.
+// The position moves on by frequency / 1024 samples (FrequencyStep). Past the end a looping voice
+// goes on from the loop start plus the overshoot; any other stops and holds at the end.
 void Advance(Voice& v) {
   const uint32_t next = (v.position + FrequencyStep(v.frequency)) & kAddressMask;
   if (next < v.end) {
@@ -62,8 +61,9 @@ int QuietRun(const Voice& v, int left) {
 [[gnu::target("avx2")]] void MixEights(const Dram& dram, uint32_t position, uint32_t step,
                                        int64_t left, int64_t right, int64_t* out, int count) {
   const __m256i steps = _mm256_set1_epi32(static_cast<int>(step));
-  __m256i at = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(position)),
-                                _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), steps));
+  __m256i at =
+      _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(position)),
+                       _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), steps));
   const __m256i advance = _mm256_slli_epi32(steps, 3);
   const __m256i fraction = _mm256_set1_epi32(static_cast<int>(kFractionMask));
   const __m256i gains = _mm256_setr_epi64x(left, right, left, right);
@@ -75,7 +75,8 @@ int QuietRun(const Voice& v, int left) {
     int32_t pairs[8];
     for (int j = 0; j < 8; ++j) {
       uint16_t pair;
-      std::memcpy(&pair, dram.Pair((position + static_cast<uint32_t>(k + j) * step) >> kFractionBits), 2);
+      std::memcpy(&pair,
+                  dram.Pair((position + static_cast<uint32_t>(k + j) * step) >> kFractionBits), 2);
       pairs[j] = pair;
     }
     const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs));
@@ -87,8 +88,7 @@ int QuietRun(const Voice& v, int left) {
     at = _mm256_add_epi32(at, advance);
     for (int j = 0; j < 4; ++j) {
       __m256i* mix = reinterpret_cast<__m256i*>(out + 4 * j);
-      const __m256i products =
-          _mm256_mul_epi32(_mm256_permutevar8x32_epi32(s, spread[j]), gains);
+      const __m256i products = _mm256_mul_epi32(_mm256_permutevar8x32_epi32(s, spread[j]), gains);
       _mm256_storeu_si256(mix, _mm256_add_epi64(_mm256_loadu_si256(mix), products));
     }
   }

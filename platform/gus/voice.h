@@ -1,11 +1,10 @@
 // One of the GF1's 32 voices: its register set and how it plays.
 //
-// Addresses (GF1.md "Addresses and frequency") are 20.9 fixed point in bytes of DRAM, held as the chip's own
-// register pair makes them: bits 28..9 the byte address, bits 8..0 the
-// fraction. The high register (02h, 04h, 0Ah) carries address bits 19..7 in
-// its bits 12..0, the low register (03h, 05h, 0Bh) address bits 6..0 in bits
-// 15..9 and the fraction in bits 8..0; so the position is simply
-// (high & 0x1FFF) << 16 | low.
+// Addresses (GF1.md "Addresses and frequency") are 20.9 fixed point in bytes of DRAM, held as the
+// chip's own register pair makes them: bits 28..9 the byte address, bits 8..0 the fraction. The
+// high register (02h, 04h, 0Ah) carries address bits 19..7 in its bits 12..0, the low register
+// (03h, 05h, 0Bh) address bits 6..0 in bits 15..9 and the fraction in bits 8..0; so the position is
+// simply (high & 0x1FFF) << 16 | low.
 #pragma once
 
 #include <cstdint>

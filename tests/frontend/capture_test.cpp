@@ -1,6 +1,5 @@
 // What the capture writes, from a machine with a stand-in sound card.
 #include "frontend/outputs/capture.h"
-#include "frontend/hosts/start_point.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "frontend/hosts/pacing.h"
+#include "frontend/hosts/start_point.h"
 #include "frontend/outputs/render.h"
 #include "platform/machine.h"
 #include "tests/support/run_files.h"

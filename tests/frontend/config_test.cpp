@@ -22,7 +22,8 @@ class Settings : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::path(::testing::TempDir()) /
-            ("vk_config_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("vk_config_" +
+             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root_);
     fs::create_directories(root_ / "vornalisk");
     setenv("XDG_CONFIG_HOME", root_.c_str(), 1);

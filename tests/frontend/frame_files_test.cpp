@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "frontend/hosts/session.h"
 #include "frontend/outputs/png_file.h"
 #include "frontend/outputs/render.h"
-#include "frontend/hosts/session.h"
 
 namespace {
 

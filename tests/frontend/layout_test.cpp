@@ -81,7 +81,9 @@ TEST(EnlargeArgb, RepeatsEachPixelIntoItsBlockAndLeavesThePitchAlone) {
 TEST(RenderArgb, TheRgbColoursOpaqueAtThePitch) {
   std::vector<uint8_t> pixels(vk::kScreenBytes), dac(vk::kDacBytes);
   uint32_t state = 12345;
-  auto next = [&] { return state = state * 1103515245u + 12345u, static_cast<uint8_t>(state >> 16); };
+  auto next = [&] {
+    return state = state * 1103515245u + 12345u, static_cast<uint8_t>(state >> 16);
+  };
   for (uint8_t& p : pixels) p = next();
   for (uint8_t& d : dac) d = next() & 63;
   for (const vk::VideoMode mode : {vk::VideoMode::kGraphics320x200, vk::VideoMode::kText80x25}) {
@@ -137,8 +139,8 @@ TEST(DrawnAlike, EverythingTheWindowDrawsAndNothingElse) {
       {"the last pixel", M::kGraphics320x200, [](Shot& s) { s.pixels.back() = 8; }, false},
       {"the last colour", M::kGraphics320x200, [](Shot& s) { s.dac.back() = 10; }, false},
       {"the mode", M::kGraphics320x200, [](Shot& s) { s.picture.mode = M::kText80x25; }, false},
-      {"a byte past the text screen", M::kText80x25,
-       [](Shot& s) { s.pixels[vk::kTextBytes] = 1; }, true},
+      {"a byte past the text screen", M::kText80x25, [](Shot& s) { s.pixels[vk::kTextBytes] = 1; },
+       true},
       {"the text screen's last attribute", M::kText80x25,
        [](Shot& s) { s.pixels[vk::kTextBytes - 1] = 1; }, false},
       {"the cursor's place", M::kText80x25, [](Shot& s) { s.picture.cursor_column = 5; }, false},

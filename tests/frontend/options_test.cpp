@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/run_files.h"
-
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tests/support/run_files.h"
 
 namespace {
 
@@ -140,10 +140,18 @@ TEST(Options, StartTimeTakesSecondsOrMinutesAndSeconds) {
     const char* text;
     vk::Nanos want;  // -1: refused
   } cases[] = {
-      {"0", 0},           {"42", 42'000'000'000},   {"12.5", 12'500'000'000},
-      {"1:05", 65'000'000'000}, {"0:59.9", 59'900'000'000}, {"1:60", -1},
-      {"", -1},           {":5", -1},               {"1:", -1},
-      {"-3", -1},         {"1e3", -1},              {"abc", -1},
+      {"0", 0},
+      {"42", 42'000'000'000},
+      {"12.5", 12'500'000'000},
+      {"1:05", 65'000'000'000},
+      {"0:59.9", 59'900'000'000},
+      {"1:60", -1},
+      {"", -1},
+      {":5", -1},
+      {"1:", -1},
+      {"-3", -1},
+      {"1e3", -1},
+      {"abc", -1},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -193,7 +201,8 @@ TEST(Options, IdleOptionsAreNamedInOneWarning) {
            Case{{"--video-size", "320x200"}, ""},  // F9's recordings in the window
            Case{{"--list-parts", "--start-entry", "3"},
                 "warning: --start-entry does nothing with --list-parts (it measures all)"},
-           Case{{"--headless", "--quiet"}, "warning: --quiet does nothing without a headless render"},
+           Case{{"--headless", "--quiet"},
+                "warning: --quiet does nothing without a headless render"},
            Case{{"--headless", "--quiet", "--video", "x.webm"}, ""},
            Case{{"--scale", "2", "--volume", "50"}, ""},
        }) {

@@ -21,9 +21,9 @@ TEST(ListParts, EachEntryWithItsNameRowsAndTime) {
     int rows;
   };
   double begins_before = 0;
-  for (const Row& want : {Row{1, "opening", 124}, Row{2, "swirl", 64}, Row{3, "scene", 68},
-                          Row{4, "depth", 120}, Row{5, "morph", 256}, Row{6, "flight", 192},
-                          Row{7, "greetings", 256}}) {
+  for (const Row& want :
+       {Row{1, "opening", 124}, Row{2, "swirl", 64}, Row{3, "scene", 68}, Row{4, "depth", 120},
+        Row{5, "morph", 256}, Row{6, "flight", 192}, Row{7, "greetings", 256}}) {
     int entry = 0, rows = 0;
     std::string name;
     double seconds = 0, begins = 0;

@@ -35,8 +35,8 @@ TEST(Progress, OnlyForAHeadlessRenderAtATerminal) {
            Case{{"--headless", "--wav", "a.wav"}, true, true},
            Case{{"--headless", "--video", "v.mp4"}, false, false},  // a pipe, a file
            Case{{"--headless", "--video", "v.mp4", "--quiet"}, true, false},
-           Case{{"--headless"}, true, false},              // nothing is written
-           Case{{"--video", "v.mp4"}, true, false},        // the window says it itself
+           Case{{"--headless"}, true, false},        // nothing is written
+           Case{{"--video", "v.mp4"}, true, false},  // the window says it itself
            Case{{"--headless", "--list-parts", "--wav", "a.wav"}, true, false},
        }) {
     std::string error;

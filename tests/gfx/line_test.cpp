@@ -141,10 +141,10 @@ TEST_F(DrawLineTest, ALineCrossingTheFrameLightsAllItsPixelsThere) {
   };
   // Both majors, both vertical directions, from far off one side to far
   // off the other, through a corner, and starting inside.
-  for (const Case c : {Case{-900, -40, 1300, 260}, Case{-900, 260, 1300, -40},
-                       Case{100, -700, 200, 900}, Case{230, 900, 90, -700},
-                       Case{-50, 230, 60, -45}, Case{300, 190, 2000, 1000},
-                       Case{160, 100, -3000, -1400}, Case{-1, -1, 320, 200}}) {
+  for (const Case c :
+       {Case{-900, -40, 1300, 260}, Case{-900, 260, 1300, -40}, Case{100, -700, 200, 900},
+        Case{230, 900, 90, -700}, Case{-50, 230, 60, -45}, Case{300, 190, 2000, 1000},
+        Case{160, 100, -3000, -1400}, Case{-1, -1, 320, 200}}) {
     SetUp();
     const std::vector<Pixel> got = Draw(c.x0, c.y0, c.x1, c.y1);
     EXPECT_EQ(got, walk(c.x0, c.y0, c.x1, c.y1))

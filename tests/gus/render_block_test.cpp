@@ -29,8 +29,10 @@ constexpr VoiceControl kStopped{.stopped = true, .stop = false};
 constexpr RampControl kRampRunning{.stopped = false, .stop = false};
 constexpr RampControl kRampStopped{.stopped = true, .stop = false};
 constexpr RampControl kRampLoop{.stopped = false, .stop = false, .loop = true};
-constexpr RampControl kRampBounce{.stopped = false, .stop = false, .loop = true, .bidirectional = true};
-constexpr RampControl kRampLoopDown{.stopped = false, .stop = false, .loop = true, .decreasing = true};
+constexpr RampControl kRampBounce{
+    .stopped = false, .stop = false, .loop = true, .bidirectional = true};
+constexpr RampControl kRampLoopDown{
+    .stopped = false, .stop = false, .loop = true, .decreasing = true};
 
 constexpr uint32_t Bytes(uint32_t b) {
   return b << kFractionBits;
@@ -39,7 +41,8 @@ constexpr uint32_t Bytes(uint32_t b) {
 TEST(RenderVoice, ABlockPlaysAsTheSameSamplesOneAtATime) {
   static Dram dram;
   uint32_t x = 7;
-  for (uint32_t a = 0; a < 4096; ++a) dram.Write(a, static_cast<uint8_t>((x = x * 69069 + 1) >> 24));
+  for (uint32_t a = 0; a < 4096; ++a)
+    dram.Write(a, static_cast<uint8_t>((x = x * 69069 + 1) >> 24));
   for (uint32_t a = kDramBytes - 256; a < kDramBytes; ++a)
     dram.Write(a, static_cast<uint8_t>((x = x * 69069 + 1) >> 24));
   const BlockCase cases[] = {
@@ -49,9 +52,12 @@ TEST(RenderVoice, ABlockPlaysAsTheSameSamplesOneAtATime) {
       {"loop, a step every 8", kLoop, 777, Bytes(0), Bytes(0), Bytes(300), 0x43, kRampLoop},
       {"loop, a step every 512", kLoop, 12001, Bytes(0), Bytes(64), Bytes(2000), 0xC1,
        kRampLoopDown},
-      {"one-shot that stops mid-block", kOnce, 4000, Bytes(0), Bytes(0), Bytes(500) + 37, 0x82, kRampRunning},
-      {"whole-byte steps onto the end", kLoop, 1024, Bytes(0), Bytes(0), Bytes(300), 0, kRampStopped},
-      {"a step that overshoots the end", kLoop, 65535, Bytes(0), Bytes(0), Bytes(40), 0, kRampStopped},
+      {"one-shot that stops mid-block", kOnce, 4000, Bytes(0), Bytes(0), Bytes(500) + 37, 0x82,
+       kRampRunning},
+      {"whole-byte steps onto the end", kLoop, 1024, Bytes(0), Bytes(0), Bytes(300), 0,
+       kRampStopped},
+      {"a step that overshoots the end", kLoop, 65535, Bytes(0), Bytes(0), Bytes(40), 0,
+       kRampStopped},
       {"standing still", kLoop, 1, Bytes(5), Bytes(5), Bytes(6), 0x41, kRampLoop},
       {"stopped, its ramp running", kStopped, 1024, Bytes(0), Bytes(0), Bytes(9), 0x81, kRampLoop},
       {"started past its end", kLoop, 1024, Bytes(900), Bytes(0), Bytes(800), 0, kRampStopped},
@@ -91,11 +97,23 @@ TEST(RenderVoice, ABlockPlaysAsTheSameSamplesOneAtATime) {
 // floor of negative sums, and for the largest sums 32 voices can make.
 TEST(SaturateBlock, EverySampleAsSaturateAlone) {
   constexpr int64_t kUnit = int64_t{1} << kMixShift;
-  const int64_t edges[] = {0, 1, -1, kUnit - 1, kUnit, -kUnit, -kUnit - 1, -kUnit + 1,
-                           int64_t{INT16_MAX} * kUnit, int64_t{INT16_MAX + 1} * kUnit - 1,
-                           int64_t{INT16_MAX + 1} * kUnit, int64_t{INT16_MIN} * kUnit,
-                           int64_t{INT16_MIN} * kUnit - 1, int64_t{INT16_MIN} * kUnit + 1,
-                           int64_t{32} << 41, -(int64_t{32} << 41), 12345 * kUnit + 777,
+  const int64_t edges[] = {0,
+                           1,
+                           -1,
+                           kUnit - 1,
+                           kUnit,
+                           -kUnit,
+                           -kUnit - 1,
+                           -kUnit + 1,
+                           int64_t{INT16_MAX} * kUnit,
+                           int64_t{INT16_MAX + 1} * kUnit - 1,
+                           int64_t{INT16_MAX + 1} * kUnit,
+                           int64_t{INT16_MIN} * kUnit,
+                           int64_t{INT16_MIN} * kUnit - 1,
+                           int64_t{INT16_MIN} * kUnit + 1,
+                           int64_t{32} << 41,
+                           -(int64_t{32} << 41),
+                           12345 * kUnit + 777,
                            -23456 * kUnit - 5};
   std::vector<int64_t> mix;
   uint32_t x = 1;

@@ -22,7 +22,8 @@ class EnvTextureTest : public morph_test::MorphSetUp {
 };
 
 TEST(NoiseTables, CommittedTablesAreWhatTheToolMakes) {
-  const noise_tables::NoiseTables made = noise_tables::MakeNoiseTables(noise_tables::HighlightMap());
+  const noise_tables::NoiseTables made =
+      noise_tables::MakeNoiseTables(noise_tables::HighlightMap());
   for (int i = 0; i < 256; ++i) {
     EXPECT_EQ(MorphData.NoiseHash[i], made.hash[i]) << i;
     EXPECT_EQ(MorphData.NoiseValues[i], made.values[i]) << i;

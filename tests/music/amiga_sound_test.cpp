@@ -211,7 +211,8 @@ TEST(AmigaSound, ASampleWithoutANoteComesWhenTheLoopComesRound) {
   const double hz = kAmigaClockHz / 428 / 32;
   auto rms = [](const std::vector<double>& s, double from, double to) {
     double sum = 0;
-    const size_t begin = static_cast<size_t>(from * kRateHz), end = static_cast<size_t>(to * kRateHz);
+    const size_t begin = static_cast<size_t>(from * kRateHz),
+                 end = static_cast<size_t>(to * kRateHz);
     for (size_t i = begin; i < end; ++i) sum += s[i] * s[i];
     return std::sqrt(sum / static_cast<double>(end - begin));
   };

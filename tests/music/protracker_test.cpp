@@ -183,7 +183,7 @@ TEST_F(ProTracker, AnOffsetPastTheFirstBlockPlaysTheLoop) {
            Case{kRulesProTracker, 500, 500, 0x07, 0x700},  // inside the loop's block
            Case{kRulesProTracker, 500, 500, 0x08, 1000},   // past its end: the loop
            Case{kRulesShow, 500, 500, 0x08, 1999},
-           Case{kRulesProTracker, 0, 1, 0x20, 2999},   // no loop: the end, silent
+           Case{kRulesProTracker, 0, 1, 0x20, 2999},    // no loop: the end, silent
            Case{kRulesProTracker, 0, 50, 0x0B, 0xB00},  // loop from 0: the whole sample
            Case{kRulesProTracker, 0, 50, 0x0C, 3000},   // past it: the loop's copy
        }) {

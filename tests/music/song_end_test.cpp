@@ -89,10 +89,16 @@ TEST_F(SongEnd, TheSongEndsWhereItComesRoundToARowItHasPlayed) {
        },
        false, (128 + 2) * 6},
       // F00 stops the song once its row has had its row tick.
-      {"F00 on row 20", [](ModuleBuilder& b) { b.At(0, 20, 1) = {0, 0, 0xF, 0x00}; }, false,
-       20 * 6 + 1},
+      {"F00 on row 20",
+       [](ModuleBuilder& b) {
+         b.At(0, 20, 1) = {0, 0, 0xF, 0x00};
+       },
+       false, 20 * 6 + 1},
       {"F00 under the show's rules, which ignore it",
-       [](ModuleBuilder& b) { b.At(0, 20, 1) = {0, 0, 0xF, 0x00}; }, true, 128 * 6},
+       [](ModuleBuilder& b) {
+         b.At(0, 20, 1) = {0, 0, 0xF, 0x00};
+       },
+       true, 128 * 6},
   };
   for (const Case& c : cases) {
     ModuleBuilder b = TwoOrders();

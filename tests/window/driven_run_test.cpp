@@ -19,8 +19,8 @@
 
 #include "frontend/cli/options.h"
 #include "frontend/hosts/pacing.h"
-#include "frontend/outputs/render.h"
 #include "frontend/hosts/window/window_host.h"
+#include "frontend/outputs/render.h"
 #include "tests/support/run_files.h"
 
 namespace {
@@ -142,7 +142,7 @@ std::string Temp(const std::string& name) {
 // Runs the window host in a child process (the show keeps its state in the
 // process) with `args`; `plan` schedules the test's actions on the clock.
 DrivenRun RunDriven(const std::vector<std::string>& args,
-              const std::function<void(DrivenTime&)>& plan) {
+                    const std::function<void(DrivenTime&)>& plan) {
   const std::string shown_file = Temp("shown.bin"), played_file = Temp("played.bin");
   const pid_t child = fork();
   if (child == 0) {
@@ -236,7 +236,7 @@ TEST(DrivenWindow, PicturesFollowTheSoundAndOutputsAreTheHeadlessOnes) {
   ASSERT_EQ(RunHeadless("--type y --trace " + h_trace + " --wav " + h_wav), 0);
   const std::string trace = Temp("w.tsv"), wav = Temp("w.wav");
   const DrivenRun run = RunDriven({"--type", "y", "--trace", trace, "--wav", wav},
-                            [](DrivenTime& t) { t.At(4000 * kMs, PushQuit); });
+                                  [](DrivenTime& t) { t.At(4000 * kMs, PushQuit); });
   ASSERT_EQ(run.code, 0);
   const std::string rows = ReadAll(trace), full = ReadAll(h_trace);
   EXPECT_GT(vk_test::Lines(rows), 200);
@@ -303,7 +303,7 @@ TEST(DrivenWindow, PicturesFollowTheSoundAndOutputsAreTheHeadlessOnes) {
 TEST(DrivenWindow, PauseFreezesVirtualTime) {
   const std::string plain = Temp("plain.tsv"), paused = Temp("paused.tsv");
   const DrivenRun a = RunDriven({"--type", "y", "--trace", plain},
-                          [](DrivenTime& t) { t.At(2500 * kMs, PushQuit); });
+                                [](DrivenTime& t) { t.At(2500 * kMs, PushQuit); });
   const DrivenRun b = RunDriven({"--type", "y", "--trace", paused}, [](DrivenTime& t) {
     t.At(1500 * kMs, [] { PushKey(SDLK_p); });
     t.At(3500 * kMs, [] { PushKey(SDLK_PAUSE); });
@@ -356,7 +356,8 @@ TEST(DrivenWindow, MovesInTimeShowWhatAFullRunShows) {
     ASSERT_NE(it, full.end()) << s.number;
     wrong += it->second.first != s.hash;
     if (i > 0 && s.number < run.shown[i - 1].number) ++restarts;
-    if (entries.empty() || entries.back() != it->second.second) entries.push_back(it->second.second);
+    if (entries.empty() || entries.back() != it->second.second)
+      entries.push_back(it->second.second);
   }
   EXPECT_EQ(wrong, 0) << "pictures unlike the full run's";
   EXPECT_EQ(restarts, 3);
@@ -465,7 +466,8 @@ TEST(DrivenWindow, DroppedModulePlaysFromTheStart) {
     after += restarts > 0;
   }
   int alike = 0;  // the module's run is not the carried song's
-  for (const auto& [number, hash] : module_hashes) alike += carried_hashes.count(number) && carried_hashes.at(number) == hash;
+  for (const auto& [number, hash] : module_hashes)
+    alike += carried_hashes.count(number) && carried_hashes.at(number) == hash;
   EXPECT_LT(alike, static_cast<int>(module_hashes.size()) * 9 / 10);
   EXPECT_EQ(restarts, 1);
   EXPECT_GT(after, 60);  // the second run was shown, from its first picture on
@@ -499,9 +501,8 @@ TEST(DrivenWindow, TheSongAloneEndsWithTheSongAndSoundsAsHeadless) {
 // --loop: the show plays again from where it began, in the same window,
 // until the window is closed; each run shows what the first showed.
 TEST(DrivenWindow, LoopPlaysTheShowAgainFromWhereItBegan) {
-  const DrivenRun run =
-      RunDriven({"--type", "y", "--start-entry", "7", "--loop", "--scale", "1"},
-                [](DrivenTime& t) { t.At(18'000 * kMs, PushQuit); });
+  const DrivenRun run = RunDriven({"--type", "y", "--start-entry", "7", "--loop", "--scale", "1"},
+                                  [](DrivenTime& t) { t.At(18'000 * kMs, PushQuit); });
   ASSERT_EQ(run.code, 0);
   std::vector<size_t> starts = {0};
   for (size_t i = 1; i < run.shown.size(); ++i)

@@ -80,9 +80,10 @@ TEST(WindowProgram, MissingSaysWhereItLookedInOneLine) {
 // libraries behind SDL before it or inside it.
 TEST(WindowProgram, WithoutADisplayOneLineOfOurOwn) {
   const fs::path err = fs::path(::testing::TempDir()) / "vk_no_display_err";
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u "
-                              "SDL_VIDEODRIVER " VK_BINARY " --type y </dev/null >/dev/null 2>" +
-                              err.string();
+  const std::string command =
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u "
+      "SDL_VIDEODRIVER " VK_BINARY " --type y </dev/null >/dev/null 2>" +
+      err.string();
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);

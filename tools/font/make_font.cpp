@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "image/png.h"
 #include "gfx/text.h"
+#include "image/png.h"
 
 namespace {
 

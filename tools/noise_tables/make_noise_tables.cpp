@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  const noise_tables::NoiseTables tables = noise_tables::MakeNoiseTables(noise_tables::HighlightMap());
+  const noise_tables::NoiseTables tables =
+      noise_tables::MakeNoiseTables(noise_tables::HighlightMap());
   const bool ok = Write(dir + "/noise_hash.inc", "NoiseHash", tables.hash) &&
                   Write(dir + "/noise_values.inc", "NoiseValues", tables.values);
   return ok ? 0 : 1;

@@ -127,7 +127,8 @@ class Climb {
   Climb(const Table& hash, const Table& values, const TexelMap& added)
       : hash_(hash), values_(values), added_(added) {
     for (int j = 0; j < kLattice; ++j)
-      for (int i = 0; i < kLattice; ++i) position_slots_[(hash_[j] + i) & 255].push_back(j * kLattice + i);
+      for (int i = 0; i < kLattice; ++i)
+        position_slots_[(hash_[j] + i) & 255].push_back(j * kLattice + i);
     for (int p = 0; p < 256; ++p)
       if (!position_slots_[p].empty()) used_positions_.push_back(p);
     int plain = 0;
@@ -208,10 +209,10 @@ class Climb {
       for (int f = 0; f < 16; ++f) {
         int32_t& row = rows_[j][c][f];
         broken_rows_ -= row < 0 || row > 255;
-        row = show::CatmullRomSum(
-            static_cast<uint8_t>(Lattice(c, j)), static_cast<uint8_t>(Lattice(c + 1, j)),
-            static_cast<uint8_t>(Lattice(c + 2, j)), static_cast<uint8_t>(Lattice(c + 3, j)),
-            f * 16);
+        row = show::CatmullRomSum(static_cast<uint8_t>(Lattice(c, j)),
+                                  static_cast<uint8_t>(Lattice(c + 1, j)),
+                                  static_cast<uint8_t>(Lattice(c + 2, j)),
+                                  static_cast<uint8_t>(Lattice(c + 3, j)), f * 16);
         broken_rows_ += row < 0 || row > 255;
       }
   }

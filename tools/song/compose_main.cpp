@@ -20,8 +20,7 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: compose_song SONG.txt OUT.mod [--pack OUT.bin]\n");
+  std::fprintf(stderr, "usage: compose_song SONG.txt OUT.mod [--pack OUT.bin]\n");
   return 2;
 }
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "image/png.h"
-#include "image/colour.h"
 #include "gfx/screen.h"
+#include "image/colour.h"
+#include "image/png.h"
 #include "tools/texture/tunnel_texture_maker.h"
 
 int main(int argc, char** argv) {

@@ -1,12 +1,12 @@
 // The window host: the window's icon and the sound device.
-#include "frontend/hosts/window/window.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+
+#include "frontend/hosts/window/window.h"
 
 namespace vk {
 
@@ -29,7 +29,8 @@ class SdlSound final : public SoundOut {
       SDL_SetError("%s", why.c_str());
       return nullptr;
     }
-    return std::unique_ptr<SoundOut>(new SdlSound(device, have.samples ? have.samples : kDeviceFrames));
+    return std::unique_ptr<SoundOut>(
+        new SdlSound(device, have.samples ? have.samples : kDeviceFrames));
   }
   ~SdlSound() override { SDL_CloseAudioDevice(device_); }
   void Queue(const int16_t* samples, size_t frames) override {
@@ -80,8 +81,7 @@ LibrariesQuiet::~LibrariesQuiet() {
 
 void WindowHost::SetIcon() {
   constexpr int kSize = 32;
-  SDL_Surface* icon =
-      SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!icon) return;
   constexpr uint32_t kFrames[] = {0xFF5A5A70, 0xFF101018, 0xFF2B1F6E, 0xFF101018, 0xFF4A2FA8,
                                   0xFF101018, 0xFF7A4FE0, 0xFF101018, 0xFFC09AF8, 0xFF101018,

@@ -1,7 +1,5 @@
 // The window host: the picture, uploaded once, scaled sharply, presented.
 #include "frontend/hosts/window/window.h"
-
-
 #include "frontend/outputs/render.h"
 
 namespace vk {
@@ -30,8 +28,8 @@ void WindowHost::Draw(const KeptPicture& kept) {
   const int w = PictureWidth(picture), h = PictureHeight(picture);
   SDL_Texture*& source = sources_[which];
   if (!source) {
-    source = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                               w, h);
+    source =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
     if (!source) throw HostError{SdlError("cannot make a texture")};
     uploaded_[which].valid = false;
   }
@@ -79,8 +77,8 @@ SDL_Texture* WindowHost::Scaled(int which, int w, int h, const Area& area) {
   const bool sharp = options_.filter == Filter::kSharp;
   const bool whole = area.width % w == 0 && area.height % h == 0;
   if (!sharp || whole || !SDL_RenderTargetSupported(renderer_)) {
-    SDL_SetTextureScaleMode(source, options_.filter == Filter::kLinear ? SDL_ScaleModeLinear
-                                                                       : SDL_ScaleModeNearest);
+    SDL_SetTextureScaleMode(
+        source, options_.filter == Filter::kLinear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     return source;
   }
   int tw = 0, th = 0;
@@ -89,8 +87,8 @@ SDL_Texture* WindowHost::Scaled(int which, int w, int h, const Area& area) {
   if (sharp_) SDL_QueryTexture(sharp_, nullptr, nullptr, &have_w, &have_h);
   if (!sharp_ || have_w != tw || have_h != th) {
     if (sharp_) SDL_DestroyTexture(sharp_);
-    sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                               tw, th);
+    sharp_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, tw, th);
     if (!sharp_) throw HostError{SdlError("cannot make a texture")};
     SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
     sharp_from_ = -1;
@@ -108,8 +106,8 @@ SDL_Texture* WindowHost::Scaled(int which, int w, int h, const Area& area) {
 void WindowHost::TexturesLost(bool all) {
   sharp_from_ = -1;
   if (all) {
-    for (SDL_Texture** t : {&sources_[0], &sources_[1], &sharp_, &osd_texture_, &help_texture_,
-                              &song_texture_}) {
+    for (SDL_Texture** t :
+         {&sources_[0], &sources_[1], &sharp_, &osd_texture_, &help_texture_, &song_texture_}) {
       if (*t) SDL_DestroyTexture(*t);
       *t = nullptr;
     }

@@ -1,13 +1,12 @@
 // The window host: events, keys and the commands they give.
-#include "frontend/hosts/window/window.h"
-
 #include <algorithm>
 #include <cstdio>
 
-#include "frontend/hosts/parts.h"
 #include "frontend/hosts/host_error.h"
-#include "frontend/module/module_file.h"
+#include "frontend/hosts/parts.h"
+#include "frontend/hosts/window/window.h"
 #include "frontend/hosts/window/window_manager.h"
+#include "frontend/module/module_file.h"
 #include "platform/keyboard.h"
 
 namespace vk {

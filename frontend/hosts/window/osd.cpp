@@ -1,6 +1,4 @@
 // The window host: the on-screen display, passing messages and the title.
-#include "frontend/hosts/window/window.h"
-
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
@@ -8,6 +6,7 @@
 
 #include "frontend/hosts/osd_text.h"
 #include "frontend/hosts/parts.h"
+#include "frontend/hosts/window/window.h"
 #include "frontend/outputs/render.h"
 
 namespace vk {
@@ -24,8 +23,7 @@ void WindowHost::Say(const std::string& text, const std::string& shown) {
 void WindowHost::UpdateTitle() {
   std::string title = kTitle;
   std::string state;
-  if (!start_.reached())
-    state = "going to " + start_.Describe();
+  if (!start_.reached()) state = "going to " + start_.Describe();
   if (paused_) state = "paused";
   if ((capture_ && capture_->recording()) || recording_)
     state += state.empty() ? "recording" : ", recording";
@@ -95,8 +93,8 @@ void WindowHost::DrawOsd(const Area& area) {
   constexpr int kBarX = 4, kBarTop = 44, kBarBottom = 50, kBarWidth = kWidth - 8;
   if (osd_) {
     const bool recording = (capture_ && capture_->recording()) || recording_;
-    DrawConsoleText(OsdTimeLine(ShownShowTime(), show_length_, paused_, recording), kText, out,
-                    p, kWidth, kFull, 4, 22);
+    DrawConsoleText(OsdTimeLine(ShownShowTime(), show_length_, paused_, recording), kText, out, p,
+                    kWidth, kFull, 4, 22);
     // The bar: how far through the running order, by rows.
     const int filled =
         static_cast<int>(kBarWidth * BarFraction(entry_, static_cast<int>(part_row_)));

@@ -1,9 +1,9 @@
 // The window host: sound and time, virtual time paced against what the listener hears.
-#include "frontend/hosts/window/window.h"
-
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+
+#include "frontend/hosts/window/window.h"
 
 namespace vk {
 

@@ -1,12 +1,11 @@
 // The window host: F12's screenshots and F9's recordings.
-#include "frontend/hosts/window/window.h"
-
+#include "frontend/outputs/screenshot.h"
 
 #include <filesystem>
 
+#include "frontend/hosts/window/window.h"
 #include "frontend/outputs/png_file.h"
 #include "frontend/outputs/render.h"
-#include "frontend/outputs/screenshot.h"
 
 namespace vk {
 
@@ -20,9 +19,9 @@ void WindowHost::Screenshot() {
   const std::string base = ScreenshotBase(PicturesFolder(), entry_, picture.time);
   std::string error;
   if (!WriteIndexedPng(base + ".png", wide, error) ||
-      !WriteIndexedPng(base + "-" + std::to_string(exact.width) + "x" +
-                           std::to_string(exact.height) + ".png",
-                       exact, error)) {
+      !WriteIndexedPng(
+          base + "-" + std::to_string(exact.width) + "x" + std::to_string(exact.height) + ".png",
+          exact, error)) {
     Say(error);
     return;
   }
@@ -35,9 +34,8 @@ void WindowHost::ToggleRecording(const Machine& machine) {
     return;
   }
   if (!Shown()) return;  // nothing shown yet to record from
-  Options record;  // the recording alone: no other file
-  record.video_path =
-      ScreenshotBase(VideosFolder(), entry_, ShownShowTime(), ".mp4") + ".mp4";
+  Options record;        // the recording alone: no other file
+  record.video_path = ScreenshotBase(VideosFolder(), entry_, ShownShowTime(), ".mp4") + ".mp4";
   record.video_width = options_.video_width;
   record.video_height = options_.video_height;
   record.video_quality = options_.video_quality;

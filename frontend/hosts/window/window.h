@@ -16,9 +16,9 @@
 #include "frontend/hosts/layout.h"
 #include "frontend/hosts/live_host.h"
 #include "frontend/hosts/pacing.h"
+#include "frontend/hosts/start_point.h"
 #include "frontend/hosts/window/window_host.h"
 #include "frontend/outputs/capture.h"
-#include "frontend/hosts/start_point.h"
 #include "platform/machine.h"
 
 namespace vk {
@@ -260,15 +260,15 @@ class WindowHost final : public Host {
   SDL_Texture* help_texture_ = nullptr;
   SDL_Texture* song_texture_ = nullptr;  // the song panel (--music-only)
   bool osd_ = false;
-  bool help_ = false;        // the key help is over the picture
-  Nanos show_length_ = 0;    // the whole show's time, once measured (0: not known)
+  bool help_ = false;      // the key help is over the picture
+  Nanos show_length_ = 0;  // the whole show's time, once measured (0: not known)
   std::string message_;
   Nanos message_until_ = 0;
   bool message_drawn_ = false;  // the picture on the display carries the message
-  SDL_Rect bar_{};     // where the display's bar was drawn, in the renderer's pixels
-  Nanos waited_ = 0;   // virtual time the dialogue waited for the person's keys
-  Nanos move_began_ = 0;  // host time the last move in time was asked for
-  Nanos pumped_at_ = 0;   // host time the events were last looked at on an unseen run
+  SDL_Rect bar_{};              // where the display's bar was drawn, in the renderer's pixels
+  Nanos waited_ = 0;            // virtual time the dialogue waited for the person's keys
+  Nanos move_began_ = 0;        // host time the last move in time was asked for
+  Nanos pumped_at_ = 0;         // host time the events were last looked at on an unseen run
   int entry_ = 0;
   int64_t part_row_ = 0, song_order_ = 0, song_row_ = 0;
   // From the music trace, for the song panel: the pattern, speed, and each

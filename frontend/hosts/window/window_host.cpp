@@ -33,8 +33,9 @@ WindowHost::WindowHost(const Options& options, const WindowDevices& devices)
   if (!opened) {
     if (options.verbose) std::fprintf(stderr, "vornalisk: SDL says: %s\n", SDL_GetError());
     SDL_Quit();
-    throw HostError{"the window needs a display and none could be opened; use --headless to "
-                    "run without one"};
+    throw HostError{
+        "the window needs a display and none could be opened; use --headless to "
+        "run without one"};
   }
   int width = options.window_width, height = options.window_height;
   if (width <= 0 || height <= 0) WindowSize(options.scale, options.aspect, width, height);
@@ -50,8 +51,7 @@ WindowHost::WindowHost(const Options& options, const WindowDevices& devices)
   first_size_ = windowed_size_ = {width, height};
   SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
   SetIcon();
-  renderer_ =
-      SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) throw HostError{SdlError("cannot draw in the window")};
@@ -225,9 +225,7 @@ int WindowHost::Entry(const Machine& machine) {
   return entry;
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void WindowHost::RememberSettings() {
   if (options_.no_config || options_.config_path.empty()) return;

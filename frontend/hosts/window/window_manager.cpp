@@ -18,9 +18,9 @@ bool WindowManagerRuns(SDL_Window* window) {
   int format = 0;
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
-  const bool got = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
-                                      AnyPropertyType, &type, &format, &items, &after,
-                                      &data) == Success;
+  const bool got =
+      XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
+                         &type, &format, &items, &after, &data) == Success;
   if (data) XFree(data);
   return got && items > 0;
 #else
