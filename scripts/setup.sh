@@ -27,6 +27,7 @@ tests=(
   xz-utils=command:xz
   ffmpeg=command:ffmpeg,command:ffprobe
   clang=command:clang
+  clang-format=command:clang-format
   libclang-rt-14-dev='file:/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a'
   xvfb=command:Xvfb
   xauth=command:xauth
