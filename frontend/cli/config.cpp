@@ -58,7 +58,7 @@ std::vector<std::string> SettingNames() {
 std::string ConfigPath() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   std::string base;
-  // The base directory specification: a relative path is to be ignored.
+  // XDG_CONFIG_HOME counts only as an absolute path; a relative one is ignored.
   if (xdg && xdg[0] == '/') {
     base = xdg;
   } else if (const char* home = std::getenv("HOME"); home && *home) {

@@ -193,8 +193,9 @@ TEST(Upscale4x3, EachPixelBecomesFiveAcrossAndSixDown) {
 // the recording they must meet at the same time, in each container and size,
 // with the colour matrix tagged.
 TEST(Capture, VideoKeepsPictureAndSoundTogether) {
-  if (vk::FindProgram("ffmpeg").empty() || vk::FindProgram("ffprobe").empty())
-    GTEST_SKIP() << "ffmpeg is not installed";
+  // ffmpeg is one of the tests' tools (scripts/setup.sh installs it).
+  ASSERT_FALSE(vk::FindProgram("ffmpeg").empty() || vk::FindProgram("ffprobe").empty())
+      << "ffmpeg and ffprobe are needed (bash scripts/setup.sh)";
   struct Case {
     const char* file;
     int width, height;

@@ -448,8 +448,9 @@ TEST_F(WindowRun, F12SavesTheExactPictureAndItsFourThirds) {
 // F9 records what is watched into the videos folder until F9 again, and
 // says where; the display and the title say it meanwhile.
 TEST_F(WindowRun, F9RecordsIntoTheVideosFolder) {
-  if (vk::FindProgram("ffmpeg").empty() || vk::FindProgram("ffprobe").empty())
-    GTEST_SKIP() << "ffmpeg is not installed";
+  // ffmpeg is one of the tests' tools (scripts/setup.sh installs it).
+  ASSERT_FALSE(vk::FindProgram("ffmpeg").empty() || vk::FindProgram("ffprobe").empty())
+      << "ffmpeg and ffprobe are needed (bash scripts/setup.sh)";
   const std::string trace = Temp("w.tsv"), videos = Temp("videos");
   std::filesystem::create_directories(videos);
   extra_env_ = {{"XDG_VIDEOS_DIR", videos}};
