@@ -321,6 +321,25 @@ TEST(DrivenWindow, PauseFreezesVirtualTime) {
   EXPECT_EQ(b.played.underruns, 0);
 }
 
+// Every picture of a headless run's trace, by number: its hash and entry.
+struct TracedPicture {
+  uint64_t hash;
+  int entry;
+};
+std::map<uint64_t, TracedPicture> TracePictures(const std::string& rows_text) {
+  std::map<uint64_t, TracedPicture> pictures;
+  std::istringstream rows(rows_text);
+  std::string line;
+  std::getline(rows, line);
+  while (std::getline(rows, line)) {
+    std::vector<std::string> f;
+    std::istringstream cells(line);
+    for (std::string c; std::getline(cells, c, '\t');) f.push_back(c);
+    pictures[std::stoull(f[0])] = {std::stoull(f[3], nullptr, 16), std::stoi(f[4])};
+  }
+  return pictures;
+}
+
 // Moving in time: Page Down goes on to the next part; Page Up, Home and the
 // left arrow run the show again in the same window, to the part before, this
 // part's start and five seconds back. Whatever is shown after each move is
@@ -329,17 +348,7 @@ TEST(DrivenWindow, PauseFreezesVirtualTime) {
 TEST(DrivenWindow, MovesInTimeShowWhatAFullRunShows) {
   const std::string h_trace = Temp("h.tsv");
   ASSERT_EQ(RunHeadless("--type y --trace " + h_trace), 0);
-  std::map<uint64_t, std::pair<uint64_t, int>> full;  // number: hash, entry
-  std::map<uint64_t, Nanos> full_time;
-  std::istringstream rows(ReadAll(h_trace));
-  std::string line;
-  std::getline(rows, line);
-  while (std::getline(rows, line)) {
-    std::vector<std::string> f;
-    std::istringstream cells(line);
-    for (std::string c; std::getline(cells, c, '\t');) f.push_back(c);
-    full[std::stoull(f[0])] = {std::stoull(f[3], nullptr, 16), std::stoi(f[4])};
-  }
+  const auto full = TracePictures(ReadAll(h_trace));
   const DrivenRun run = RunDriven({"--type", "y"}, [](DrivenTime& t) {
     t.At(2000 * kMs, [] { PushKey(SDLK_PAGEDOWN); });
     t.At(3000 * kMs, [] { PushKey(SDLK_PAGEUP); });
@@ -354,10 +363,9 @@ TEST(DrivenWindow, MovesInTimeShowWhatAFullRunShows) {
     const Shown& s = run.shown[i];
     const auto it = full.find(s.number);
     ASSERT_NE(it, full.end()) << s.number;
-    wrong += it->second.first != s.hash;
+    wrong += it->second.hash != s.hash;
     if (i > 0 && s.number < run.shown[i - 1].number) ++restarts;
-    if (entries.empty() || entries.back() != it->second.second)
-      entries.push_back(it->second.second);
+    if (entries.empty() || entries.back() != it->second.entry) entries.push_back(it->second.entry);
   }
   EXPECT_EQ(wrong, 0) << "pictures unlike the full run's";
   EXPECT_EQ(restarts, 3);
@@ -367,27 +375,12 @@ TEST(DrivenWindow, MovesInTimeShowWhatAFullRunShows) {
   EXPECT_EQ(run.played.underruns, 0);
 }
 
-// Every picture of a headless run's trace: number -> hash.
-std::map<uint64_t, uint64_t> TraceHashes(const std::string& rows_text) {
-  std::map<uint64_t, uint64_t> hashes;
-  std::istringstream rows(rows_text);
-  std::string line;
-  std::getline(rows, line);
-  while (std::getline(rows, line)) {
-    std::vector<std::string> f;
-    std::istringstream cells(line);
-    for (std::string c; std::getline(cells, c, '\t');) f.push_back(c);
-    hashes[std::stoull(f[0])] = std::stoull(f[3], nullptr, 16);
-  }
-  return hashes;
-}
-
 // --start-time: the window shows the show from that time of it on, the
 // pictures a full run shows there.
 TEST(DrivenWindow, StartTimeShowsTheShowFromThere) {
   const std::string h_trace = Temp("h.tsv");
   ASSERT_EQ(RunHeadless("--type y --trace " + h_trace), 0);
-  const auto full = TraceHashes(ReadAll(h_trace));
+  const auto full = TracePictures(ReadAll(h_trace));
   const DrivenRun run = RunDriven({"--type", "y", "--start-time", "0:20"},
                                   [](DrivenTime& t) { t.At(1500 * kMs, PushQuit); });
   ASSERT_EQ(run.code, 0);
@@ -395,7 +388,8 @@ TEST(DrivenWindow, StartTimeShowsTheShowFromThere) {
   EXPECT_GE(run.shown.front().time, 20 * vk::kNanosPerSecond);
   EXPECT_LT(run.shown.front().time, 20 * vk::kNanosPerSecond + vk::kNanosPerSecond / 10);
   int wrong = 0;
-  for (const Shown& s : run.shown) wrong += !full.count(s.number) || full.at(s.number) != s.hash;
+  for (const Shown& s : run.shown)
+    wrong += !full.count(s.number) || full.at(s.number).hash != s.hash;
   EXPECT_EQ(wrong, 0);
 }
 
@@ -447,8 +441,8 @@ TEST(DrivenWindow, DroppedModulePlaysFromTheStart) {
   const std::string carried = Temp("c.tsv"), with_module = Temp("m.tsv");
   ASSERT_EQ(RunHeadless("--type y --trace " + carried), 0);
   ASSERT_EQ(RunHeadless("--type y --module " + module + " --trace " + with_module), 0);
-  const auto carried_hashes = TraceHashes(ReadAll(carried));
-  const auto module_hashes = TraceHashes(ReadAll(with_module));
+  const auto carried_pictures = TracePictures(ReadAll(carried));
+  const auto module_pictures = TracePictures(ReadAll(with_module));
   const DrivenRun run = RunDriven({"--type", "y"}, [](DrivenTime& t) {
     t.At(1000 * kMs, [] { PushDrop(not_module); });
     t.At(2000 * kMs, [] { PushDrop(module); });
@@ -459,16 +453,16 @@ TEST(DrivenWindow, DroppedModulePlaysFromTheStart) {
   for (size_t i = 0; i < run.shown.size(); ++i) {
     const Shown& s = run.shown[i];
     if (i > 0 && s.number < run.shown[i - 1].number) ++restarts;
-    const auto& hashes = restarts ? module_hashes : carried_hashes;
-    const auto it = hashes.find(s.number);
-    ASSERT_NE(it, hashes.end()) << s.number;
-    wrong += it->second != s.hash;
+    const auto& pictures = restarts ? module_pictures : carried_pictures;
+    const auto it = pictures.find(s.number);
+    ASSERT_NE(it, pictures.end()) << s.number;
+    wrong += it->second.hash != s.hash;
     after += restarts > 0;
   }
   int alike = 0;  // the module's run is not the carried song's
-  for (const auto& [number, hash] : module_hashes)
-    alike += carried_hashes.count(number) && carried_hashes.at(number) == hash;
-  EXPECT_LT(alike, static_cast<int>(module_hashes.size()) * 9 / 10);
+  for (const auto& [number, picture] : module_pictures)
+    alike += carried_pictures.count(number) && carried_pictures.at(number).hash == picture.hash;
+  EXPECT_LT(alike, static_cast<int>(module_pictures.size()) * 9 / 10);
   EXPECT_EQ(restarts, 1);
   EXPECT_GT(after, 60);  // the second run was shown, from its first picture on
   EXPECT_EQ(wrong, 0);
