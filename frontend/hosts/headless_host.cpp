@@ -13,10 +13,25 @@
 
 namespace vk {
 
+namespace {
+
+// Whether standard error is a person's terminal. Under node (the web build's
+// command-line program) every standard stream reports itself a terminal, so
+// there the progress line is never drawn: its output is a script's.
+bool ErrorsToTerminal() {
+#ifdef __EMSCRIPTEN__
+  return false;
+#else
+  return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+}  // namespace
+
 HeadlessHost::HeadlessHost(const Options& options)
     : options_(options),
       capture_(options),
-      progress_(WantsProgress(options, isatty(STDERR_FILENO))),
+      progress_(WantsProgress(options, ErrorsToTerminal())),
       start_(StartOf(options)) {
   try {
     OpenOutputs();
