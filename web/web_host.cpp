@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/cli/options.h"
@@ -27,8 +29,9 @@
 // ---- the page's side (Module.vkHost in web/page.js)
 
 // Lets the browser run: wakes after `ms` milliseconds (0: at once, after the
-// events waiting have been handled).
-EM_ASYNC_JS(void, vk_page_yield, (int ms), { await Module.vkHost.yield(ms); });
+// events waiting have been handled). Non-zero: the page has moved on to
+// another run, and this one stops (the instance runs the program again).
+EM_ASYNC_JS(int, vk_page_yield, (int ms), { return (await Module.vkHost.yield(ms)) ? 1 : 0; });
 // Frames of sound the worklet has played so far, read finely (see page.js).
 EM_JS(double, vk_page_played, (), { return Module.vkHost.played(); });
 EM_JS(void, vk_page_audio, (const int16_t* samples, int frames),
@@ -49,10 +52,13 @@ EM_JS(void, vk_page_cost, (double show_ms, double host_ms),
       { Module.vkHost.cost(show_ms, host_ms); });
 EM_JS(void, vk_page_console, (int character), { Module.vkHost.console(character); });
 // The on-screen display's lines for the picture drawn last (the window's:
-// the part, the song's position, the time), and how far through the running
-// order it is (0 to 1, by rows).
-EM_JS(void, vk_page_position, (const char* part_line, const char* time_line, double bar),
-      { Module.vkHost.position(UTF8ToString(part_line), UTF8ToString(time_line), bar); });
+// the part, the song's position, the time), how far through the running
+// order it is (0 to 1, by rows), and its time in the show in seconds (as
+// --start-time counts it, without the dialogue's wait for the person).
+EM_JS(void, vk_page_position,
+      (const char* part_line, const char* time_line, double bar, double show_seconds), {
+        Module.vkHost.position(UTF8ToString(part_line), UTF8ToString(time_line), bar, show_seconds);
+      });
 EM_JS(void, vk_page_started, (), { Module.vkHost.started(); });
 // No more sound comes: the worklet's queue running dry now is the end, no underrun.
 EM_JS(void, vk_page_sound_ends, (), { Module.vkHost.soundEnds(); });
@@ -75,14 +81,23 @@ constexpr char kTraceDevice[] = "/dev/vornalisk-trace";
 // about every other picture): a message costs the same for 1 or 4 KB.
 constexpr int64_t kSoundBatchFrames = kPlaybackRateHz * 20 / 1000;
 
+// The page moved on to another run while this one waited: it unwinds to
+// main, so that the same instance can run the program again.
+struct PageMovedOn {};
+
+// A turn for the browser; throws PageMovedOn when the page has moved on.
+void YieldToPage(int ms) {
+  if (vk_page_yield(ms)) throw PageMovedOn{};
+}
+
 class WebHost;
 // The host of the program's run, for vk_page_render.
 WebHost* page_host = nullptr;
 
 class WebHost final : public Host {
  public:
-  explicit WebHost(const Options& options)
-      : options_(options), start_(StartOf(options)), capture_(options, /*live=*/true) {
+  WebHost(const Options& options, const StartPoint& start)
+      : options_(options), start_(start), capture_(options, /*live=*/true) {
     page_host = this;
   }
   ~WebHost() override {
@@ -113,7 +128,7 @@ class WebHost final : public Host {
     } leave{*this, entered_ms};
     Machine& machine = CurrentMachine();
     Pump(machine);
-    if (!start_.Reached(machine)) {
+    if (!start_.Reached(machine, waited_)) {
       if (++unseen_ % kPicturesPerTurnUnseen == 0) Yield(0);
       return;  // on at full speed, unseen and unheard
     }
@@ -184,9 +199,10 @@ class WebHost final : public Host {
         KeptPicture now;
         now.Keep(machine.CurrentPicture());
         Draw(now);
-        vk_page_yield(10);
+        YieldToPage(10);
       }
-      machine.Advance(kNanosPerSecond / 100);
+      machine.Advance(kWaitStep);
+      waited_ += kWaitStep;
     }
     return true;
   }
@@ -195,15 +211,16 @@ class WebHost final : public Host {
   void Finish(const Machine& machine) {
     HandOverSound();
     vk_page_sound_ends();
-    for (int i = 0; i < 100 && Queued() > 0 && !vk_page_paused(); ++i) vk_page_yield(10);
+    for (int i = 0; i < 100 && Queued() > 0 && !vk_page_paused(); ++i) YieldToPage(10);
     capture_.Finish(machine);
   }
 
  private:
   void Yield(int ms) {
     const double before = emscripten_get_now();
-    vk_page_yield(ms);
+    const int moved_on = vk_page_yield(ms);
     asleep_ms_ += emscripten_get_now() - before;
+    if (moved_on) throw PageMovedOn{};
   }
 
   void Start(Nanos origin) {
@@ -273,10 +290,14 @@ class WebHost final : public Host {
       if (watch.name == "PartClock") part_row = static_cast<int>(Machine::ReadWatch(watch));
     }
     vk_page_position(OsdPartLine(entry, song_order_, song_row_).c_str(),
-                     OsdTimeLine(kept.time, 0, false, false).c_str(), BarFraction(entry, part_row));
+                     OsdTimeLine(kept.time, 0, false, false).c_str(), BarFraction(entry, part_row),
+                     static_cast<double>(kept.time - waited_) / kNanosPerSecond);
     shown_number_ = kept.number;
     has_shown_ = true;
   }
+
+  // The dialogue's wait for the person goes on in steps of this much virtual time.
+  static constexpr Nanos kWaitStep = kNanosPerSecond / 100;
 
   Options options_;
   StartPoint start_;
@@ -291,6 +312,7 @@ class WebHost final : public Host {
   int64_t posted_ = 0;  // frames sent to the worklet
   uint64_t shown_number_ = 0;
   uint64_t unseen_ = 0;
+  Nanos waited_ = 0;  // virtual time the dialogue spent waiting for the person's keys
   int song_order_ = 0, song_row_ = 0;  // the music's last tick
   bool has_shown_ = false;
   bool started_ = false;
@@ -328,8 +350,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vk_page_render() {
 
 namespace {
 
+// Where the next run begins when the page's display bar was clicked: the
+// point under the click, by rows, as the window's bar has it (no option says it).
+std::optional<vk::BarPoint> bar_start;
+
+}  // namespace
+
+// The next run of the program begins at `fraction` (0 to 1) of the display's bar.
+extern "C" EMSCRIPTEN_KEEPALIVE void vk_page_start_at_bar(double fraction) {
+  bar_start = vk::PointOnBar(fraction);
+}
+
+namespace {
+
 // Runs the program as the page's address asked; returns its exit code.
 int RunPage(const std::vector<std::string>& args) {
+  const std::optional<vk::BarPoint> bar = std::exchange(bar_start, std::nullopt);
   std::string error;
   auto options = vk::ParseOptions(args, error);
   if (options && options->help) {
@@ -347,8 +383,9 @@ int RunPage(const std::vector<std::string>& args) {
   if (options) error = vk::RefusedInPage(*options);
   if (!options || !error.empty()) throw vk::HostError{error};
   options->trace_path = vk::kTraceDevice;
+  const vk::StartPoint start = bar ? vk::StartPoint(bar->entry, bar->row) : vk::StartOf(*options);
   vk::Session session(*options);
-  vk::WebHost host(*options);
+  vk::WebHost host(*options, start);
   int code = 0;
   try {
     code = session.Run(host);
@@ -365,6 +402,8 @@ int main(int argc, char** argv) {
   int code = 0;
   try {
     code = RunPage(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const vk::PageMovedOn&) {
+    code = -1;  // nobody hears it: the page runs the program again
   } catch (const vk::HostError& e) {
     // The same line the program writes on the command line.
     const std::string line = "vornalisk: " + e.message;

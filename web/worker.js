@@ -15,11 +15,14 @@ const kSoundDeadlineMs = 2000;
 
 // ---- what goes to the page: gathered during a turn, sent when the turn ends
 
-let outbox = {}, flushedAt = 0;
+// Each message carries the number the page gave the play it is about, so
+// that the page can leave out what an earlier play still had to say.
+let outbox = {}, flushedAt = 0, playNumber = 0;
 function tell(name, value) { (outbox[name] ??= []).push(value); }
 function flush() {
   if (Object.keys(outbox).length === 0) return;
   const from = performance.now();
+  outbox.play = playNumber;
   postMessage(outbox);
   outbox = {};
   flushedAt = performance.now();
@@ -67,6 +70,10 @@ function goSilent(why, what = `no sound device could be opened (${why})`) {
 
 function onWorkletReport(e) {
   const m = e.data;
+  if (m.spare) {
+    if (spares.length < kSpares) spares.push(m.spare);
+    return;
+  }
   if (m.play !== play || sound.mode === 'silent') return;
   sound.mode = 'live';
   sound.reported = m.played;
@@ -105,15 +112,35 @@ function played() {
 }
 
 function handAudio(view) {
-  const samples = new Int16Array(view);  // a copy: the program's memory moves on
-  handed += samples.length / 2;
+  handed += view.length / 2;
   if (recordSeconds && recorded < recordSeconds * kRateHz) {
-    const keep = samples.slice(0, Math.min(samples.length, (recordSeconds * kRateHz - recorded) * 2));
+    const keep = view.slice(0, Math.min(view.length, (recordSeconds * kRateHz - recorded) * 2));
     recorded += keep.length / 2;
     tell('audio', keep);
   }
-  // Copied rather than moved: moving a buffer this small costs the thread about twice as much.
-  if (sound.mode !== 'silent' && soundPort) soundPort.postMessage({samples});
+  if (sound.mode !== 'silent' && soundPort) lend(view);
+}
+
+// The sound goes to the worklet in buffers it gives back once they are
+// played, so that a play leaves no garbage in either thread: sent as
+// copies, the worklet's heap grew by all the sound heard until its
+// collector ran, a 15 MB sawtooth over three short plays.
+const kLentSamples = 4096;  // a buffer's size: a batch of 20 ms (1764) fits twice
+const kSpares = 16;         // more than the worklet ever holds at once
+const spares = [];
+function lend(view) {
+  // A copy: the program's memory moves on.
+  let buffer = null;
+  const at = spares.findIndex((b) => b.length >= view.length);
+  if (at >= 0) {
+    buffer = spares[at];
+    spares[at] = spares[spares.length - 1];
+    spares.pop();
+  } else {
+    buffer = new Int16Array(Math.max(view.length, kLentSamples));
+  }
+  buffer.set(view);
+  soundPort.postMessage({samples: buffer, length: view.length}, [buffer.buffer]);
 }
 
 // ---- picture: the newest one heard, enlarged by whole numbers (nearest);
@@ -136,6 +163,7 @@ function paint() {
   painting = 0;
   draw();
   ownMs += performance.now() - from;
+  stretch(from);
 }
 
 // Draws the picture in `picture` onto the canvas, enlarged for its area.
@@ -202,23 +230,45 @@ wakeChannel.port1.onmessage = () => wakers.shift()();
 // runs flat out, and whenever it sleeps.
 function later(ms) {
   if (ms > 0 || performance.now() - flushedAt >= 16) flush();
+  stretch(wokeAt);
   return new Promise((wake) => {
-    if (ms > 0) return setTimeout(wake, ms);
-    wakers.push(wake);
+    const woke = () => {
+      wokeAt = performance.now();
+      wake();
+    };
+    if (ms > 0) return setTimeout(woke, ms);
+    wakers.push(woke);
     wakeChannel.port2.postMessage(0);
   });
 }
 
-// The functions the web host calls (web/web_host.cpp), for the instance of
-// play `id`. An instance whose play is no longer the live one (the visitor
-// moved to another part) stops at its next turn, for ever, unseen and
-// unheard, and is let go.
+// A slower processor, for bench/web_bench.mjs (Chromium slows a page's main
+// thread when asked, never a worker): with `self.vkSlowdown` at 4 each turn
+// of this thread (the show's work between two turns of the browser, a
+// drawing at a refresh) is drawn out, busily, to four times its length.
+self.vkSlowdown = 1;
+let wokeAt = 0;
+function stretch(from) {
+  if (self.vkSlowdown <= 1 || !from) return;
+  const now = performance.now();
+  for (const until = now + (now - from) * (self.vkSlowdown - 1); performance.now() < until;);
+}
+
+// One instance of the program runs every play: a move to another part, a
+// seek, a module or "Play again" stops the run in it at its next turn (the
+// host's yield says so, and the program unwinds to main) and runs the
+// program again there, so that a play costs no new memory. The runs take
+// turns: a run asked for while another is still in the instance waits for it
+// to end.
+
+// The functions the web host calls (web/web_host.cpp) for run `id`. A run
+// that is no longer the live one (the visitor moved on) is told at its next
+// turn to stop, and until then is neither seen nor heard.
 let live = 0, nextId = 1;
-const forever = () => new Promise(() => {});
 function hostFor(id) {
   const mine = () => id === live;
   return {
-    yield: (ms) => mine() ? later(ms) : forever(),
+    yield: (ms) => mine() ? later(ms).then(() => !mine()) : Promise.resolve(true),
     played: () => mine() ? played() : 0,
     audio: (view) => mine() && handAudio(view),
     show: (rgba, width, height, number) => mine() && show(rgba, width, height, number),
@@ -234,7 +284,8 @@ function hostFor(id) {
       tell('cost', [showMs, hostMs + ownMs]);
       ownMs = 0;
     },
-    position: (partLine, timeLine, bar) => mine() && tell('position', [partLine, timeLine, bar]),
+    position: (partLine, timeLine, bar, showSeconds) =>
+      mine() && tell('position', [partLine, timeLine, bar, showSeconds]),
     ended(code) {
       if (!mine()) return;
       playing = false;
@@ -244,7 +295,7 @@ function hostFor(id) {
   };
 }
 
-// The trace's lines of play `id`, as the program writes them.
+// The trace's lines of run `id`, as the program writes them.
 function traceFor(id) {
   const decoder = new TextDecoder();
   let rest = '';
@@ -256,25 +307,26 @@ function traceFor(id) {
   };
 }
 
-// An instance of the program for `programHost`, its trace going to `trace`;
-// every instance shares the one compiled module (one fetch of the wasm).
-function makeProgram(programHost, trace, printErr) {
+// An instance of the program; `run` is what its run now hears (the web
+// host's functions, the trace, the program's own lines on stderr). Every
+// instance shares the one compiled module (one fetch of the wasm).
+function makeProgram(run) {
   return createVornalisk({
     noInitialRun: true,
-    vkHost: programHost,
-    print: (line) => printErr && console.log(line),
-    printErr: (line) => printErr && printErr(line),
+    print: () => {},
+    printErr: (line) => run.printErr(line),
     instantiateWasm(imports, receive) {
       wasm.then((module) => WebAssembly.instantiate(module, imports)
                                 .then((instance) => receive(instance, module)));
       return {};
     },
     preRun: [(m) => {
+      m.vkHost = run.host;
       const device = m.FS.makedev(64, 0);
       m.FS.registerDevice(device, {
         open() {}, close() {}, read() { return 0; },
         write(stream, buffer, offset, length) {
-          trace(buffer.subarray(offset, offset + length));
+          run.trace(buffer.subarray(offset, offset + length));
           return length;
         },
       });
@@ -283,48 +335,96 @@ function makeProgram(programHost, trace, printErr) {
   });
 }
 
-// The next play's instance is made ready before it is asked for, so that
-// the show starts at once.
-let prepared = null;
-function prepare() {
-  const id = nextId++;
-  // The program's own lines about the run (a module's samples cut short) are the page's notices.
-  const printErr = (line) => {
+// What the instance's run hears; set for each run as it begins.
+const nothing = () => {};
+const current = {host: null, trace: nothing, printErr: nothing, done: nothing};
+let program = null;  // the instance (a promise), made with the page's options
+let busy = false;    // a run is in the instance (its main has not returned)
+let waiting = null;  // the run to begin when the instance is free
+
+// Begins `run` ({id, host, trace, printErr, argv, module, done}) in the
+// instance once the run before it has ended; a newer ask replaces one still
+// waiting.
+function runInProgram(run) {
+  waiting = run;
+  if (!busy) program.then(beginWaiting, nothing);
+}
+
+function beginWaiting(m) {
+  if (busy || !waiting) return;
+  const run = waiting;
+  waiting = null;
+  busy = true;
+  Object.assign(current, run);
+  m.vkHost = run.host;
+  // The visitor's module, a file of the program's own (its name as the visitor's file has it).
+  if (run.module) m.FS.writeFile(run.module.name, new Uint8Array(run.module.bytes));
+  // A click on the display's bar: the run begins at the point under it.
+  if (run.bar !== undefined) m._vk_page_start_at_bar(run.bar);
+  const ended = run.host.ended;
+  let over = false;
+  const free = (code) => {
+    if (over) return;
+    over = true;
+    if (run.module) try { m.FS.unlink(run.module.name); } catch {}
+    busy = false;
+    run.done(code);
+    beginWaiting(m);
+  };
+  run.host.ended = (code) => {
+    ended(code);
+    free(code);
+  };
+  wokeAt = performance.now();
+  try {
+    m.callMain(run.argv);
+  } catch (e) {
+    // The program failed in a way it has no line for: the page says so.
+    postMessage({failed: `The program stopped: ${e?.message ?? e}`});
+    free(-1);
+  }
+  flush();
+}
+
+// The program's own lines about run `id` (a module's samples cut short) are the page's notices.
+function printErrFor(id) {
+  return (line) => {
     console.warn(line);
     if (id === live && line.startsWith('vornalisk: ')) tell('notice', line);
   };
-  prepared = {id, program: makeProgram(hostFor(id), traceFor(id), printErr)};
-  prepared.program.catch(() => {});  // reported when the show is started
 }
 
-// A browser compiles each of the program's functions when it first runs, and
-// every instance shares what has been compiled. So a throwaway instance runs
-// the program's start with the page's options (the options, the machine's
-// making, the emulated PC's start) as far as its first turn, where it waits
-// for ever, unseen and unheard. Its options are checked there too: when the
-// program ends before its first turn (a bad option, ?help), what it said is
-// the page's before the click.
-function warmUp() {
-  runUnseen(options.slice(), (code, said, turned) => {
-    if (!turned) postMessage({checked: {code, message: said}});
-  });
-}
-
-// Runs the program with `argv` in a throwaway instance, unseen and unheard;
-// `done(code, said, turned)` hears how it ended, what it said and whether it
-// got as far as a turn (where it waits for ever).
+// Runs the program with `argv`, unseen and unheard, as far as its first turn
+// (where it stops); `done(code, said, turned)` hears how it ended, what it
+// said and whether it got as far as a turn. In the page's instance, or, where
+// that is busy with the show, in one of its own that is then let go.
 function runUnseen(argv, done) {
-  const nothing = () => {};
   let said = null, turned = false;
-  const silent = {
-    yield: () => { turned = true; return forever(); },
+  const host = {
+    yield: () => { turned = true; return Promise.resolve(true); },
     played: () => 0, audio: nothing, show: nothing, want: nothing, key: () => -1,
     paused: () => false,
     cost: nothing, console: nothing, started: nothing, soundEnds: nothing, position: nothing,
     message: (text) => { said = text; },
-    ended: (code) => done(code, said, turned),
+    ended: nothing,
   };
-  makeProgram(silent, nothing, null).then((m) => m.callMain(argv), nothing).catch(nothing);
+  const run = {id: nextId++, host, trace: nothing, printErr: nothing, argv,
+               done: (code) => done(code, said, turned)};
+  if (!busy && !waiting) return runInProgram(run);
+  host.ended = run.done;
+  makeProgram(run).then((m) => m.callMain(argv), nothing).catch(nothing);
+}
+
+// The program's check of the page's options, in the page's instance before
+// the click: when the program ends before its first turn (a bad option,
+// ?help), what it said is the page's before the click. It also runs the
+// program's start (the options, the machine's making, the emulated PC's
+// start) once, so that the browser has compiled its functions when the show
+// begins.
+function check() {
+  runUnseen(options.slice(), (code, said, turned) => {
+    if (!turned) postMessage({checked: {code, message: said}});
+  });
 }
 
 // What the page says when the program's files do not come: what to do about it.
@@ -333,30 +433,24 @@ function unloaded(e) {
          'The page\'s folder may be incomplete: serve every file the build put in build-web/.';
 }
 
-async function start(message) {
-  const {id, program: made} = prepared;
-  live = id;
-  prepare();
+function start(message) {
+  flush();  // the play before's last news, under its own number
+  playNumber = message.play;
+  const id = live = nextId++;
   if (message.argv) options = message.argv;
   keys = [];
   paused = false;
   recordSeconds = message.recordSeconds || 0;
   playing = true;
+  render = null;
   startSound();
-  let program;
-  try {
-    program = await made;
-  } catch (e) {
-    postMessage({failed: unloaded(e)});
-    return;
-  }
-  if (id !== live) return;  // moved on already
-  render = () => id === live && program._vk_page_render();
+  program.then((m) => {
+    if (id === live) render = () => id === live && m._vk_page_render();
+  }, (e) => postMessage({failed: unloaded(e)}));
+  runInProgram({id, host: hostFor(id), trace: traceFor(id), printErr: printErrFor(id),
+                argv: options.slice(), module: message.module, bar: message.bar,
+                done: () => flush()});
   ownMs = 0;
-  // The visitor's module, a file of the program's own (its name as the visitor's file has it).
-  if (message.module) program.FS.writeFile(message.module.name, new Uint8Array(message.module.bytes));
-  program.callMain(options.slice());
-  flush();
 }
 
 onmessage = (e) => {
@@ -382,8 +476,8 @@ onmessage = (e) => {
   }
   if (m.options) {
     options = m.options;
-    prepare();
-    prepared.program.then(warmUp, (e) => postMessage({failed: unloaded(e)}));
+    program = makeProgram(current);
+    program.then(check, (e) => postMessage({failed: unloaded(e)}));
   }
   if (m.start) start(m);
   // The running order, as --list-parts prints it (the show run through
