@@ -35,6 +35,12 @@ class Chip {
   bool output_enabled() const {
     return reset_.run && reset_.dac_enable && !mix_control.line_out_off;
   }
+  // Whether an active voice plays (and so reads DRAM) as the chip stands.
+  bool AnyVoicePlaying() const {
+    for (int n = 0; n < active_voices_; ++n)
+      if (voices[n].Playing()) return true;
+    return false;
+  }
   // The IRQ status port: wave and ramp interrupts pending on any voice.
   uint8_t IrqStatus() const;
 
