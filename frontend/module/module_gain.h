@@ -5,10 +5,16 @@
 // It acts on what the card hands the host, never inside the card.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "frontend/module/loudness.h"
@@ -57,6 +63,9 @@ class GainHost final : public Host {
   // whose sound is exactly what MeasureModule hears: the same gain without
   // a second pass.
   explicit GainHost(Host& inner);
+  ~GainHost() override;
+  GainHost(const GainHost&) = delete;
+  GainHost& operator=(const GainHost&) = delete;
   // Everything held back goes on now.
   void Finish();
   // What the levelling measured, once it has.
@@ -74,19 +83,39 @@ class GainHost final : public Host {
   bool WaitForKey(Machine& machine) override { return inner_.WaitForKey(machine); }
 
  private:
+  void Hold(const int16_t* samples, size_t frames);
   void Decide();
   void Pass(const int16_t* samples, size_t frames, uint32_t rate_hz);
+  // The meter's thread: hears the held blocks in the order they came.
+  void Measure();
+  // Hands the meter the blocks held so far.
+  void Wake();
+  // Waits until the meter has heard every block handed to it, and (closing)
+  // ends its thread.
+  void Drain(bool closing);
 
   Host& inner_;
   double gain_db_ = 0;
   float gain_ = 1;
   std::vector<int16_t> scaled_;
-  // Levelling: the sound held back and its rate, and the meter.
+  // Levelling: the sound held back (held_frames_ of held_room_ frames) and
+  // its rate, and the meter. The meter runs in a thread of its own beside
+  // the card, as the hold-back can wait for it; it is fed the blocks just
+  // as OnAudio was given them, so it measures what a meter fed here would,
+  // to the last bit. held_ moves only when the meter has heard all of it.
   bool levelling_ = false;
-  std::vector<int16_t> held_;
+  std::unique_ptr<int16_t[]> held_;
+  size_t held_frames_ = 0, held_room_ = 0;
+  uint64_t measured_frames_ = 0;  // what the meter hears: kMeasuredSeconds
   uint32_t held_rate_hz_ = 0;
   std::optional<LoudnessMeter> meter_;
   std::optional<ModuleLoudness> measured_;
+  std::mutex mutex_;
+  std::condition_variable wake_, heard_;
+  std::deque<std::pair<const int16_t*, size_t>> blocks_;  // handed over, not yet all heard
+  size_t unhanded_ = 0;                                   // blocks held since the last Wake
+  bool closing_ = false;
+  std::thread meter_thread_;
 };
 
 }  // namespace vk
