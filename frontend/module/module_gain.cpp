@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <system_error>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "frontend/cli/options.h"
 #include "frontend/hosts/session.h"
@@ -18,6 +23,24 @@ namespace {
 // A meter for the first kMeasuredSeconds at this rate.
 LoudnessMeter MeasuredMeter(uint32_t rate_hz) {
   return LoudnessMeter(rate_hz, uint64_t{kMeasuredSeconds} * rate_hz);
+}
+
+// Room for the held samples, in the processor's large pages where the system
+// gives them: the twenty seconds are 3.4 MB, whose 4 KB pages would each
+// cost a fault as the sound first reaches them (about a millisecond in all).
+HeldSamples HeldBlock(size_t samples) {
+  const size_t bytes = samples * sizeof(int16_t);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr size_t kLargePage = size_t{2} << 20;
+  void* large = nullptr;
+  if (bytes >= kLargePage && posix_memalign(&large, kLargePage, bytes) == 0) {
+    madvise(large, (bytes + kLargePage - 1) / kLargePage * kLargePage, MADV_HUGEPAGE);
+    return HeldSamples(static_cast<int16_t*>(large));
+  }
+#endif
+  void* p = std::malloc(bytes);
+  if (p == nullptr) throw std::bad_alloc();
+  return HeldSamples(static_cast<int16_t*>(p));
 }
 
 // Hears the card and nothing else.
@@ -64,9 +87,9 @@ GainHost::~GainHost() {
   if (meter_thread_.joinable()) Drain(true);
 }
 
-// Blocks go to the meter a few at a time: each wake of its thread costs
-// about as much as it takes to hear one block.
-constexpr size_t kBlocksPerWake = 8;
+// Blocks go to the meter a few at a time: each handing over and each wake
+// of its thread costs about as much as it takes to hear one block.
+constexpr size_t kBlocksPerWake = 16;
 
 void GainHost::OnAudio(const int16_t* samples, size_t frames, uint32_t rate_hz) {
   if (!levelling_) return Pass(samples, frames, rate_hz);
@@ -74,7 +97,7 @@ void GainHost::OnAudio(const int16_t* samples, size_t frames, uint32_t rate_hz) 
     meter_.emplace(MeasuredMeter(rate_hz));
     measured_frames_ = uint64_t{kMeasuredSeconds} * rate_hz;
     held_room_ = static_cast<size_t>(measured_frames_) + std::max<size_t>(frames, 4096);
-    held_ = std::unique_ptr<int16_t[]>(new int16_t[2 * held_room_]);
+    held_ = HeldBlock(2 * held_room_);
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
     try {
       meter_thread_ = std::thread(&GainHost::Measure, this);
@@ -94,7 +117,7 @@ void GainHost::Hold(const int16_t* samples, size_t frames) {
     // once the meter has heard what it reads where the sound is now.
     if (meter_thread_.joinable()) Drain(false);
     held_room_ = 2 * (held_frames_ + frames);
-    auto room = std::unique_ptr<int16_t[]>(new int16_t[2 * held_room_]);
+    HeldSamples room = HeldBlock(2 * held_room_);
     std::copy_n(held_.get(), 2 * held_frames_, room.get());
     held_ = std::move(room);
   }
@@ -102,37 +125,42 @@ void GainHost::Hold(const int16_t* samples, size_t frames) {
   std::copy_n(samples, 2 * frames, at);
   held_frames_ += frames;
   if (!meter_thread_.joinable()) return meter_->Add(at, frames);
-  {
-    std::lock_guard lock(mutex_);
-    blocks_.emplace_back(at, frames);
-  }
-  if (++unhanded_ == kBlocksPerWake) Wake();
+  unhanded_.emplace_back(at, frames);
+  if (unhanded_.size() == kBlocksPerWake) Hand();
 }
 
-void GainHost::Wake() {
-  unhanded_ = 0;
+void GainHost::Hand() {
+  {
+    std::lock_guard lock(mutex_);
+    blocks_.insert(blocks_.end(), unhanded_.begin(), unhanded_.end());
+  }
+  unhanded_.clear();
   wake_.notify_one();
 }
 
 void GainHost::Measure() {
+  std::vector<Block> hearing;
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return !blocks_.empty() || closing_; });
     if (blocks_.empty()) return;  // closing, and every block heard
-    const auto [samples, frames] = blocks_.front();
+    hearing.swap(blocks_);
+    hearing_ = true;
     lock.unlock();
-    meter_->Add(samples, frames);
+    for (const auto& [samples, frames] : hearing) meter_->Add(samples, frames);
+    hearing.clear();
     lock.lock();
-    blocks_.pop_front();
+    hearing_ = false;
     if (blocks_.empty()) heard_.notify_all();
   }
 }
 
 void GainHost::Drain(bool closing) {
+  Hand();
   std::unique_lock lock(mutex_);
   closing_ = closing;
   wake_.notify_one();
-  heard_.wait(lock, [this] { return blocks_.empty(); });
+  heard_.wait(lock, [this] { return blocks_.empty() && !hearing_; });
   lock.unlock();
   if (closing) meter_thread_.join();
 }

@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,6 +50,11 @@ inline constexpr uint32_t kMeasuredSeconds = 20;
 std::optional<ModuleLoudness> MeasureModule(std::span<const uint8_t> module,
                                             const Options& options);
 
+struct FreeHeld {
+  void operator()(int16_t* p) const { std::free(p); }
+};
+using HeldSamples = std::unique_ptr<int16_t[], FreeHeld>;
+
 // Scales 16-bit samples by a gain (saturating, though the gain is chosen so
 // that the measured run never reaches the limits) and passes everything else
 // through to the host it wraps.
@@ -88,8 +92,8 @@ class GainHost final : public Host {
   void Pass(const int16_t* samples, size_t frames, uint32_t rate_hz);
   // The meter's thread: hears the held blocks in the order they came.
   void Measure();
-  // Hands the meter the blocks held so far.
-  void Wake();
+  // Hands the meter the blocks held since the last time.
+  void Hand();
   // Waits until the meter has heard every block handed to it, and (closing)
   // ends its thread.
   void Drain(bool closing);
@@ -104,7 +108,7 @@ class GainHost final : public Host {
   // as OnAudio was given them, so it measures what a meter fed here would,
   // to the last bit. held_ moves only when the meter has heard all of it.
   bool levelling_ = false;
-  std::unique_ptr<int16_t[]> held_;
+  HeldSamples held_;
   size_t held_frames_ = 0, held_room_ = 0;
   uint64_t measured_frames_ = 0;  // what the meter hears: kMeasuredSeconds
   uint32_t held_rate_hz_ = 0;
@@ -112,8 +116,10 @@ class GainHost final : public Host {
   std::optional<ModuleLoudness> measured_;
   std::mutex mutex_;
   std::condition_variable wake_, heard_;
-  std::deque<std::pair<const int16_t*, size_t>> blocks_;  // handed over, not yet all heard
-  size_t unhanded_ = 0;                                   // blocks held since the last Wake
+  using Block = std::pair<const int16_t*, size_t>;  // samples, frames
+  std::vector<Block> unhanded_;                     // held since the last Hand
+  std::vector<Block> blocks_;                       // handed over, not yet taken to be heard
+  bool hearing_ = false;                            // the meter has blocks it is hearing
   bool closing_ = false;
   std::thread meter_thread_;
 };

@@ -121,7 +121,7 @@ void Gf1Card::Out8(uint16_t port, uint8_t value) {
     case kDramDataPort:
       // With every voice stopped no sample due reads DRAM (a voice starts
       // only by a register write, which renders first).
-      if (chip.AnyVoicePlaying()) CatchUp(machine_.now());
+      if (chip.any_voice_playing()) CatchUp(machine_.now());
       chip.dram.Write(chip.dram_address, value);
       break;
     default:
