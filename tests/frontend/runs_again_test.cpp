@@ -72,8 +72,10 @@ struct RunOutputs {
 // one before `start_entry` instead of from power-on.
 RunOutputs RunHere(const std::string& keys, int start_entry, vk::Checkpoints* saved = nullptr,
                    bool resumed = false) {
-  const std::string dir = ::testing::TempDir() + "/vk_runs_again_" + keys +
-                          std::to_string(start_entry) + (resumed ? "r_" : "_");
+  // Each test's own files: ctest runs the tests side by side.
+  const std::string dir = ::testing::TempDir() + "/vk_runs_again_" +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                          keys + std::to_string(start_entry) + (resumed ? "r_" : "_");
   std::vector<std::string> args = {"--headless",      "--type",          keys,
                                    "--trace",         dir + "trace.tsv", "--music-trace",
                                    dir + "music.tsv", "--wav",           dir + "sound.wav"};
