@@ -3,6 +3,7 @@
 #include "platform/gus/gf1.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/gus/chip.h"
 #include "platform/gus/registers.h"
@@ -34,6 +35,42 @@ void Gf1Card::PowerOn() {
   frames_rendered_ = 0;
   block_fill_ = 0;
   RestartClock();
+}
+
+class Gf1Card::Snapshot {
+ public:
+  Chip chip;
+  RationalSchedule clock;
+  int64_t next_sample = 0;
+  Nanos next_time = 0;
+  int64_t frames_rendered = 0;
+  int block_fill = 0;
+  uint32_t block_rate_hz = 0;
+  std::vector<int16_t> block;
+};
+
+std::shared_ptr<const Gf1Card::Snapshot> Gf1Card::Save() const {
+  auto s = std::make_shared<Snapshot>();
+  s->chip = *chip_;
+  s->clock = clock_;
+  s->next_sample = next_sample_;
+  s->next_time = next_time_;
+  s->frames_rendered = frames_rendered_;
+  s->block_fill = block_fill_;
+  s->block_rate_hz = block_rate_hz_;
+  s->block.assign(block_.get(), block_.get() + 2 * block_fill_);
+  return s;
+}
+
+void Gf1Card::Restore(const Snapshot& s) {
+  *chip_ = s.chip;
+  clock_ = s.clock;
+  next_sample_ = s.next_sample;
+  next_time_ = s.next_time;
+  frames_rendered_ = s.frames_rendered;
+  block_fill_ = s.block_fill;
+  block_rate_hz_ = s.block_rate_hz;
+  std::copy(s.block.begin(), s.block.end(), block_.get());
 }
 
 uint32_t Gf1Card::rate_hz() const {

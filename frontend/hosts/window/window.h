@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/hosts/checkpoints.h"
 #include "frontend/hosts/layout.h"
 #include "frontend/hosts/live_host.h"
 #include "frontend/hosts/pacing.h"
@@ -115,8 +116,11 @@ class WindowHost final : public Host {
   std::string TakeTyped() { return std::exchange(typed_, {}); }
   // A new run of the show begins in this window, presented from `to`: what
   // belonged to the last run goes, the window, the sound device and the
-  // viewer's settings stay.
-  void BeginRun(const StartPoint& to);
+  // viewer's settings stay. `from`: the run goes on from one saved as an
+  // entry began (its start-up done, the dialogue's wait as counted then).
+  void BeginRun(const StartPoint& to, const Checkpoint* from = nullptr);
+  // The virtual time the dialogue has waited for the person's keys in this run.
+  Nanos waited() const { return waited_; }
   // Ends F9's recording, if one runs, and says where it is.
   void StopRecording(const Machine& machine);
   // The whole show's time with `run`'s module, for the display: the show
