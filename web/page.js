@@ -21,6 +21,7 @@
     notice: '',     // a line about the run that does not stop it (no sound)
     exitCode: null,
     paused: false,
+    drawing: null,        // how the show's thread draws: 'webgl2' (its GPU looks the colours up) or '2d'
     drawn: -1,            // number of the picture on the canvas
     scale: [1, 1],        // the canvas is the picture enlarged this much across and down
     underruns: [],        // seconds of sound played when the worklet's queue ran dry
@@ -287,6 +288,7 @@
     if (m.failed) return fail(m.failed);
     if (m.parts !== undefined) return tookParts(m.parts);
     if (m.grab !== undefined) return grabs.shift()(m.grab);
+    if (m.drawing) return void (page.drawing = m.drawing);
     for (const line of m.trace ?? []) page.trace.push(line);
     if (m.position) position = m.position[m.position.length - 1];
     if (m.trace) followAddress();

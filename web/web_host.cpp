@@ -22,6 +22,7 @@
 #include "frontend/hosts/start_point.h"
 #include "frontend/outputs/capture.h"
 #include "frontend/outputs/render.h"
+#include "image/colour.h"
 #include "platform/machine.h"
 
 // ---- the page's side (Module.vkHost in web/page.js)
@@ -33,9 +34,17 @@ EM_ASYNC_JS(void, vk_page_yield, (int ms), { await Module.vkHost.yield(ms); });
 EM_JS(double, vk_page_played, (), { return Module.vkHost.played(); });
 EM_JS(void, vk_page_audio, (const int16_t* samples, int frames),
       { Module.vkHost.audio(HEAP16.subarray(samples >> 1, (samples >> 1) + frames * 2)); });
-EM_JS(void, vk_page_show, (const uint8_t* rgba, int width, int height, double number), {
-  Module.vkHost.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, number);
-});
+// The picture in colours: red, green, blue, alpha bytes, read where they are
+// in the program's memory.
+EM_JS(void, vk_page_show, (const uint8_t* rgba, int width, int height, double number),
+      { Module.vkHost.show(HEAPU8, rgba, width, height, number); });
+// Whether the page draws DAC indices itself (with its GPU), for vk_page_show_indexed.
+EM_JS(int, vk_page_indexed, (), { return Module.vkHost.indexed() ? 1 : 0; });
+// The picture as DAC indices, a byte a pixel, and the 256 colours they name
+// (red, green, blue, alpha): both read where they are in the program's memory.
+EM_JS(void, vk_page_show_indexed,
+      (const uint8_t* indices, int width, int height, const uint8_t* colours, double number),
+      { Module.vkHost.showIndexed(HEAPU8, indices, width, height, colours, number); });
 // A newer picture has been heard: the page calls vk_page_render at its next
 // display refresh, which draws the newest heard then (so a picture no
 // refresh shows is never drawn).
@@ -250,10 +259,38 @@ class WebHost final : public Host {
     vk_page_want();
   }
 
-  // The picture as the page's canvas takes it: red, green, blue, alpha bytes.
+  void Draw(const KeptPicture& kept) {
+    if (vk_page_indexed())
+      DrawIndexed(kept);
+    else
+      DrawColours(kept);
+    ShowPosition(kept.time);
+    shown_number_ = kept.number;
+    has_shown_ = true;
+  }
+
+  // The page looks the colours up itself: the screen's bytes as they are
+  // (text mode drawn with its font and cursor first), and the DAC's colours.
+  void DrawIndexed(const KeptPicture& kept) {
+    const Picture picture = kept.View();
+    for (int i = 0; i < 256; ++i) {
+      for (int c = 0; c < 3; ++c) colours_[i * 4 + c] = DacTo8(kept.dac[i * 3 + c]);
+      colours_[i * 4 + 3] = 0xFF;
+    }
+    const uint8_t* indices = kept.pixels.data();
+    if (picture.mode != VideoMode::kGraphics320x200) {
+      RenderIndexed(picture, text_);
+      DrawTextCursor(picture, text_.pixels.data(), text_.width);
+      indices = text_.pixels.data();
+    }
+    vk_page_show_indexed(indices, PictureWidth(picture), PictureHeight(picture), colours_.data(),
+                         static_cast<double>(kept.number));
+  }
+
+  // The picture as a 2D canvas takes it: red, green, blue, alpha bytes.
   // RenderArgb writes 0xAARRGGBB words, so the DAC's red and blue are swapped
   // first: each word is then 0xAABBGGRR, whose bytes in memory are R, G, B, A.
-  void Draw(const KeptPicture& kept) {
+  void DrawColours(const KeptPicture& kept) {
     Picture picture = kept.View();
     for (int i = 0; i < kDacBytes; i += 3) {
       swapped_dac_[i] = kept.dac[i + 2];
@@ -267,15 +304,25 @@ class WebHost final : public Host {
     DrawTextCursor(picture, argb_.data(), w);
     vk_page_show(reinterpret_cast<const uint8_t*>(argb_.data()), w, h,
                  static_cast<double>(kept.number));
-    int entry = 0, part_row = 0;
+  }
+
+  // The on-screen display's lines for the picture drawn, made and sent only
+  // when something they show has changed (a row, a tenth of a second).
+  void ShowPosition(Nanos time) {
+    Position now;
     for (const Machine::Watch& watch : CurrentMachine().watches()) {
-      if (watch.name == "entry") entry = static_cast<int>(Machine::ReadWatch(watch));
-      if (watch.name == "PartClock") part_row = static_cast<int>(Machine::ReadWatch(watch));
+      if (watch.name == "entry") now.entry = static_cast<int>(Machine::ReadWatch(watch));
+      if (watch.name == "PartClock") now.part_row = static_cast<int>(Machine::ReadWatch(watch));
     }
-    vk_page_position(OsdPartLine(entry, song_order_, song_row_).c_str(),
-                     OsdTimeLine(kept.time, 0, false, false).c_str(), BarFraction(entry, part_row));
-    shown_number_ = kept.number;
-    has_shown_ = true;
+    now.order = song_order_;
+    now.row = song_row_;
+    now.tenths = (time > 0 ? time : 0) / (kNanosPerSecond / 10);
+    if (has_position_ && now == position_) return;
+    position_ = now;
+    has_position_ = true;
+    vk_page_position(OsdPartLine(now.entry, now.order, now.row).c_str(),
+                     OsdTimeLine(time, 0, false, false).c_str(),
+                     BarFraction(now.entry, now.part_row));
   }
 
   Options options_;
@@ -285,6 +332,16 @@ class WebHost final : public Host {
   std::vector<int16_t> pending_, silence_;
   std::vector<uint32_t> argb_;
   std::array<uint8_t, kDacBytes> swapped_dac_{};
+  std::array<uint8_t, 256 * 4> colours_{};
+  IndexedImage text_;  // a text screen drawn with its font, as DAC indices
+  // What the display's lines were last made from.
+  struct Position {
+    int entry = 0, part_row = 0, order = 0, row = 0;
+    int64_t tenths = 0;
+    bool operator==(const Position&) const = default;
+  };
+  Position position_;
+  bool has_position_ = false;
   KeyPresses presses_;
   KeptPictures kept_;
   size_t next_kept_ = 0;

@@ -55,6 +55,13 @@ class Gf1Card final : public PortDevice, public AudioDevice {
   // constructor leaves them, at the machine's time 0 (after Machine::Reset).
   void PowerOn();
 
+  // The card as a value (its chip, DRAM, output clock and the block not
+  // yet handed over), for a saved run; Restore puts it back in a card at
+  // the same base, which then renders on exactly as this one did.
+  class Snapshot;
+  std::shared_ptr<const Snapshot> Save() const;
+  void Restore(const Snapshot& snapshot);
+
   uint16_t base() const { return base_; }
   // The output rate, rounded down to whole hertz as hosts take it.
   uint32_t rate_hz() const;
