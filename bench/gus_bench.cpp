@@ -101,4 +101,21 @@ void BM_RegisterWriteCardOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_RegisterWriteCardOnly);
 
+// One byte of a sample upload as the show makes it (the DRAM address, 16
+// and 8 bits, then the byte) through the machine, every voice stopped: four
+// accesses of bus time and what the card does with them.
+void BM_UploadByte(benchmark::State& state) {
+  Rig rig;
+  rig.Write8(0x4C, 7);
+  uint32_t address = 0;
+  for (auto _ : state) {
+    rig.Write16(0x43, static_cast<uint16_t>(address));
+    rig.Write8(0x44, static_cast<uint8_t>(address >> 16));
+    rig.machine.Out8(kBase + 0x107, static_cast<uint8_t>(address));
+    address = (address + 1) & 0xFFFFF;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UploadByte);
+
 }  // namespace

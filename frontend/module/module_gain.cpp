@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <system_error>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "frontend/cli/options.h"
 #include "frontend/hosts/session.h"
@@ -17,6 +23,24 @@ namespace {
 // A meter for the first kMeasuredSeconds at this rate.
 LoudnessMeter MeasuredMeter(uint32_t rate_hz) {
   return LoudnessMeter(rate_hz, uint64_t{kMeasuredSeconds} * rate_hz);
+}
+
+// Room for the held samples, in the processor's large pages where the system
+// gives them: the twenty seconds are 3.4 MB, whose 4 KB pages would each
+// cost a fault as the sound first reaches them (about a millisecond in all).
+HeldSamples HeldBlock(size_t samples) {
+  const size_t bytes = samples * sizeof(int16_t);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr size_t kLargePage = size_t{2} << 20;
+  void* large = nullptr;
+  if (bytes >= kLargePage && posix_memalign(&large, kLargePage, bytes) == 0) {
+    madvise(large, (bytes + kLargePage - 1) / kLargePage * kLargePage, MADV_HUGEPAGE);
+    return HeldSamples(static_cast<int16_t*>(large));
+  }
+#endif
+  void* p = std::malloc(bytes);
+  if (p == nullptr) throw std::bad_alloc();
+  return HeldSamples(static_cast<int16_t*>(p));
 }
 
 // Hears the card and nothing else.
@@ -59,16 +83,86 @@ GainHost::GainHost(Host& inner, double gain_db)
 
 GainHost::GainHost(Host& inner) : inner_(inner), levelling_(true) {}
 
+GainHost::~GainHost() {
+  if (meter_thread_.joinable()) Drain(true);
+}
+
+// Blocks go to the meter a few at a time: each handing over and each wake
+// of its thread costs about as much as it takes to hear one block.
+constexpr size_t kBlocksPerWake = 16;
+
 void GainHost::OnAudio(const int16_t* samples, size_t frames, uint32_t rate_hz) {
   if (!levelling_) return Pass(samples, frames, rate_hz);
   if (!meter_) {
     meter_.emplace(MeasuredMeter(rate_hz));
-    held_.reserve(2 * (uint64_t{kMeasuredSeconds} * rate_hz + frames));
+    measured_frames_ = uint64_t{kMeasuredSeconds} * rate_hz;
+    held_room_ = static_cast<size_t>(measured_frames_) + std::max<size_t>(frames, 4096);
+    held_ = HeldBlock(2 * held_room_);
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+    try {
+      meter_thread_ = std::thread(&GainHost::Measure, this);
+    } catch (const std::system_error&) {
+      // No thread: the meter hears each block here.
+    }
+#endif
   }
-  meter_->Add(samples, frames);
-  held_.insert(held_.end(), samples, samples + 2 * frames);
   held_rate_hz_ = rate_hz;
-  if (meter_->full()) Decide();
+  Hold(samples, frames);
+  if (held_frames_ >= measured_frames_) Decide();
+}
+
+void GainHost::Hold(const int16_t* samples, size_t frames) {
+  if (held_frames_ + frames > held_room_) {
+    // A block longer than the room left (the card's never are): more room,
+    // once the meter has heard what it reads where the sound is now.
+    if (meter_thread_.joinable()) Drain(false);
+    held_room_ = 2 * (held_frames_ + frames);
+    HeldSamples room = HeldBlock(2 * held_room_);
+    std::copy_n(held_.get(), 2 * held_frames_, room.get());
+    held_ = std::move(room);
+  }
+  int16_t* at = held_.get() + 2 * held_frames_;
+  std::copy_n(samples, 2 * frames, at);
+  held_frames_ += frames;
+  if (!meter_thread_.joinable()) return meter_->Add(at, frames);
+  unhanded_.emplace_back(at, frames);
+  if (unhanded_.size() == kBlocksPerWake) Hand();
+}
+
+void GainHost::Hand() {
+  {
+    std::lock_guard lock(mutex_);
+    blocks_.insert(blocks_.end(), unhanded_.begin(), unhanded_.end());
+  }
+  unhanded_.clear();
+  wake_.notify_one();
+}
+
+void GainHost::Measure() {
+  std::vector<Block> hearing;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return !blocks_.empty() || closing_; });
+    if (blocks_.empty()) return;  // closing, and every block heard
+    hearing.swap(blocks_);
+    hearing_ = true;
+    lock.unlock();
+    for (const auto& [samples, frames] : hearing) meter_->Add(samples, frames);
+    hearing.clear();
+    lock.lock();
+    hearing_ = false;
+    if (blocks_.empty()) heard_.notify_all();
+  }
+}
+
+void GainHost::Drain(bool closing) {
+  Hand();
+  std::unique_lock lock(mutex_);
+  closing_ = closing;
+  wake_.notify_one();
+  heard_.wait(lock, [this] { return blocks_.empty() && !hearing_; });
+  lock.unlock();
+  if (closing) meter_thread_.join();
 }
 
 void GainHost::Finish() {
@@ -77,6 +171,7 @@ void GainHost::Finish() {
 
 void GainHost::Decide() {
   levelling_ = false;
+  if (meter_thread_.joinable()) Drain(true);
   if (meter_) {
     measured_ = ModuleLoudness{meter_->Integrated(), meter_->peak()};
     gain_db_ = GainDbFor(*measured_);
@@ -84,9 +179,10 @@ void GainHost::Decide() {
   }
   // On in blocks of the card's size.
   constexpr size_t kBlockFrames = 4096;
-  for (size_t at = 0; at < held_.size(); at += 2 * kBlockFrames)
-    Pass(held_.data() + at, std::min(kBlockFrames, (held_.size() - at) / 2), held_rate_hz_);
-  held_ = {};
+  for (size_t at = 0; at < held_frames_; at += kBlockFrames)
+    Pass(held_.get() + 2 * at, std::min(kBlockFrames, held_frames_ - at), held_rate_hz_);
+  held_.reset();
+  held_frames_ = held_room_ = 0;
 }
 
 void GainHost::Pass(const int16_t* samples, size_t frames, uint32_t rate_hz) {

@@ -122,11 +122,19 @@ void Gf1Card::RenderUntil(Nanos now) {
 // a latch and the register takes the whole word when the high byte comes;
 // for an 8-bit register the high byte is the write (so writing a volume word
 // to the ramp bounds 07h/08h stores its high byte) and the low byte is lost.
+//
+// The output is rendered up to the present before a write that changes what
+// it is made of: the voices, the chip's run and output state, or DRAM a voice
+// may read. A write that only latches (the selects, the data port's low
+// byte, the DRAM address) leaves the samples due so far as they are, so they
+// wait for the next write that matters: the same samples, made in longer
+// runs (an upload's five accesses a byte would otherwise render one sample
+// every few bytes).
 void Gf1Card::Out8(uint16_t port, uint8_t value) {
-  CatchUp(machine_.now());
   Chip& chip = *chip_;
   switch (static_cast<uint16_t>(port - base_)) {
     case kMixControlPort:
+      CatchUp(machine_.now());
       chip.mix_control = MixControl::From(value);
       break;
     case kVoiceSelectPort:
@@ -140,6 +148,7 @@ void Gf1Card::Out8(uint16_t port, uint8_t value) {
       break;
     case kDataHighPort: {
       const uint8_t reg = chip.register_select;
+      if (reg != kRegDramAddressLow && reg != kRegDramAddressHigh) CatchUp(machine_.now());
       const int voices = chip.active_voices();
       chip.WriteRegister(
           reg, IsWideRegister(reg) ? static_cast<uint16_t>(chip.data_low | value << 8) : value);
@@ -147,6 +156,9 @@ void Gf1Card::Out8(uint16_t port, uint8_t value) {
       break;
     }
     case kDramDataPort:
+      // With every voice stopped no sample due reads DRAM (a voice starts
+      // only by a register write, which renders first).
+      if (chip.any_voice_playing()) CatchUp(machine_.now());
       chip.dram.Write(chip.dram_address, value);
       break;
     default:
