@@ -21,6 +21,7 @@
     notice: '',     // a line about the run that does not stop it (no sound)
     exitCode: null,
     paused: false,
+    drawing: null,        // how the show's thread draws: 'webgl2' (its GPU looks the colours up) or '2d'
     drawn: -1,            // number of the picture on the canvas
     scale: [1, 1],        // the canvas is the picture enlarged this much across and down
     underruns: [],        // seconds of sound played when the worklet's queue ran dry
@@ -232,7 +233,11 @@
     next: () => jump(1),
     previous: () => jump(-1),
     again: () => jump(0),
-    display: () => { $('display').hidden = !$('display').hidden; showDisplay(); },
+    display: () => {
+      $('display').hidden = !$('display').hidden;
+      worker.postMessage({display: !$('display').hidden});  // its lines come only while shown
+      showDisplay();
+    },
     mute: () => { muted = !muted; setVolume(); say(muted ? 'muted' : 'sound on'); },
     louder: () => changeVolume(10),
     quieter: () => changeVolume(-10),
@@ -287,15 +292,17 @@
     if (m.failed) return fail(m.failed);
     if (m.parts !== undefined) return tookParts(m.parts);
     if (m.grab !== undefined) return grabs.shift()(m.grab);
+    if (m.drawing) return void (page.drawing = m.drawing);
     for (const line of m.trace ?? []) page.trace.push(line);
     if (m.position) position = m.position[m.position.length - 1];
     if (m.trace) followAddress();
     if (m.position) showDisplay();
     if (m.screenshot) download(m.screenshot);
     if (m.console) page.console += m.console.join('');
-    for (const [showMs, hostMs] of m.cost ?? []) {
-      page.showMs.push(showMs);
-      page.hostMs.push(hostMs);
+    const cost = m.cost ?? [];  // the show's and the host's, picture after picture
+    for (let i = 0; i < cost.length; i += 2) {
+      page.showMs.push(cost[i]);
+      page.hostMs.push(cost[i + 1]);
     }
     for (const samples of m.audio ?? []) {
       page.audio.set(samples, page.audioFrames * 2);

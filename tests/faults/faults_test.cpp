@@ -274,7 +274,7 @@ TEST(Faults, AContainerTheFfmpegCannotWriteIsRefusedBeforeTheShow) {
   const Outcome r = RunToEnd(dir, "--type y --video " + video, setup);
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_EQ(r.err, "vornalisk: --video " + video +
-                       ": this ffmpeg cannot write webm (it has no libvpx-vp9 encoder)\n");
+                       ": this ffmpeg cannot write webm (it has no libvpx encoder)\n");
   EXPECT_EQ(r.out, "");  // not even the banner
   EXPECT_FALSE(fs::exists(dir + "/ran"));
   EXPECT_FALSE(fs::exists(video));

@@ -156,15 +156,15 @@ async function playPage(query, pictures, recordSeconds = 0) {
       grabs.push(grab);
     await new Promise((r) => setTimeout(r, 150));
   }
-  const {trace, audio} = await page.evaluate(() => {
+  const {trace, audio, drawing} = await page.evaluate(() => {
     let binary = '';
     const bytes = new Uint8Array(vornalisk.audio?.buffer ?? 0, 0, vornalisk.audioFrames * 4);
     for (let i = 0; i < bytes.length; i += 8192)
       binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
-    return {trace: vornalisk.trace, audio: btoa(binary)};
+    return {trace: vornalisk.trace, audio: btoa(binary), drawing: vornalisk.drawing};
   });
   await page.close();
-  return {trace, grabs, audio: Buffer.from(audio, 'base64')};
+  return {trace, grabs, audio: Buffer.from(audio, 'base64'), drawing};
 }
 
 // Every grab equals the native frame of its number, enlarged by whole blocks;
@@ -184,9 +184,10 @@ function compareGrabs(grabs, reference) {
   return bright;
 }
 
-test('the page shows and plays what the native program does', async () => {
+test('the page shows and plays what the native program does', async (t) => {
   const reference = await nativeReference('start', ['--type', 'y'], kPictures + 70);
-  const {trace, grabs, audio} = await playPage('?type=y', kPictures, kSoundSeconds);
+  const {trace, grabs, audio, drawing} = await playPage('?type=y', kPictures, kSoundSeconds);
+  t.diagnostic(`the page drew with ${drawing}`);
   assert.deepEqual(trace.slice(0, kPictures + 1), reference.trace.slice(0, kPictures + 1));
   assert.equal(audio.length, kSoundSeconds * 44100 * 4);
   assert.ok(audio.equals(reference.wav.subarray(44, 44 + audio.length)),

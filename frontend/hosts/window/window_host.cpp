@@ -291,6 +291,7 @@ int RunWindow(const Options& options, const WindowDevices& devices) {
   try {
     try {
       host = std::make_unique<WindowHost>(options, devices);
+      host->set_saved(&saved);
       title_song(*host);
     } catch (const HostError&) {
       session->DiscardCardTrace();
