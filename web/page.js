@@ -233,7 +233,11 @@
     next: () => jump(1),
     previous: () => jump(-1),
     again: () => jump(0),
-    display: () => { $('display').hidden = !$('display').hidden; showDisplay(); },
+    display: () => {
+      $('display').hidden = !$('display').hidden;
+      worker.postMessage({display: !$('display').hidden});  // its lines come only while shown
+      showDisplay();
+    },
     mute: () => { muted = !muted; setVolume(); say(muted ? 'muted' : 'sound on'); },
     louder: () => changeVolume(10),
     quieter: () => changeVolume(-10),
@@ -295,9 +299,10 @@
     if (m.position) showDisplay();
     if (m.screenshot) download(m.screenshot);
     if (m.console) page.console += m.console.join('');
-    for (const [showMs, hostMs] of m.cost ?? []) {
-      page.showMs.push(showMs);
-      page.hostMs.push(hostMs);
+    const cost = m.cost ?? [];  // the show's and the host's, picture after picture
+    for (let i = 0; i < cost.length; i += 2) {
+      page.showMs.push(cost[i]);
+      page.hostMs.push(cost[i + 1]);
     }
     for (const samples of m.audio ?? []) {
       page.audio.set(samples, page.audioFrames * 2);

@@ -38,10 +38,12 @@ EM_JS(void, vk_page_audio, (const int16_t* samples, int frames),
 // in the program's memory.
 EM_JS(void, vk_page_show, (const uint8_t* rgba, int width, int height, double number),
       { Module.vkHost.show(HEAPU8, rgba, width, height, number); });
-// Whether the page draws DAC indices itself (with its GPU), for vk_page_show_indexed.
-EM_JS(int, vk_page_indexed, (), { return Module.vkHost.indexed() ? 1 : 0; });
+// Whether the page draws DAC indices itself (with its GPU), for
+// vk_page_show_indexed: 0 no, 1 yes, 2 yes and it holds none of them yet.
+EM_JS(int, vk_page_indexed, (), { return Module.vkHost.indexed(); });
 // The picture as DAC indices, a byte a pixel, and the 256 colours they name
-// (red, green, blue, alpha): both read where they are in the program's memory.
+// (red, green, blue, alpha): both read where they are in the program's memory,
+// the colours left out (0) when the page holds them already.
 EM_JS(void, vk_page_show_indexed,
       (const uint8_t* indices, int width, int height, const uint8_t* colours, double number),
       { Module.vkHost.showIndexed(HEAPU8, indices, width, height, colours, number); });
@@ -57,9 +59,15 @@ EM_JS(int, vk_page_paused, (), { return Module.vkHost.paused() ? 1 : 0; });
 EM_JS(void, vk_page_cost, (double show_ms, double host_ms),
       { Module.vkHost.cost(show_ms, host_ms); });
 EM_JS(void, vk_page_console, (int character), { Module.vkHost.console(character); });
-// The on-screen display's lines for the picture drawn last (the window's:
-// the part, the song's position, the time), and how far through the running
-// order it is (0 to 1, by rows).
+// A line of the trace (the header, or a picture's row), without its newline:
+// ASCII, which a string takes faster byte by byte than through a decoder.
+EM_JS(void, vk_page_trace, (const char* line, int length), {
+  Module.vkHost.trace(String.fromCharCode.apply(null, HEAPU8.subarray(line, line + length)));
+});
+// Whether the page shows the on-screen display; only then does it take its lines:
+// the picture drawn last's (the window's: the part, the song's position, the
+// time), and how far through the running order it is (0 to 1, by rows).
+EM_JS(int, vk_page_display_shown, (), { return Module.vkHost.displayShown() ? 1 : 0; });
 EM_JS(void, vk_page_position, (const char* part_line, const char* time_line, double bar),
       { Module.vkHost.position(UTF8ToString(part_line), UTF8ToString(time_line), bar); });
 EM_JS(void, vk_page_started, (), { Module.vkHost.started(); });
@@ -78,8 +86,6 @@ constexpr uint64_t kPicturesPerTurnUnseen = 32;
 // (200 ms), four times the usual: the start-up builds its tables in one go
 // between two pictures, and in a browser that takes longer than 50 ms.
 constexpr int64_t kStartupAheadFrames = kAheadFrames * 4;
-// Where the trace goes: a device the page made, whose writes become window.vornalisk.trace.
-constexpr char kTraceDevice[] = "/dev/vornalisk-trace";
 // The sound goes to the worklet in batches of at least this much (20 ms,
 // about every other picture): a message costs the same for 1 or 4 KB.
 constexpr int64_t kSoundBatchFrames = kPlaybackRateHz * 20 / 1000;
@@ -90,8 +96,7 @@ WebHost* page_host = nullptr;
 
 class WebHost final : public Host {
  public:
-  explicit WebHost(const Options& options)
-      : options_(options), start_(StartOf(options)), capture_(options, /*live=*/true) {
+  explicit WebHost(const Options& options) : options_(options), start_(StartOf(options)) {
     page_host = this;
   }
   ~WebHost() override {
@@ -106,6 +111,13 @@ class WebHost final : public Host {
     const KeptPicture* best = NewestHeard(kept_, stream_.Heard(Queued()));
     if (!best || (has_shown_ && best->number == shown_number_)) return;
     Draw(*best);
+  }
+
+  // The display's lines for the picture on the canvas, at once (the display
+  // has just been shown).
+  void PositionNow() {
+    has_position_ = false;
+    if (has_shown_) ShowPosition(shown_time_);
   }
 
   void OnPicture(const Picture& picture) override {
@@ -128,8 +140,7 @@ class WebHost final : public Host {
     }
     vk_page_cost(show_ms, host_ms_);
     if (!started_) Start(start_.from_power_on() ? 0 : picture.time);
-    capture_.OnPicture(picture, machine);
-    capture_.FlushTrace();  // the trace's row reaches the page with its picture
+    Trace(picture, machine);
     kept_[next_kept_].Keep(picture);
     next_kept_ = (next_kept_ + 1) % kKeptPictures;
     if (const int64_t silence = stream_.SilenceToReach(picture.time)) {
@@ -166,7 +177,6 @@ class WebHost final : public Host {
       if (!start_.reached()) return;
       Start(0);  // from power-on: the sound comes before the first picture
     }
-    capture_.OnAudio(samples, frames);
     pending_.insert(pending_.end(), samples, samples + frames * 2);
     stream_.Handed(static_cast<int64_t>(frames));
   }
@@ -205,10 +215,29 @@ class WebHost final : public Host {
     HandOverSound();
     vk_page_sound_ends();
     for (int i = 0; i < 100 && Queued() > 0 && !vk_page_paused(); ++i) vk_page_yield(10);
-    capture_.Finish(machine);
+    if (!trace_begun_) TraceHeader(machine);  // a run without pictures has its header too
   }
 
  private:
+  // The trace's row of the picture, as --trace writes it, goes to the page
+  // with its picture (window.vornalisk.trace), the header before the first.
+  void Trace(const Picture& picture, const Machine& machine) {
+    if (!trace_begun_) TraceHeader(machine);
+    trace_row_.clear();
+    AppendTraceRow(trace_row_, picture.number, picture.time, static_cast<unsigned>(picture.mode),
+                   PictureHash(picture), machine.watches());
+    SendTraceRow();
+  }
+  void TraceHeader(const Machine& machine) {
+    trace_row_.clear();
+    AppendTraceHeader(trace_row_, machine.watches());
+    SendTraceRow();
+    trace_begun_ = true;
+  }
+  void SendTraceRow() {
+    vk_page_trace(trace_row_.data(), static_cast<int>(trace_row_.size()) - 1);  // no newline
+  }
+
   void Yield(int ms) {
     const double before = emscripten_get_now();
     vk_page_yield(ms);
@@ -260,22 +289,30 @@ class WebHost final : public Host {
   }
 
   void Draw(const KeptPicture& kept) {
-    if (vk_page_indexed())
-      DrawIndexed(kept);
+    if (const int indexed = vk_page_indexed())
+      DrawIndexed(kept, /*fresh=*/indexed == 2);
     else
       DrawColours(kept);
     ShowPosition(kept.time);
     shown_number_ = kept.number;
+    shown_time_ = kept.time;
     has_shown_ = true;
   }
 
   // The page looks the colours up itself: the screen's bytes as they are
   // (text mode drawn with its font and cursor first), and the DAC's colours.
-  void DrawIndexed(const KeptPicture& kept) {
+  // The colours go only when they differ from the picture on the canvas's
+  // (while that is still kept): most pictures keep the colours of the one
+  // before. `fresh`: the page holds none yet.
+  void DrawIndexed(const KeptPicture& kept, bool fresh) {
     const Picture picture = kept.View();
-    for (int i = 0; i < 256; ++i) {
-      for (int c = 0; c < 3; ++c) colours_[i * 4 + c] = DacTo8(kept.dac[i * 3 + c]);
-      colours_[i * 4 + 3] = 0xFF;
+    const KeptPicture* before = fresh ? nullptr : Kept(shown_number_);
+    const bool same_dac = before && before->dac == kept.dac;
+    if (!same_dac) {
+      for (int i = 0; i < 256; ++i) {
+        for (int c = 0; c < 3; ++c) colours_[i * 4 + c] = DacTo8(kept.dac[i * 3 + c]);
+        colours_[i * 4 + 3] = 0xFF;
+      }
     }
     const uint8_t* indices = kept.pixels.data();
     if (picture.mode != VideoMode::kGraphics320x200) {
@@ -283,8 +320,16 @@ class WebHost final : public Host {
       DrawTextCursor(picture, text_.pixels.data(), text_.width);
       indices = text_.pixels.data();
     }
-    vk_page_show_indexed(indices, PictureWidth(picture), PictureHeight(picture), colours_.data(),
-                         static_cast<double>(kept.number));
+    vk_page_show_indexed(indices, PictureWidth(picture), PictureHeight(picture),
+                         same_dac ? nullptr : colours_.data(), static_cast<double>(kept.number));
+  }
+
+  // The kept picture of this number, if it is still kept.
+  const KeptPicture* Kept(uint64_t number) const {
+    if (!has_shown_) return nullptr;
+    for (const KeptPicture& k : kept_)
+      if (k.valid && k.number == number) return &k;
+    return nullptr;
   }
 
   // The picture as a 2D canvas takes it: red, green, blue, alpha bytes.
@@ -307,8 +352,13 @@ class WebHost final : public Host {
   }
 
   // The on-screen display's lines for the picture drawn, made and sent only
-  // when something they show has changed (a row, a tenth of a second).
+  // while the page shows them, and only when something they show has changed
+  // (a row, a tenth of a second).
   void ShowPosition(Nanos time) {
+    if (!vk_page_display_shown()) {
+      has_position_ = false;
+      return;
+    }
     Position now;
     for (const Machine::Watch& watch : CurrentMachine().watches()) {
       if (watch.name == "entry") now.entry = static_cast<int>(Machine::ReadWatch(watch));
@@ -327,9 +377,10 @@ class WebHost final : public Host {
 
   Options options_;
   StartPoint start_;
-  Capture capture_;
   AudioStream stream_;
   std::vector<int16_t> pending_, silence_;
+  std::string trace_row_;  // kept, so that its room is made once
+  bool trace_begun_ = false;
   std::vector<uint32_t> argb_;
   std::array<uint8_t, kDacBytes> swapped_dac_{};
   std::array<uint8_t, 256 * 4> colours_{};
@@ -347,6 +398,7 @@ class WebHost final : public Host {
   size_t next_kept_ = 0;
   int64_t posted_ = 0;  // frames sent to the worklet
   uint64_t shown_number_ = 0;
+  Nanos shown_time_ = 0;
   uint64_t unseen_ = 0;
   int song_order_ = 0, song_row_ = 0;  // the music's last tick
   bool has_shown_ = false;
@@ -383,6 +435,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vk_page_render() {
   if (vk::page_host) vk::page_host->Render();
 }
 
+// The on-screen display has been shown: its lines at once (also while paused).
+extern "C" EMSCRIPTEN_KEEPALIVE void vk_page_show_position() {
+  if (vk::page_host) vk::page_host->PositionNow();
+}
+
 namespace {
 
 // Runs the program as the page's address asked; returns its exit code.
@@ -403,7 +460,6 @@ int RunPage(const std::vector<std::string>& args) {
   }
   if (options) error = vk::RefusedInPage(*options);
   if (!options || !error.empty()) throw vk::HostError{error};
-  options->trace_path = vk::kTraceDevice;
   vk::Session session(*options);
   vk::WebHost host(*options);
   int code = 0;

@@ -4,7 +4,7 @@
 // nothing the main thread does stands between the show and its sound.
 // page.js sends keys, the pause, the canvas's area and the start; this
 // thread sends back what window.vornalisk shows (the trace, the console,
-// the state), at most one message a display refresh while the show runs.
+// the state), at most one message every 50 ms while the show runs.
 'use strict';
 importScripts('vornalisk.js');
 
@@ -13,11 +13,23 @@ const kRateHz = 44100;
 // last one (not counting pauses), the show goes on silent, timed by the clock.
 const kSoundDeadlineMs = 2000;
 
-// ---- what goes to the page: gathered during a turn, sent when the turn ends
+// ---- what goes to the page: gathered over the show's turns and sent at
+// most every kNewsMs (a message costs this thread far more than what it
+// holds), at the next turn for what the page acts on (`soon`).
 
-let outbox = {}, flushedAt = 0;
-function tell(name, value) { (outbox[name] ??= []).push(value); }
+const kNewsMs = 50;
+let outbox = {}, flushedAt = 0, hurry = false;
+function tell(name, value, soon = false) {
+  (outbox[name] ??= []).push(value);
+  hurry ||= soon;
+}
+// Of these the page takes only the newest.
+function tellNewest(name, value, soon = false) {
+  outbox[name] = [value];
+  hurry ||= soon;
+}
 function flush() {
+  hurry = false;
   if (Object.keys(outbox).length === 0) return;
   const from = performance.now();
   postMessage(outbox);
@@ -62,7 +74,7 @@ function goSilent(why, what = `no sound device could be opened (${why})`) {
   sound.clockFrom = performance.now();
   if (soundPort) soundPort.postMessage({reset: ++play});  // a late start stays quiet
   // The native program's line when it has no sound device.
-  tell('notice', `vornalisk: ${what}; the show runs silent, timed by the clock`);
+  tell('notice', `vornalisk: ${what}; the show runs silent, timed by the clock`, true);
 }
 
 function onWorkletReport(e) {
@@ -128,6 +140,7 @@ let shownScale = [1, 1];  // how much the canvas enlarges it (a newer picture ma
 let size = null;         // the picture's width and height as it came: 320 x 200 or 640 x 400
 let latest = -1;         // the number of the picture waiting to be drawn (or drawn)
 let painting = 0;        // an animation frame is asked for
+let toldWidth = 0;       // the width of the picture the page was last told was drawn
 // Without a gpu: the picture as it came, in colours, and the view of the
 // program's memory it is put from (made again only when that memory moves).
 let picture = null, pictureCtx = null, pictureData = null;
@@ -163,7 +176,7 @@ function makeGpu(canvas, tried = false) {
   const gl = canvas.getContext('webgl2', {alpha: false, antialias: false, depth: false,
                                           stencil: false, premultipliedAlpha: false});
   if (!gl) return null;
-  const made = {gl, width: 0, height: 0};
+  const made = {gl, width: 0, height: 0, fresh: true};  // fresh: holds no picture yet
   made.setUp = () => {
     const program = gl.createProgram();
     for (const [type, text] of [[gl.VERTEX_SHADER, kVertexShader], [gl.FRAGMENT_SHADER, kFragmentShader]]) {
@@ -187,9 +200,11 @@ function makeGpu(canvas, tried = false) {
     made.scale = gl.getUniformLocation(program, 'scale');
     made.rows = gl.getUniformLocation(program, 'rows');
     made.width = made.height = 0;
+    made.fresh = true;
     return true;
   };
-  // The picture's indices and colours, from `heap` at `indices` and `colours`.
+  // The picture's indices and colours, from `heap` at `indices` and
+  // `colours` (0: the colours held already).
   made.upload = (heap, indices, width, height, colours) => {
     gl.activeTexture(gl.TEXTURE0);
     if (width !== made.width || height !== made.height) {
@@ -198,8 +213,11 @@ function makeGpu(canvas, tried = false) {
       made.height = height;
     }
     gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, width, height, gl.RED_INTEGER, gl.UNSIGNED_BYTE, heap, indices);
-    gl.activeTexture(gl.TEXTURE1);
-    gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, 256, 1, gl.RGBA, gl.UNSIGNED_BYTE, heap, colours);
+    if (colours) {
+      gl.activeTexture(gl.TEXTURE1);
+      gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, 256, 1, gl.RGBA, gl.UNSIGNED_BYTE, heap, colours);
+      made.fresh = false;
+    }
   };
   made.draw = (fx, fy) => {
     gl.viewport(0, 0, canvas.width, canvas.height);
@@ -231,11 +249,11 @@ function exactGpu() {
     const canvas = new OffscreenCanvas(4, 1);
     const made = makeGpu(canvas, true);
     if (!made) return false;
-    const heap = new Uint8Array(2 + 1024);
-    heap.set([0, 255]);
-    heap.set([1, 127, 254, 255], 2);
-    heap.set([253, 128, 2, 255], 2 + 255 * 4);
-    made.upload(heap, 0, 2, 1, 2);
+    const heap = new Uint8Array(8 + 1024);  // indices at 4, colours at 8 (0 would be none)
+    heap.set([0, 255], 4);
+    heap.set([1, 127, 254, 255], 8);
+    heap.set([253, 128, 2, 255], 8 + 255 * 4);
+    made.upload(heap, 4, 2, 1, 8);
     made.draw(2, 1);
     const want = [1, 127, 254, 255, 1, 127, 254, 255, 253, 128, 2, 255, 253, 128, 2, 255];
     const got = made.read();
@@ -249,6 +267,9 @@ function exactGpu() {
 // Draws the newest picture heard (the program's `render` hands it over)
 // onto the canvas, enlarged for its area.
 let render = null;  // the live program's vk_page_render
+// Whether the page shows the on-screen display (which alone takes its lines),
+// and the live program's vk_page_show_position (its lines at once).
+let displayShown = false, showPosition = null;
 function paint() {
   const from = performance.now();
   if (render) render();
@@ -266,7 +287,7 @@ function draw() {
   if (screen.width !== width * fx || screen.height !== height * fy) {
     screen.width = width * fx;
     screen.height = height * fy;
-    tell('scale', [fx, fy]);
+    tellNewest('scale', [fx, fy]);
   }
   if (gpu) {
     gpu.draw(fx, fy);
@@ -274,7 +295,10 @@ function draw() {
     screenCtx.imageSmoothingEnabled = false;
     screenCtx.drawImage(picture, 0, 0, screen.width, screen.height);
   }
-  if (shown !== latest) tell('drawn', [latest, width]);
+  // The first picture of a mode goes to the page at once (its time to the
+  // first picture is one of the page's figures).
+  if (shown !== latest) tellNewest('drawn', [latest, width], width !== toldWidth);
+  toldWidth = width;
   shown = latest;
   shownScale = [fx, fy];
 }
@@ -361,10 +385,9 @@ wasm.catch((e) => postMessage({failed: unloaded(e)}));
 const wakeChannel = new MessageChannel();
 const wakers = [];
 wakeChannel.port1.onmessage = () => wakers.shift()();
-// What the page shows goes at most once a display refresh while the show
-// runs flat out, and whenever it sleeps.
+// What the page shows goes with the turn when it is due.
 function later(ms) {
-  if (ms > 0 || performance.now() - flushedAt >= 16) flush();
+  if (hurry || performance.now() - flushedAt >= kNewsMs) flush();
   return new Promise((wake) => {
     if (ms > 0) return setTimeout(wake, ms);
     wakers.push(wake);
@@ -385,22 +408,24 @@ function hostFor(id) {
     played: () => mine() ? played() : 0,
     audio: (view) => mine() && handAudio(view),
     show: (heap, rgba, width, height, number) => mine() && show(heap, rgba, width, height, number),
-    indexed: () => gpu !== null,
+    indexed: () => !gpu ? 0 : gpu.fresh ? 2 : 1,
     showIndexed: (heap, indices, width, height, colours, number) =>
       mine() && showIndexed(heap, indices, width, height, colours, number),
     want: () => mine() && want(),
     key: () => mine() && keys.length ? keys.shift() : -1,
     paused: () => !mine() || paused,
     console: (c) => mine() && tell('console', String.fromCharCode(c)),
-    started: () => mine() && tell('state', 'running'),
+    trace: (line) => mine() && tell('trace', line),
+    started: () => mine() && tell('state', 'running', true),
     soundEnds() { if (mine() && sound.mode !== 'silent' && soundPort) soundPort.postMessage({end: true}); },
-    message: (text) => mine() && tell('message', text),
+    message: (text) => mine() && tell('message', text, true),
     cost(showMs, hostMs) {
       if (!mine()) return;
-      tell('cost', [showMs, hostMs + ownMs]);
+      (outbox.cost ??= []).push(showMs, hostMs + ownMs);  // pairs, flat
       ownMs = 0;
     },
-    position: (partLine, timeLine, bar) => mine() && tell('position', [partLine, timeLine, bar]),
+    displayShown: () => displayShown,
+    position: (partLine, timeLine, bar) => mine() && tellNewest('position', [partLine, timeLine, bar]),
     ended(code) {
       if (!mine()) return;
       playing = false;
@@ -410,21 +435,9 @@ function hostFor(id) {
   };
 }
 
-// The trace's lines of play `id`, as the program writes them.
-function traceFor(id) {
-  const decoder = new TextDecoder();
-  let rest = '';
-  return (bytes) => {
-    if (id !== live) return;
-    const lines = (rest + decoder.decode(bytes, {stream: true})).split('\n');
-    rest = lines.pop();
-    for (const line of lines) tell('trace', line);
-  };
-}
-
-// An instance of the program for `programHost`, its trace going to `trace`;
-// every instance shares the one compiled module (one fetch of the wasm).
-function makeProgram(programHost, trace, printErr) {
+// An instance of the program for `programHost`; every instance shares the
+// one compiled module (one fetch of the wasm).
+function makeProgram(programHost, printErr) {
   return createVornalisk({
     noInitialRun: true,
     vkHost: programHost,
@@ -435,17 +448,6 @@ function makeProgram(programHost, trace, printErr) {
                                 .then((instance) => receive(instance, module)));
       return {};
     },
-    preRun: [(m) => {
-      const device = m.FS.makedev(64, 0);
-      m.FS.registerDevice(device, {
-        open() {}, close() {}, read() { return 0; },
-        write(stream, buffer, offset, length) {
-          trace(buffer.subarray(offset, offset + length));
-          return length;
-        },
-      });
-      m.FS.mkdev('/dev/vornalisk-trace', device);
-    }],
   });
 }
 
@@ -457,9 +459,9 @@ function prepare() {
   // The program's own lines about the run (a module's samples cut short) are the page's notices.
   const printErr = (line) => {
     console.warn(line);
-    if (id === live && line.startsWith('vornalisk: ')) tell('notice', line);
+    if (id === live && line.startsWith('vornalisk: ')) tell('notice', line, true);
   };
-  prepared = {id, program: makeProgram(hostFor(id), traceFor(id), printErr)};
+  prepared = {id, program: makeProgram(hostFor(id), printErr)};
   prepared.program.catch(() => {});  // reported when the show is started
 }
 
@@ -484,14 +486,14 @@ function runUnseen(argv, done) {
   let said = null, turned = false;
   const silent = {
     yield: () => { turned = true; return forever(); },
-    played: () => 0, audio: nothing, show: nothing, indexed: () => false, showIndexed: nothing,
+    played: () => 0, audio: nothing, show: nothing, indexed: () => 0, showIndexed: nothing,
     want: nothing, key: () => -1,
     paused: () => false,
-    cost: nothing, console: nothing, started: nothing, soundEnds: nothing, position: nothing,
+    cost: nothing, console: nothing, trace: nothing, displayShown: () => false, started: nothing, soundEnds: nothing, position: nothing,
     message: (text) => { said = text; },
     ended: (code) => done(code, said, turned),
   };
-  makeProgram(silent, nothing, null).then((m) => m.callMain(argv), nothing).catch(nothing);
+  makeProgram(silent, null).then((m) => m.callMain(argv), nothing).catch(nothing);
 }
 
 // What the page says when the program's files do not come: what to do about it.
@@ -508,6 +510,7 @@ async function start(message) {
   keys = [];
   paused = false;
   recordSeconds = message.recordSeconds || 0;
+  toldWidth = 0;
   playing = true;
   startSound();
   let program;
@@ -519,6 +522,7 @@ async function start(message) {
   }
   if (id !== live) return;  // moved on already
   render = () => id === live && program._vk_page_render();
+  showPosition = () => id === live && program._vk_page_show_position();
   ownMs = 0;
   // The visitor's module, a file of the program's own (its name as the visitor's file has it).
   if (message.module) program.FS.writeFile(message.module.name, new Uint8Array(message.module.bytes));
@@ -530,6 +534,13 @@ onmessage = (e) => {
   const m = e.data;
   if (m.key !== undefined) keys.push(m.key);
   if (m.paused !== undefined) paused = m.paused;
+  if (m.display !== undefined) {
+    displayShown = m.display;
+    if (displayShown && showPosition) {
+      showPosition();
+      flush();
+    }
+  }
   if (m.area) {
     area = m.area;
     paintSoon();

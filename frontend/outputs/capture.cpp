@@ -125,11 +125,17 @@ Capture::~Capture() {
 }
 
 void Capture::WriteTraceHeader(const Machine& machine) {
-  trace_.Append("frame\ttime_s\tmode\thash");
-  for (const Machine::Watch& w : machine.watches()) trace_.Printf("\t%s", w.name.c_str());
-  trace_.Append("\n");
+  trace_row_.clear();
+  AppendTraceHeader(trace_row_, machine.watches());
+  trace_.Append(trace_row_);
   trace_.EndHeader();
   trace_header_written_ = true;
+}
+
+void AppendTraceHeader(std::string& out, const std::vector<Machine::Watch>& watches) {
+  out.append("frame\ttime_s\tmode\thash");
+  for (const Machine::Watch& w : watches) out.append("\t").append(w.name);
+  out.push_back('\n');
 }
 
 namespace {
