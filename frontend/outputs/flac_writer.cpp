@@ -51,11 +51,14 @@ uint16_t Crc16(const uint8_t* p, size_t n) {
 }
 
 // Bits, most significant first, into bytes: whole values at a time through
-// a 64-bit accumulator, out four bytes at a time; ToByte pads to a byte and
-// puts out everything held.
+// a 64-bit accumulator, out four bytes at a time into `out` from its start
+// (grown when it must be, never shrunk: a frame's room is made once);
+// ToByte pads to a byte and puts out everything held.
 class BitWriter {
  public:
-  explicit BitWriter(std::vector<uint8_t>& out) : out_(out) { out_.clear(); }
+  explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+  const uint8_t* data() const { return out_.data(); }
+  size_t size() const { return size_; }
   // The low `bits` bits of `value`.
   void Put(uint64_t value, int bits) {
     if (bits > 32) {
@@ -67,8 +70,9 @@ class BitWriter {
     if (fill_ >= 32) {
       fill_ -= 32;
       const auto word = static_cast<uint32_t>(acc_ >> fill_);
+      if (size_ + 4 > out_.size()) out_.resize(2 * out_.size() + 64);
       for (int shift = 24; shift >= 0; shift -= 8)
-        out_.push_back(static_cast<uint8_t>(word >> shift));
+        out_[size_++] = static_cast<uint8_t>(word >> shift);
     }
   }
   void PutSigned(int64_t value, int bits) { Put(static_cast<uint64_t>(value), bits); }
@@ -84,11 +88,15 @@ class BitWriter {
   }
   void ToByte() {
     if (fill_ % 8 != 0) Put(0, 8 - fill_ % 8);
-    for (; fill_ > 0; fill_ -= 8) out_.push_back(static_cast<uint8_t>(acc_ >> (fill_ - 8)));
+    for (; fill_ > 0; fill_ -= 8) {
+      if (size_ == out_.size()) out_.resize(2 * out_.size() + 64);
+      out_[size_++] = static_cast<uint8_t>(acc_ >> (fill_ - 8));
+    }
   }
 
  private:
   std::vector<uint8_t>& out_;
+  size_t size_ = 0;
   uint64_t acc_ = 0;
   int fill_ = 0;
 };
@@ -198,7 +206,7 @@ void StreamInfo(uint8_t (&out)[kStreamInfoBytes], uint32_t rate_hz, uint64_t sam
   w.Put(samples, 36);
   for (int i = 0; i < 16; ++i) w.Put(0, 8);  // MD5: not computed
   w.ToByte();
-  std::copy(bytes.begin(), bytes.end(), out);
+  std::copy_n(w.data(), w.size(), out);  // kStreamInfoBytes
 }
 
 }  // namespace
@@ -241,7 +249,7 @@ void FlacWriter::WriteFrame(const int16_t* interleaved, uint32_t frames) {
   if (!whole) w.Put(frames - 1, 16);
   w.ToByte();  // the header is whole bytes: this only puts them out
   uint8_t crc8 = 0;
-  for (uint8_t b : bits_) crc8 = kCrc8[crc8 ^ b];
+  for (size_t i = 0; i < w.size(); ++i) crc8 = kCrc8[crc8 ^ w.data()[i]];
   w.Put(crc8, 8);
   std::vector<int32_t> channel(frames);
   for (int c = 0; c < 2; ++c) {
@@ -249,11 +257,11 @@ void FlacWriter::WriteFrame(const int16_t* interleaved, uint32_t frames) {
     WriteSubframe(w, channel.data(), frames);
   }
   w.ToByte();
-  w.Put(Crc16(bits_.data(), bits_.size()), 16);
+  w.Put(Crc16(w.data(), w.size()), 16);
   w.ToByte();
-  file_.Append(bits_.data(), bits_.size());
+  file_.Append(w.data(), w.size());
   file_.EndUnit();
-  bytes_ += bits_.size();
+  bytes_ += w.size();
   samples_ += frames;
   frame_ends_.emplace_back(bytes_, samples_);
 }
