@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <system_error>
+#include <utility>
 
 namespace vk {
 
@@ -221,7 +223,24 @@ FlacWriter::FlacWriter(OutputFile& file, uint32_t rate_hz) : file_(file), rate_h
   file_.EndHeader();
   bytes_ = sizeof header;
   pending_.reserve(2 * kBlockFrames);
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+  try {
+    coder_ = std::thread(&FlacWriter::Code, this);
+  } catch (const std::system_error&) {
+    // No thread: each frame is coded as it fills.
+  }
+#endif
 }
+
+FlacWriter::~FlacWriter() {
+  try {
+    Settle();
+  } catch (const HostError&) {
+  }
+}
+
+// Blocks wait for the thread at most this many deep (a few hundred KB).
+constexpr size_t kMostBlocksWaiting = 32;
 
 void FlacWriter::Add(const int16_t* interleaved, size_t frames) {
   while (frames > 0) {
@@ -230,10 +249,75 @@ void FlacWriter::Add(const int16_t* interleaved, size_t frames) {
     interleaved += 2 * take;
     frames -= take;
     if (pending_.size() == 2 * kBlockFrames) {
-      WriteFrame(pending_.data(), kBlockFrames);
-      pending_.clear();
+      if (coder_.joinable()) {
+        std::vector<int16_t> block;
+        block.reserve(2 * kBlockFrames);
+        std::swap(block, pending_);
+        Hand(std::move(block));
+      } else {
+        WriteFrame(pending_.data(), kBlockFrames);
+        pending_.clear();
+      }
     }
   }
+}
+
+void FlacWriter::Hand(std::vector<int16_t> block) {
+  std::unique_lock lock(mutex_);
+  taken_.wait(lock, [this] { return blocks_.size() < kMostBlocksWaiting; });
+  if (failure_) {
+    lock.unlock();
+    return Throw();
+  }
+  blocks_.push_back(std::move(block));
+  lock.unlock();
+  wake_.notify_one();
+}
+
+void FlacWriter::Code() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return !blocks_.empty() || closing_; });
+    if (blocks_.empty()) return;
+    std::vector<int16_t> block = std::move(blocks_.front());
+    coding_ = true;
+    lock.unlock();
+    try {
+      WriteFrame(block.data(), kBlockFrames);
+    } catch (const HostError&) {
+      lock.lock();
+      failure_ = std::current_exception();
+      blocks_.clear();  // the file takes no more
+      coding_ = false;
+      taken_.notify_all();
+      return;
+    }
+    lock.lock();
+    blocks_.pop_front();
+    coding_ = false;
+    taken_.notify_all();
+  }
+}
+
+void FlacWriter::Settle() {
+  if (coder_.joinable()) {
+    {
+      std::lock_guard lock(mutex_);
+      closing_ = true;
+    }
+    wake_.notify_one();
+    coder_.join();
+  }
+  Throw();
+}
+
+void FlacWriter::Throw() {
+  std::exception_ptr failure;
+  {
+    std::lock_guard lock(mutex_);
+    failure = std::exchange(failure_, nullptr);
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 void FlacWriter::WriteFrame(const int16_t* interleaved, uint32_t frames) {
@@ -267,6 +351,14 @@ void FlacWriter::WriteFrame(const int16_t* interleaved, uint32_t frames) {
 }
 
 void FlacWriter::Complete() {
+  // A write that failed in the thread leaves the file as the failure did
+  // (whole frames); the stream's length is still put right, then it is said.
+  std::exception_ptr failure;
+  try {
+    Settle();
+  } catch (const HostError&) {
+    failure = std::current_exception();
+  }
   if (!pending_.empty()) {
     WriteFrame(pending_.data(), static_cast<uint32_t>(pending_.size() / 2));
     pending_.clear();
@@ -280,6 +372,7 @@ void FlacWriter::Complete() {
   StreamInfo(info, rate_hz_, held);
   file_.Overwrite(kStreamInfoAt, info, sizeof info);
   file_.Commit();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace vk
