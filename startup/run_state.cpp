@@ -27,10 +27,20 @@ namespace show {
 
 namespace {
 
+// The records the module player changes: the music's and the dialogue's.
+auto PlayerRecords() {
+  return std::tie(clocks, gus, replay, timer, musicTrace, songEnd, dialogue);
+}
+
 // Every record a run changes, in one list for the reset, the save and the restore.
 auto Records() {
-  return std::tie(clocks, gus, replay, timer, musicTrace, songEnd, line, noise, text, tunnel, track,
-                  trackCurve, screen, shade, MorphData, dialogue, runningOrder);
+  return std::tuple_cat(PlayerRecords(), std::tie(line, noise, text, tunnel, track, trackCurve,
+                                                  screen, shade, MorphData, runningOrder));
+}
+
+template <typename Tuple>
+void Construct(const Tuple& records) {
+  std::apply([](auto&... record) { (std::construct_at(&record), ...); }, records);
 }
 
 template <typename Tuple>
@@ -61,10 +71,14 @@ struct RunStateCopy {
   RecordValues values;
 };
 
+// In place: assigning {} would build the big values (the screen's buffers,
+// the morph's meshes) on the stack first.
 void ResetRunState() {
-  // In place: assigning {} would build the big values (the screen's buffers,
-  // the morph's meshes) on the stack first.
-  std::apply([](auto&... record) { (std::construct_at(&record), ...); }, Records());
+  Construct(Records());
+}
+
+void ResetPlayerState() {
+  Construct(PlayerRecords());
 }
 
 std::shared_ptr<const RunStateCopy> SaveRunState() {

@@ -9,6 +9,10 @@ namespace show {
 
 // Every room's records to `{}`. Called by ProgramEntry before anything else.
 void ResetRunState();
+// The records the module player uses to `{}` (PlayModuleAlone): it draws
+// nothing, and the pictures' records (the screen's 320 KB among them) wait
+// for the next show's ResetRunState.
+void ResetPlayerState();
 
 // Every room's records as they stand, as a value; with the machine's and
 // the card's (vk::Machine::Save, vk::Gf1Card::Save) taken at the same

@@ -9,6 +9,10 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(VK_PLAIN_LOOPS)
+#include <immintrin.h>
+#define VK_GAIN_AVX2 1
+#endif
 
 #include "frontend/cli/options.h"
 #include "frontend/hosts/session.h"
@@ -42,6 +46,36 @@ HeldSamples HeldBlock(size_t samples) {
   if (p == nullptr) throw std::bad_alloc();
   return HeldSamples(static_cast<int16_t*>(p));
 }
+
+#if VK_GAIN_AVX2
+// The first samples scaled as Pass's loop scales them, sixteen at a time with
+// the same operations on eight floats each (a multiply, an add, the two
+// limits and the truncation); returns how many.
+[[gnu::target("avx2")]] size_t ScaleSixteens(const int16_t* in, int16_t* out, size_t samples,
+                                             float gain) {
+  const __m256 by = _mm256_set1_ps(gain), offset = _mm256_set1_ps(32768.5f),
+               low = _mm256_setzero_ps(), high = _mm256_set1_ps(65535.0f);
+  const __m256i bias = _mm256_set1_epi32(32768);
+  size_t i = 0;
+  for (; i + 16 <= samples; i += 16) {
+    const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+    __m256i halves[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m128i half =
+          h == 0 ? _mm256_castsi256_si128(words) : _mm256_extracti128_si256(words, 1);
+      __m256 v =
+          _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(half)), by), offset);
+      v = _mm256_min_ps(_mm256_max_ps(v, low), high);
+      halves[h] = _mm256_sub_epi32(_mm256_cvttps_epi32(v), bias);
+    }
+    // The pack takes the two halves lane by lane; the permute puts them in order.
+    const __m256i packed = _mm256_packs_epi32(halves[0], halves[1]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_permute4x64_epi64(packed, 0xD8));
+  }
+  return i;
+}
+#endif
 
 // Hears the card and nothing else.
 class MeasureHost final : public Host {
@@ -187,7 +221,11 @@ void GainHost::Decide() {
 
 void GainHost::Pass(const int16_t* samples, size_t frames, uint32_t rate_hz) {
   scaled_.resize(2 * frames);
-  for (size_t i = 0; i < 2 * frames; ++i) {
+  size_t i = 0;
+#if VK_GAIN_AVX2
+  if (__builtin_cpu_supports("avx2")) i = ScaleSixteens(samples, scaled_.data(), 2 * frames, gain_);
+#endif
+  for (; i < 2 * frames; ++i) {
     // Rounded to nearest by truncating a value made positive: a loop the
     // compiler keeps in vector registers.
     float v = samples[i] * gain_ + 32768.5f;

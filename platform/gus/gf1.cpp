@@ -166,6 +166,14 @@ void Gf1Card::Out8(uint16_t port, uint8_t value) {
   }
 }
 
+void Gf1Card::Out16(uint16_t port, uint16_t value) {
+  if (static_cast<uint16_t>(port - base_) == kDataLowPort)
+    chip_->data_low = static_cast<uint8_t>(value);
+  else
+    Out8(port, static_cast<uint8_t>(value));
+  Out8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
+
 // Reads of +104h give the low byte of a 16-bit register (0 for an 8-bit
 // one), +105h its high byte or the 8-bit register itself.
 uint8_t Gf1Card::In8(uint16_t port) {

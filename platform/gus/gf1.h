@@ -42,11 +42,9 @@ class Gf1Card final : public PortDevice, public AudioDevice {
 
   uint8_t In8(uint16_t port) override;
   void Out8(uint16_t port, uint8_t value) override;
-  // The two bytes, low port first, as PortDevice's; here without a virtual call each.
-  void Out16(uint16_t port, uint16_t value) override {
-    Gf1Card::Out8(port, static_cast<uint8_t>(value));
-    Gf1Card::Out8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
-  }
+  // The two bytes, low port first, as PortDevice's; here without a virtual
+  // call each, and the data port's low byte (a latch) without a call at all.
+  void Out16(uint16_t port, uint16_t value) override;
   // Renders every output sample due before `now` and hands the host all
   // that is finished.
   void RenderUntil(Nanos now) override;
