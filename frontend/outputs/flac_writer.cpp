@@ -24,47 +24,80 @@ constexpr std::array<uint8_t, 256> kCrc8 = [] {
   }
   return t;
 }();
-constexpr std::array<uint16_t, 256> kCrc16 = [] {
-  std::array<uint16_t, 256> t{};
+// kCrc16[k][i]: what byte i followed by k zero bytes does to a CRC of 0,
+// so that eight bytes fold in at once (the CRC is linear in its bytes).
+constexpr std::array<std::array<uint16_t, 256>, 8> kCrc16 = [] {
+  std::array<std::array<uint16_t, 256>, 8> t{};
   for (int i = 0; i < 256; ++i) {
     uint16_t c = static_cast<uint16_t>(i << 8);
     for (int b = 0; b < 8; ++b)
       c = static_cast<uint16_t>((c & 0x8000) ? (c << 1) ^ 0x8005 : c << 1);
-    t[i] = c;
+    t[0][i] = c;
   }
+  for (int k = 1; k < 8; ++k)
+    for (int i = 0; i < 256; ++i)
+      t[k][i] = static_cast<uint16_t>(t[k - 1][i] << 8 ^ t[0][t[k - 1][i] >> 8]);
   return t;
 }();
 
-// Bits, most significant first, into bytes.
+uint16_t Crc16(const uint8_t* p, size_t n) {
+  uint16_t crc = 0;
+  for (; n >= 8; n -= 8, p += 8)
+    crc = static_cast<uint16_t>(kCrc16[7][(crc >> 8) ^ p[0]] ^ kCrc16[6][(crc & 0xFF) ^ p[1]] ^
+                                kCrc16[5][p[2]] ^ kCrc16[4][p[3]] ^ kCrc16[3][p[4]] ^
+                                kCrc16[2][p[5]] ^ kCrc16[1][p[6]] ^ kCrc16[0][p[7]]);
+  for (; n > 0; --n, ++p) crc = static_cast<uint16_t>(crc << 8 ^ kCrc16[0][(crc >> 8) ^ *p]);
+  return crc;
+}
+
+// Bits, most significant first, into bytes: whole values at a time through
+// a 64-bit accumulator, out four bytes at a time into `out` from its start
+// (grown when it must be, never shrunk: a frame's room is made once);
+// ToByte pads to a byte and puts out everything held.
 class BitWriter {
  public:
-  explicit BitWriter(std::vector<uint8_t>& out) : out_(out) { out_.clear(); }
+  explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+  const uint8_t* data() const { return out_.data(); }
+  size_t size() const { return size_; }
+  // The low `bits` bits of `value`.
   void Put(uint64_t value, int bits) {
-    for (int i = bits - 1; i >= 0; --i) {
-      acc_ = static_cast<uint8_t>(acc_ << 1 | ((value >> i) & 1));
-      if (++fill_ == 8) Flush();
+    if (bits > 32) {
+      Put(value >> 32, bits - 32);
+      bits = 32;
+    }
+    acc_ = acc_ << bits | (value & ((uint64_t{1} << bits) - 1));
+    fill_ += bits;  // below 32 before, so below 64 now: every bit not yet out is held
+    if (fill_ >= 32) {
+      fill_ -= 32;
+      const auto word = static_cast<uint32_t>(acc_ >> fill_);
+      if (size_ + 4 > out_.size()) out_.resize(2 * out_.size() + 64);
+      for (int shift = 24; shift >= 0; shift -= 8)
+        out_[size_++] = static_cast<uint8_t>(word >> shift);
     }
   }
   void PutSigned(int64_t value, int bits) { Put(static_cast<uint64_t>(value), bits); }
   // q zeros, a one, then the low k bits of u.
   void PutRice(uint32_t u, int k) {
-    for (uint32_t q = u >> k; q > 0; --q) Put(0, 1);
-    Put(1, 1);
-    if (k > 0) Put(u & ((1u << k) - 1), k);
+    uint32_t q = u >> k;
+    const uint32_t low = u & ((1u << k) - 1);
+    if (q + 1 + static_cast<uint32_t>(k) <= 32)
+      return Put(uint64_t{1} << k | low, static_cast<int>(q) + 1 + k);
+    for (; q >= 32; q -= 32) Put(0, 32);
+    Put(1, static_cast<int>(q) + 1);
+    if (k > 0) Put(low, k);
   }
   void ToByte() {
-    while (fill_ != 0) Put(0, 1);
+    if (fill_ % 8 != 0) Put(0, 8 - fill_ % 8);
+    for (; fill_ > 0; fill_ -= 8) {
+      if (size_ == out_.size()) out_.resize(2 * out_.size() + 64);
+      out_[size_++] = static_cast<uint8_t>(acc_ >> (fill_ - 8));
+    }
   }
-  size_t bytes() const { return out_.size(); }
 
  private:
-  void Flush() {
-    out_.push_back(acc_);
-    acc_ = 0;
-    fill_ = 0;
-  }
   std::vector<uint8_t>& out_;
-  uint8_t acc_ = 0;
+  size_t size_ = 0;
+  uint64_t acc_ = 0;
   int fill_ = 0;
 };
 
@@ -172,7 +205,8 @@ void StreamInfo(uint8_t (&out)[kStreamInfoBytes], uint32_t rate_hz, uint64_t sam
   w.Put(kBitsPerSample - 1, 5);
   w.Put(samples, 36);
   for (int i = 0; i < 16; ++i) w.Put(0, 8);  // MD5: not computed
-  std::copy(bytes.begin(), bytes.end(), out);
+  w.ToByte();
+  std::copy_n(w.data(), w.size(), out);  // kStreamInfoBytes
 }
 
 }  // namespace
@@ -213,8 +247,9 @@ void FlacWriter::WriteFrame(const int16_t* interleaved, uint32_t frames) {
   w.Put(0, 1);
   PutFrameNumber(w, frame_number_++);
   if (!whole) w.Put(frames - 1, 16);
+  w.ToByte();  // the header is whole bytes: this only puts them out
   uint8_t crc8 = 0;
-  for (uint8_t b : bits_) crc8 = kCrc8[crc8 ^ b];
+  for (size_t i = 0; i < w.size(); ++i) crc8 = kCrc8[crc8 ^ w.data()[i]];
   w.Put(crc8, 8);
   std::vector<int32_t> channel(frames);
   for (int c = 0; c < 2; ++c) {
@@ -222,12 +257,11 @@ void FlacWriter::WriteFrame(const int16_t* interleaved, uint32_t frames) {
     WriteSubframe(w, channel.data(), frames);
   }
   w.ToByte();
-  uint16_t crc16 = 0;
-  for (uint8_t b : bits_) crc16 = static_cast<uint16_t>(crc16 << 8 ^ kCrc16[(crc16 >> 8) ^ b]);
-  w.Put(crc16, 16);
-  file_.Append(bits_.data(), bits_.size());
+  w.Put(Crc16(w.data(), w.size()), 16);
+  w.ToByte();
+  file_.Append(w.data(), w.size());
   file_.EndUnit();
-  bytes_ += bits_.size();
+  bytes_ += w.size();
   samples_ += frames;
   frame_ends_.emplace_back(bytes_, samples_);
 }
