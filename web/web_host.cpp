@@ -43,7 +43,7 @@ EM_JS(void, vk_page_show, (const uint8_t* rgba, int width, int height, double nu
 EM_JS(int, vk_page_indexed, (), { return Module.vkHost.indexed(); });
 // The picture as DAC indices, a byte a pixel, and the 256 colours they name
 // (red, green, blue, alpha): both read where they are in the program's memory,
-// the colours left out (0) when the page holds them already.
+// each left out (0) when the page holds it already.
 EM_JS(void, vk_page_show_indexed,
       (const uint8_t* indices, int width, int height, const uint8_t* colours, double number),
       { Module.vkHost.showIndexed(HEAPU8, indices, width, height, colours, number); });
@@ -86,9 +86,9 @@ constexpr uint64_t kPicturesPerTurnUnseen = 32;
 // (200 ms), four times the usual: the start-up builds its tables in one go
 // between two pictures, and in a browser that takes longer than 50 ms.
 constexpr int64_t kStartupAheadFrames = kAheadFrames * 4;
-// The sound goes to the worklet in batches of at least this much (20 ms,
-// about every other picture): a message costs the same for 1 or 4 KB.
-constexpr int64_t kSoundBatchFrames = kPlaybackRateHz * 20 / 1000;
+// The sound goes to the worklet in batches of at least this much (40 ms,
+// about every third picture): a message costs far more than its bytes.
+constexpr int64_t kSoundBatchFrames = kPlaybackRateHz * 40 / 1000;
 
 class WebHost;
 // The host of the program's run, for vk_page_render.
@@ -301,13 +301,14 @@ class WebHost final : public Host {
 
   // The page looks the colours up itself: the screen's bytes as they are
   // (text mode drawn with its font and cursor first), and the DAC's colours.
-  // The colours go only when they differ from the picture on the canvas's
-  // (while that is still kept): most pictures keep the colours of the one
-  // before. `fresh`: the page holds none yet.
+  // Each goes only when it differs from the picture on the canvas's (while
+  // that is still kept): most pictures keep the colours of the one before,
+  // and a text screen stays as it is for many. `fresh`: the page holds none yet.
   void DrawIndexed(const KeptPicture& kept, bool fresh) {
     const Picture picture = kept.View();
     const KeptPicture* before = fresh ? nullptr : Kept(shown_number_);
     const bool same_dac = before && before->dac == kept.dac;
+    const bool same_screen = before && DrawnAlike(before->View(), picture);
     if (!same_dac) {
       for (int i = 0; i < 256; ++i) {
         for (int c = 0; c < 3; ++c) colours_[i * 4 + c] = DacTo8(kept.dac[i * 3 + c]);
@@ -315,7 +316,9 @@ class WebHost final : public Host {
       }
     }
     const uint8_t* indices = kept.pixels.data();
-    if (picture.mode != VideoMode::kGraphics320x200) {
+    if (same_screen) {
+      indices = nullptr;
+    } else if (picture.mode != VideoMode::kGraphics320x200) {
       RenderIndexed(picture, text_);
       DrawTextCursor(picture, text_.pixels.data(), text_.width);
       indices = text_.pixels.data();

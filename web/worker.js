@@ -176,7 +176,8 @@ function makeGpu(canvas, tried = false) {
   const gl = canvas.getContext('webgl2', {alpha: false, antialias: false, depth: false,
                                           stencil: false, premultipliedAlpha: false});
   if (!gl) return null;
-  const made = {gl, width: 0, height: 0, fresh: true};  // fresh: holds no picture yet
+  // fresh: it holds no picture yet; drawn: the canvas shows what it holds.
+  const made = {gl, width: 0, height: 0, fresh: true, drawn: false};
   made.setUp = () => {
     const program = gl.createProgram();
     for (const [type, text] of [[gl.VERTEX_SHADER, kVertexShader], [gl.FRAGMENT_SHADER, kFragmentShader]]) {
@@ -201,25 +202,35 @@ function makeGpu(canvas, tried = false) {
     made.rows = gl.getUniformLocation(program, 'rows');
     made.width = made.height = 0;
     made.fresh = true;
+    made.drawn = false;
     return true;
   };
   // The picture's indices and colours, from `heap` at `indices` and
-  // `colours` (0: the colours held already).
+  // `colours`; either 0: the one held already.
   made.upload = (heap, indices, width, height, colours) => {
-    gl.activeTexture(gl.TEXTURE0);
-    if (width !== made.width || height !== made.height) {
-      gl.texImage2D(gl.TEXTURE_2D, 0, gl.R8UI, width, height, 0, gl.RED_INTEGER, gl.UNSIGNED_BYTE, null);
-      made.width = width;
-      made.height = height;
+    if (indices) {
+      gl.activeTexture(gl.TEXTURE0);
+      if (width !== made.width || height !== made.height) {
+        gl.texImage2D(gl.TEXTURE_2D, 0, gl.R8UI, width, height, 0, gl.RED_INTEGER, gl.UNSIGNED_BYTE, null);
+        made.width = width;
+        made.height = height;
+      }
+      gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, width, height, gl.RED_INTEGER, gl.UNSIGNED_BYTE, heap, indices);
+      made.drawn = false;
     }
-    gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, width, height, gl.RED_INTEGER, gl.UNSIGNED_BYTE, heap, indices);
     if (colours) {
       gl.activeTexture(gl.TEXTURE1);
       gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, 256, 1, gl.RGBA, gl.UNSIGNED_BYTE, heap, colours);
-      made.fresh = false;
+      made.drawn = false;
     }
+    if (indices && colours) made.fresh = false;
   };
-  made.draw = (fx, fy) => {
+  // A canvas left undrawn at a display refresh keeps what it showed: the
+  // picture held is drawn only when it is new there (or the canvas was
+  // resized, or `again`: read back at once).
+  made.draw = (fx, fy, again = false) => {
+    if (made.drawn && !again) return;
+    made.drawn = true;
     gl.viewport(0, 0, canvas.width, canvas.height);
     gl.uniform2i(made.scale, fx, fy);
     gl.uniform1i(made.rows, canvas.height);
@@ -278,8 +289,9 @@ function paint() {
   ownMs += performance.now() - from;
 }
 
-// Draws the picture handed over last onto the canvas, enlarged for its area.
-function draw() {
+// Draws the picture handed over last onto the canvas, enlarged for its area
+// (`again`: also when the canvas shows it already, to be read back now).
+function draw(again = false) {
   if (!screen || !size) return;
   const [width, height] = size;
   const fx = Math.max(1, Math.floor(area[0] / width));
@@ -288,9 +300,10 @@ function draw() {
     screen.width = width * fx;
     screen.height = height * fy;
     tellNewest('scale', [fx, fy]);
+    if (gpu) gpu.drawn = false;
   }
   if (gpu) {
-    gpu.draw(fx, fy);
+    gpu.draw(fx, fy, again);
   } else {
     screenCtx.imageSmoothingEnabled = false;
     screenCtx.drawImage(picture, 0, 0, screen.width, screen.height);
@@ -349,7 +362,7 @@ function showIndexed(heap, indices, width, height, colours, number) {
 // gone from it); the picture drawn is then the newest handed over.
 function canvasNow() {
   if (!screen || !size) return null;
-  if (gpu) draw();
+  if (gpu) draw(true);
   const data = gpu ? gpu.read() : screenCtx.getImageData(0, 0, screen.width, screen.height).data;
   return {number: shown, width: screen.width, height: screen.height, scale: shownScale, data};
 }
