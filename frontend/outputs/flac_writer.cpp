@@ -224,10 +224,13 @@ FlacWriter::FlacWriter(OutputFile& file, uint32_t rate_hz) : file_(file), rate_h
   bytes_ = sizeof header;
   pending_.reserve(2 * kBlockFrames);
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+  // A few coders, each a frame at a time, which write them in turn: what
+  // is held back until a song's loudness is known comes all at once.
+  const unsigned coders = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
   try {
-    coder_ = std::thread(&FlacWriter::Code, this);
+    for (unsigned i = 0; i < coders; ++i) coders_.emplace_back(&FlacWriter::Code, this);
   } catch (const std::system_error&) {
-    // No thread: each frame is coded as it fills.
+    // Fewer threads, or none: then each frame is coded as it fills.
   }
 #endif
 }
@@ -239,7 +242,7 @@ FlacWriter::~FlacWriter() {
   }
 }
 
-// Blocks wait for the thread at most this many deep (a few hundred KB).
+// Blocks wait for a coder at most this many deep (a few hundred KB).
 constexpr size_t kMostBlocksWaiting = 32;
 
 void FlacWriter::Add(const int16_t* interleaved, size_t frames) {
@@ -249,7 +252,7 @@ void FlacWriter::Add(const int16_t* interleaved, size_t frames) {
     interleaved += 2 * take;
     frames -= take;
     if (pending_.size() == 2 * kBlockFrames) {
-      if (coder_.joinable()) {
+      if (!coders_.empty()) {
         std::vector<int16_t> block;
         block.reserve(2 * kBlockFrames);
         std::swap(block, pending_);
@@ -264,49 +267,51 @@ void FlacWriter::Add(const int16_t* interleaved, size_t frames) {
 
 void FlacWriter::Hand(std::vector<int16_t> block) {
   std::unique_lock lock(mutex_);
-  taken_.wait(lock, [this] { return blocks_.size() < kMostBlocksWaiting; });
+  turned_.wait(lock, [this] { return frame_number_ - turn_ < kMostBlocksWaiting || failure_; });
   if (failure_) {
     lock.unlock();
     return Throw();
   }
-  blocks_.push_back(std::move(block));
+  blocks_.push_back({std::move(block), frame_number_++});
   lock.unlock();
   wake_.notify_one();
 }
 
 void FlacWriter::Code() {
+  std::vector<uint8_t> bits;
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return !blocks_.empty() || closing_; });
     if (blocks_.empty()) return;
-    std::vector<int16_t> block = std::move(blocks_.front());
-    coding_ = true;
+    const Block block = std::move(blocks_.front());
+    blocks_.pop_front();
     lock.unlock();
+    CodeFrame(bits, block.samples.data(), kBlockFrames, block.number);
+    lock.lock();
+    turned_.wait(lock, [this, &block] { return turn_ == block.number; });
+    lock.unlock();  // the file is this coder's until the turn passes
     try {
-      WriteFrame(block.data(), kBlockFrames);
+      PutFrame(bits, kBlockFrames);  // after a failed write the file takes nothing more
     } catch (const HostError&) {
       lock.lock();
       failure_ = std::current_exception();
-      blocks_.clear();  // the file takes no more
-      coding_ = false;
-      taken_.notify_all();
-      return;
+      lock.unlock();
     }
     lock.lock();
-    blocks_.pop_front();
-    coding_ = false;
-    taken_.notify_all();
+    ++turn_;
+    turned_.notify_all();
   }
 }
 
 void FlacWriter::Settle() {
-  if (coder_.joinable()) {
+  if (!coders_.empty()) {
     {
       std::lock_guard lock(mutex_);
       closing_ = true;
     }
-    wake_.notify_one();
-    coder_.join();
+    wake_.notify_all();
+    for (std::thread& t : coders_) t.join();
+    coders_.clear();
   }
   Throw();
 }
@@ -321,7 +326,13 @@ void FlacWriter::Throw() {
 }
 
 void FlacWriter::WriteFrame(const int16_t* interleaved, uint32_t frames) {
-  BitWriter w(bits_);
+  CodeFrame(bits_, interleaved, frames, frame_number_++);
+  PutFrame(bits_, frames);
+}
+
+void FlacWriter::CodeFrame(std::vector<uint8_t>& bits, const int16_t* interleaved, uint32_t frames,
+                           uint64_t number) const {
+  BitWriter w(bits);
   const bool whole = frames == kBlockFrames;
   w.Put(0xFFF8, 16);                  // sync, reserved, fixed block size
   w.Put(whole ? 0b1100 : 0b0111, 4);  // 4096, or a 16-bit size after the number
@@ -329,7 +340,7 @@ void FlacWriter::WriteFrame(const int16_t* interleaved, uint32_t frames) {
   w.Put(0b0001, 4);  // two channels, left and right
   w.Put(0b100, 3);   // 16 bits a sample
   w.Put(0, 1);
-  PutFrameNumber(w, frame_number_++);
+  PutFrameNumber(w, number);
   if (!whole) w.Put(frames - 1, 16);
   w.ToByte();  // the header is whole bytes: this only puts them out
   uint8_t crc8 = 0;
@@ -343,9 +354,13 @@ void FlacWriter::WriteFrame(const int16_t* interleaved, uint32_t frames) {
   w.ToByte();
   w.Put(Crc16(w.data(), w.size()), 16);
   w.ToByte();
-  file_.Append(w.data(), w.size());
+  bits.resize(w.size());
+}
+
+void FlacWriter::PutFrame(const std::vector<uint8_t>& bits, uint32_t frames) {
+  file_.Append(bits.data(), bits.size());
   file_.EndUnit();
-  bytes_ += w.size();
+  bytes_ += bits.size();
   samples_ += frames;
   frame_ends_.emplace_back(bytes_, samples_);
 }

@@ -20,8 +20,8 @@
 
 namespace vk {
 
-// The frames are coded and written in a thread of their own, in order, so
-// that coding them costs the render nothing; the file is the thread's
+// The frames are coded in threads of their own and written in order, so
+// that coding them costs the render nothing; the file is the threads'
 // until Settle or Complete.
 class FlacWriter {
  public:
@@ -45,9 +45,13 @@ class FlacWriter {
   static constexpr uint32_t kBlockFrames = 4096;
 
  private:
-  void WriteFrame(const int16_t* interleaved, uint32_t frames);
+  // Codes a frame into `bits` (its size the frame's); PutFrame writes it.
+  void CodeFrame(std::vector<uint8_t>& bits, const int16_t* interleaved, uint32_t frames,
+                 uint64_t number) const;
+  void PutFrame(const std::vector<uint8_t>& bits, uint32_t frames);
+  void WriteFrame(const int16_t* interleaved, uint32_t frames);  // both, here
   void Hand(std::vector<int16_t> block);
-  void Code();   // the thread
+  void Code();   // a coder's thread
   void Throw();  // the failure a frame's write met, once
 
   OutputFile& file_;
@@ -59,13 +63,19 @@ class FlacWriter {
   std::vector<std::pair<uint64_t, uint64_t>> frame_ends_;
   uint64_t bytes_ = 0, samples_ = 0;
   std::vector<uint8_t> bits_;  // the frame being made
-  // Whole blocks handed to the thread, oldest first; its failure.
+  // Whole blocks handed to the coders, oldest first, with their frame
+  // numbers; the number whose turn it is to be written; a write's failure.
+  struct Block {
+    std::vector<int16_t> samples;
+    uint64_t number = 0;
+  };
   std::mutex mutex_;
-  std::condition_variable wake_, taken_;
-  std::deque<std::vector<int16_t>> blocks_;
-  bool coding_ = false, closing_ = false;
+  std::condition_variable wake_, turned_;
+  std::deque<Block> blocks_;
+  uint64_t turn_ = 0;
+  bool closing_ = false;
   std::exception_ptr failure_;
-  std::thread coder_;
+  std::vector<std::thread> coders_;
 };
 
 }  // namespace vk
