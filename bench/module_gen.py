@@ -105,9 +105,11 @@ def instruments(long_samples=False):
 CHORDS = [(0, 4, 7), (9, 12, 16), (5, 9, 12), (7, 11, 14)]  # C, Am, F, G
 
 
-def pattern_rows(channels, variant):
+def pattern_rows(channels, variant, tempo=None):
     def rows_of(p):
         cells = {}
+        if tempo is not None:
+            cells[(1, 0)] = (0, None, 0xF, tempo)  # a free cell on the second row
         chord = CHORDS[p % 4]
         root = 12 + chord[0]
         for row in range(64):
@@ -150,6 +152,9 @@ def main():
         "eight.mod": build(b"8CHN", 8, list(range(12)), instruments(), pattern_rows(8, "")),
         "large.mod": build(b"M!K!", 4, list(range(100)), instruments(True), pattern_rows(4, "delay")),
         "old.mod": build(b"", 4, list(range(4)), instruments()[:7], pattern_rows(4, "")),
+        # One pattern at 120 BPM, speed 6: an 8-second song, where what comes
+        # before and after the song weighs most.
+        "short.mod": build(b"M.K.", 4, [0], instruments(), pattern_rows(4, "", tempo=120)),
     }
     for name, data in mods.items():
         with open(os.path.join(out, name), "wb") as f:

@@ -42,7 +42,7 @@ async function play(query, {stall = false, throttle = 1} = {}) {
       ++e.pictures;
     }
     const firstGraphics = trace.slice(1).find((row) => row.split('\t')[2].startsWith('13'));
-    return {state: vornalisk.state, message: vornalisk.message,
+    return {state: vornalisk.state, message: vornalisk.message, drawing: vornalisk.drawing,
             firstGraphicsMs: vornalisk.firstGraphicsMs,
             firstGraphicsVirtualS: Number(firstGraphics?.split('\t')[1]), underruns: vornalisk.underruns,
             pictures: vornalisk.trace.length - 1, entries};

@@ -37,7 +37,7 @@ native=$(env -u ULTRASND "$build/bench/show_parts_bench" --benchmark_filter=Whol
   --benchmark_format=json 2>/dev/null)
 # The same wasm flat out under node: the code's own speed, without the pacing.
 wasm=$(env -u ULTRASND node --no-experimental-fetch build-emscripten/node/show_parts_node.js 2>/dev/null || echo '{}')
-echo "$web" | jq -r '"pictures \(.pictures), ended: \(.state) \(.message)",
+echo "$web" | jq -r '"pictures \(.pictures), ended: \(.state) \(.message), drawn with \(.drawing)",
   "first mode-13h picture \(.firstGraphicsMs | floor) ms after the click (its virtual time: \(.firstGraphicsVirtualS) s)",
   "underruns \(.underruns | length) in all, \([.underruns[] | select(. > 1)] | length) after the first second: \(.underruns | map(. * 1000 | floor / 1000))",
   "underruns with a 150 ms task on the main thread every second: \(.stalled | length) \(.stalled | map(. * 1000 | floor / 1000))",

@@ -35,6 +35,25 @@ void Machine::PowerOn() {
   DosLoadProgram();
 }
 
+class Machine::Snapshot {
+ public:
+  MachineState state;
+  ZeroedBlock<uint8_t> memory = MakeZeroedBlock<uint8_t>(kAddressMask + 1);
+};
+
+std::shared_ptr<const Machine::Snapshot> Machine::Save() const {
+  auto s = std::make_shared<Snapshot>();
+  s->state = state_;
+  std::copy_n(memory_.get(), kAddressMask + 1, s->memory.get());
+  return s;
+}
+
+void Machine::Restore(const Snapshot& snapshot) {
+  state_ = snapshot.state;  // the devices stay where the bus maps them
+  state_.pit.set_clock(&state_.now);
+  std::copy_n(snapshot.memory.get(), kAddressMask + 1, memory_.get());
+}
+
 Machine::~Machine() {
   if (detail::current_machine == this) detail::current_machine = nullptr;
 }

@@ -86,6 +86,21 @@ class Machine {
 
   void set_host(Host* host) { host_ = host; }
   Host* host() const { return host_; }
+
+  // A run's machine as a value: all that Reset resets (memory, devices,
+  // time, handlers, watches), taken at a moment of the run and put back in
+  // this machine or in another made with the same config, which then goes
+  // on exactly as this one went on from that moment.
+  class Snapshot;
+  std::shared_ptr<const Snapshot> Save() const;
+  void Restore(const Snapshot& snapshot);
+
+  // Called as each running-order entry of the program begins (its index
+  // from 1), set by the machine's owner, who may save the run there.
+  void set_entry_hook(std::function<void(uint16_t entry)> hook) { entry_hook_ = std::move(hook); }
+  void EntryBegins(uint16_t entry) {
+    if (entry_hook_) entry_hook_(entry);
+  }
   const MachineConfig& config() const { return config_; }
 
   // ---- time: machine.cpp
@@ -286,6 +301,7 @@ class Machine {
   PortBus bus_;  // the devices of state_ and the owner's, mapped once
   std::vector<AudioDevice*> audio_;
   std::vector<std::pair<std::pair<uint16_t, uint16_t>, PortObserver>> observers_;
+  std::function<void(uint16_t)> entry_hook_;
   ZeroedBlock<uint8_t> observed_ = MakeZeroedBlock<uint8_t>(0x10000);  // per port: 1 when observed
 
   MachineState state_;

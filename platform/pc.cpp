@@ -107,6 +107,9 @@ void PublishTable(const char* name, const void* data, size_t bytes, const char* 
 void StartupComplete() {
   if (vk::Host* host = M().host()) host->OnStartupComplete();
 }
+void EntryBegins(uint16_t entry) {
+  M().EntryBegins(entry);
+}
 bool HostWantsTrace(const char* stream) {
   const vk::Host* host = M().host();
   return host && host->WantsTrace(stream);

@@ -23,6 +23,10 @@ void PublishTable(const char* name, const void* data, size_t bytes, const char* 
 // The start-up is done: tells the host, which may look at the devices.
 void StartupComplete();
 
+// A running-order entry begins (its index from 1), before anything of it
+// runs: the machine's owner may save the run there and go on from it later.
+void EntryBegins(uint16_t entry);
+
 template <typename T>
 constexpr const char* ElementTypeName() {
   if constexpr (std::is_same_v<T, float>)

@@ -20,7 +20,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-show_for_hosts="startup/program_entry.h startup/published.h music/module_layout.h"
+show_for_hosts="startup/program_entry.h startup/published.h startup/run_state.h music/module_layout.h"
 declare -A allowed=(
   [platform]="platform"
   [music]="music data"

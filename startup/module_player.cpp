@@ -11,7 +11,7 @@
 namespace show {
 
 void PlayModuleAlone(const PlayerInputs& inputs) {
-  ResetRunState();
+  ResetPlayerState();
   const bool carried = inputs.module.empty();
   replay.ModuleSamples = carried ? kSamplesPacked : kSamplesPlain;
   replay.ReplayRules = inputs.protracker_rules ? kRulesProTracker : kRulesShow;

@@ -165,6 +165,11 @@ void ProgramEntry(const ProgramInputs& inputs) {
   Shutdown();
 }
 
+void ResumeProgram(uint16_t entry) {
+  RunShow(entry);
+  Shutdown();
+}
+
 void Shutdown() {
   pc::BiosSetMode(pc::kModeText);
   pc::DosPrint(kClosingText);

@@ -52,6 +52,10 @@ struct PlayerInputs {
 
 // Where the program starts under DOS; ends the process through Shutdown.
 [[noreturn]] void ProgramEntry(const ProgramInputs& inputs);
+// Goes on with a run saved as running-order entry `entry` began (the host has
+// put the run's records, machine and card back: SaveRunState in
+// startup/run_state.h): the rest of the show, then Shutdown.
+[[noreturn]] void ResumeProgram(uint16_t entry);
 // Looks for ULTRASND in the environment; sets GusBase when found.
 bool FindGusPort();
 // The dialogue: ends with GusBase chosen and GusInit done, or mute set.

@@ -1,6 +1,10 @@
 #include "startup/run_state.h"
 
+#include <cstring>
 #include <memory>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "effects/track.h"
 #include "effects/track_curve.h"
@@ -21,25 +25,70 @@
 
 namespace show {
 
+namespace {
+
+// The records the module player changes: the music's and the dialogue's.
+auto PlayerRecords() {
+  return std::tie(clocks, gus, replay, timer, musicTrace, songEnd, dialogue);
+}
+
+// Every record a run changes, in one list for the reset, the save and the restore.
+auto Records() {
+  return std::tuple_cat(PlayerRecords(), std::tie(line, noise, text, tunnel, track, trackCurve,
+                                                  screen, shade, MorphData, runningOrder));
+}
+
+template <typename Tuple>
+void Construct(const Tuple& records) {
+  std::apply([](auto&... record) { (std::construct_at(&record), ...); }, records);
+}
+
+template <typename Tuple>
+struct ValuesOf;
+template <typename... T>
+struct ValuesOf<std::tuple<T&...>> {
+  using type = std::tuple<T...>;
+  // A saved run holds plain values: copying one copies its bytes.
+  static_assert((std::is_trivially_copyable_v<T> && ...));
+};
+using RecordValues = ValuesOf<decltype(Records())>::type;
+
+// Record by record, as bytes: the big ones refuse assignment, which would
+// build them on the stack first.
+template <typename To, typename From, size_t... I>
+void CopyRecords(To&& to, const From& from, std::index_sequence<I...>) {
+  (std::memcpy(static_cast<void*>(&std::get<I>(to)), &std::get<I>(from), sizeof std::get<I>(from)),
+   ...);
+}
+template <typename To, typename From>
+void CopyRecords(To&& to, const From& from) {
+  CopyRecords(to, from, std::make_index_sequence<std::tuple_size_v<RecordValues>>{});
+}
+
+}  // namespace
+
+struct RunStateCopy {
+  RecordValues values;
+};
+
+// In place: assigning {} would build the big values (the screen's buffers,
+// the morph's meshes) on the stack first.
 void ResetRunState() {
-  clocks = {};
-  gus = {};
-  replay = {};
-  timer = {};
-  musicTrace = {};
-  songEnd = {};
-  line = {};
-  noise = {};
-  text = {};
-  tunnel = {};
-  track = {};
-  trackCurve = {};
-  // In place: assigning {} would build these values on the stack first.
-  std::construct_at(&screen);
-  std::construct_at(&shade);
-  std::construct_at(&MorphData);
-  dialogue = {};
-  runningOrder = {};
+  Construct(Records());
+}
+
+void ResetPlayerState() {
+  Construct(PlayerRecords());
+}
+
+std::shared_ptr<const RunStateCopy> SaveRunState() {
+  auto copy = std::make_shared<RunStateCopy>();  // built on the heap, not the stack
+  CopyRecords(copy->values, Records());
+  return copy;
+}
+
+void RestoreRunState(const RunStateCopy& copy) {
+  CopyRecords(Records(), copy.values);
 }
 
 }  // namespace show

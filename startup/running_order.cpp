@@ -6,6 +6,7 @@
 #include "gfx/text.h"
 #include "morph/morph_part.h"
 #include "music/clocks.h"
+#include "platform/pc_study.h"
 
 namespace show {
 
@@ -22,8 +23,9 @@ const PartEntry RunningOrder[8] = {
     {-1, nullptr, nullptr, nullptr, nullptr},
 };
 
-void RunOrder(const PartEntry* order) {
-  for (uint16_t index = 1; order->EndRow >= 0; ++order, ++index) {
+void RunOrder(const PartEntry* order, uint16_t first_index) {
+  for (uint16_t index = first_index; order->EndRow >= 0; ++order, ++index) {
+    pc::EntryBegins(index);
     clocks.PartEnd = static_cast<uint16_t>(order->EndRow);
     if (order->PartInit) order->PartInit();
     text.CurrentScript = order->PartScript;
@@ -38,8 +40,8 @@ void RunOrder(const PartEntry* order) {
   }
 }
 
-void RunShow() {
-  RunOrder(RunningOrder);
+void RunShow(uint16_t from_entry) {
+  RunOrder(RunningOrder + (from_entry - 1), from_entry);
 }
 
 }  // namespace show

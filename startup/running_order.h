@@ -30,9 +30,12 @@ struct RunningOrderState {
 };
 extern RunningOrderState runningOrder;
 
-// Walks RunningOrder once; returns at its terminator.
-void RunShow();
-// Runs an order of the caller's (the same rules; for tests).
-void RunOrder(const PartEntry* order);
+// Walks RunningOrder once, from entry `from_entry` (1: the whole order, as
+// the program does; a later one for a run saved as that entry began);
+// returns at its terminator.
+void RunShow(uint16_t from_entry = 1);
+// Runs an order of the caller's (the same rules; for tests), its first entry
+// numbered `first_index`.
+void RunOrder(const PartEntry* order, uint16_t first_index = 1);
 
 }  // namespace show

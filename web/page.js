@@ -21,8 +21,8 @@
     notice: '',     // a line about the run that does not stop it (no sound)
     exitCode: null,
     paused: false,
+    drawing: null,        // how the show's thread draws: 'webgl2' (its GPU looks the colours up) or '2d'
     drawn: -1,            // number of the picture on the canvas
-    shownTime: null,      // its time in the show, in seconds (as --start-time counts)
     scale: [1, 1],        // the canvas is the picture enlarged this much across and down
     underruns: [],        // seconds of sound played when the worklet's queue ran dry
     firstGraphicsMs: null,  // from the start click to the first mode-13h picture on the canvas
@@ -237,7 +237,11 @@
     back: () => seek(-kSeekSeconds),
     on: () => seek(kSeekSeconds),
     help: () => { $('help').hidden = !$('help').hidden; },
-    display: () => { $('display').hidden = !$('display').hidden; showDisplay(); },
+    display: () => {
+      $('display').hidden = !$('display').hidden;
+      worker.postMessage({display: !$('display').hidden});  // its lines come only while shown
+      showDisplay();
+    },
     mute: () => { muted = !muted; setVolume(); say(muted ? 'muted' : 'sound on'); },
     louder: () => changeVolume(10),
     quieter: () => changeVolume(-10),
@@ -294,19 +298,19 @@
     if (m.failed) return fail(m.failed);
     if (m.parts !== undefined) return tookParts(m.parts);
     if (m.grab !== undefined) return grabs.shift()(m.grab);
+    if (m.drawing) return void (page.drawing = m.drawing);
     if (m.screenshot) return download(m.screenshot);
+    if (m.shownTime) return movedFrom(m.shownTime);
     if (m.play !== plays) return;  // news of a play the page has left
     for (const line of m.trace ?? []) page.trace.push(line);
-    if (m.position) {
-      position = m.position[m.position.length - 1];
-      page.shownTime = position[3];
-    }
+    if (m.position) position = m.position[m.position.length - 1];
     if (m.trace) followAddress();
     if (m.position) showDisplay();
     if (m.console) page.console += m.console.join('');
-    for (const [showMs, hostMs] of m.cost ?? []) {
-      page.showMs.push(showMs);
-      page.hostMs.push(hostMs);
+    const cost = m.cost ?? [];  // the show's and the host's, picture after picture
+    for (let i = 0; i < cost.length; i += 2) {
+      page.showMs.push(cost[i]);
+      page.hostMs.push(cost[i + 1]);
     }
     for (const samples of m.audio ?? []) {
       page.audio.set(samples, page.audioFrames * 2);
@@ -332,8 +336,7 @@
   // The on-screen display (O): the part, the show's time, a bar for the running order.
   // The on-screen display (O), the window's lines: the part and the song's
   // position, the show's time, over a bar for the running order.
-  // The lines, the bar (0 to 1) and the show's time in seconds at the picture drawn last.
-  let position = ['', '', 0, null];
+  let position = ['', '', 0];  // the lines and the bar (0 to 1) at the picture drawn last
   function showDisplay() {
     if ($('display').hidden) return;
     const [partLine, timeLine, bar] = position;
@@ -411,11 +414,21 @@
 
   // Moves `by` seconds in the show from the picture shown, as the window's
   // arrow keys do: a move back runs the program again from power-on to
-  // there, unseen; so does one on. The address says the time.
+  // there, unseen; so does one on. The address says the time. The show's
+  // thread says the time of the picture on the canvas (movedFrom).
   const kSeekSeconds = 5;
+  let seekBy = 0;
   function seek(by) {
-    if (shownEntry() < 1 || position[3] === null) return;
-    startFrom('--start-time', Math.max(0, position[3] + by).toFixed(3));
+    if (shownEntry() < 1) return;
+    if (!seekBy) worker.postMessage({shownTime: true});
+    seekBy += by;  // keys pressed before the answer add up
+  }
+
+  function movedFrom({play, seconds}) {
+    const by = seekBy;
+    seekBy = 0;
+    if (play !== plays || seconds === null || page.state !== 'running') return;
+    startFrom('--start-time', Math.max(0, seconds + by).toFixed(3));
     run();
   }
 
@@ -542,13 +555,13 @@
     page.clickedAt = performance.now();
     ++plays;
     addressEntry = -1;
-    position = ['', '', 0, null];
+    position = ['', '', 0];
     startedAt = bar !== undefined ? 'bar' : optionValue('--start-time') ?? null;
     page.state = 'starting';
     $('start').hidden = true;
     $('ended').hidden = true;
     const recordSeconds = window.vornaliskRecordSeconds || 0;
-    Object.assign(page, {trace: [], console: '', exitCode: null, drawn: -1, shownTime: null, showMs: [],
+    Object.assign(page, {trace: [], console: '', exitCode: null, drawn: -1, showMs: [],
                          hostMs: [], firstGraphicsMs: null, audioFrames: 0, paused: false,
                          underruns: [],
                          audio: recordSeconds ? new Int16Array(recordSeconds * kRateHz * 2) : null});

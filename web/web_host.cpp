@@ -24,6 +24,7 @@
 #include "frontend/hosts/start_point.h"
 #include "frontend/outputs/capture.h"
 #include "frontend/outputs/render.h"
+#include "image/colour.h"
 #include "platform/machine.h"
 
 // ---- the page's side (Module.vkHost in web/page.js)
@@ -36,9 +37,19 @@ EM_ASYNC_JS(int, vk_page_yield, (int ms), { return (await Module.vkHost.yield(ms
 EM_JS(double, vk_page_played, (), { return Module.vkHost.played(); });
 EM_JS(void, vk_page_audio, (const int16_t* samples, int frames),
       { Module.vkHost.audio(HEAP16.subarray(samples >> 1, (samples >> 1) + frames * 2)); });
-EM_JS(void, vk_page_show, (const uint8_t* rgba, int width, int height, double number), {
-  Module.vkHost.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, number);
-});
+// The picture in colours: red, green, blue, alpha bytes, read where they are
+// in the program's memory.
+EM_JS(void, vk_page_show, (const uint8_t* rgba, int width, int height, double number),
+      { Module.vkHost.show(HEAPU8, rgba, width, height, number); });
+// Whether the page draws DAC indices itself (with its GPU), for
+// vk_page_show_indexed: 0 no, 1 yes, 2 yes and it holds none of them yet.
+EM_JS(int, vk_page_indexed, (), { return Module.vkHost.indexed(); });
+// The picture as DAC indices, a byte a pixel, and the 256 colours they name
+// (red, green, blue, alpha): both read where they are in the program's memory,
+// each left out (0) when the page holds it already.
+EM_JS(void, vk_page_show_indexed,
+      (const uint8_t* indices, int width, int height, const uint8_t* colours, double number),
+      { Module.vkHost.showIndexed(HEAPU8, indices, width, height, colours, number); });
 // A newer picture has been heard: the page calls vk_page_render at its next
 // display refresh, which draws the newest heard then (so a picture no
 // refresh shows is never drawn).
@@ -51,14 +62,17 @@ EM_JS(int, vk_page_paused, (), { return Module.vkHost.paused() ? 1 : 0; });
 EM_JS(void, vk_page_cost, (double show_ms, double host_ms),
       { Module.vkHost.cost(show_ms, host_ms); });
 EM_JS(void, vk_page_console, (int character), { Module.vkHost.console(character); });
-// The on-screen display's lines for the picture drawn last (the window's:
-// the part, the song's position, the time), how far through the running
-// order it is (0 to 1, by rows), and its time in the show in seconds (as
-// --start-time counts it, without the dialogue's wait for the person).
-EM_JS(void, vk_page_position,
-      (const char* part_line, const char* time_line, double bar, double show_seconds), {
-        Module.vkHost.position(UTF8ToString(part_line), UTF8ToString(time_line), bar, show_seconds);
-      });
+// A line of the trace (the header, or a picture's row), without its newline:
+// ASCII, which a string takes faster byte by byte than through a decoder.
+EM_JS(void, vk_page_trace, (const char* line, int length), {
+  Module.vkHost.trace(String.fromCharCode.apply(null, HEAPU8.subarray(line, line + length)));
+});
+// Whether the page shows the on-screen display; only then does it take its lines:
+// the picture drawn last's (the window's: the part, the song's position, the
+// time), and how far through the running order it is (0 to 1, by rows).
+EM_JS(int, vk_page_display_shown, (), { return Module.vkHost.displayShown() ? 1 : 0; });
+EM_JS(void, vk_page_position, (const char* part_line, const char* time_line, double bar),
+      { Module.vkHost.position(UTF8ToString(part_line), UTF8ToString(time_line), bar); });
 EM_JS(void, vk_page_started, (), { Module.vkHost.started(); });
 // No more sound comes: the worklet's queue running dry now is the end, no underrun.
 EM_JS(void, vk_page_sound_ends, (), { Module.vkHost.soundEnds(); });
@@ -75,11 +89,9 @@ constexpr uint64_t kPicturesPerTurnUnseen = 32;
 // (200 ms), four times the usual: the start-up builds its tables in one go
 // between two pictures, and in a browser that takes longer than 50 ms.
 constexpr int64_t kStartupAheadFrames = kAheadFrames * 4;
-// Where the trace goes: a device the page made, whose writes become window.vornalisk.trace.
-constexpr char kTraceDevice[] = "/dev/vornalisk-trace";
-// The sound goes to the worklet in batches of at least this much (20 ms,
-// about every other picture): a message costs the same for 1 or 4 KB.
-constexpr int64_t kSoundBatchFrames = kPlaybackRateHz * 20 / 1000;
+// The sound goes to the worklet in batches of at least this much (40 ms,
+// about every third picture): a message costs far more than its bytes.
+constexpr int64_t kSoundBatchFrames = kPlaybackRateHz * 40 / 1000;
 
 // The page moved on to another run while this one waited: it unwinds to
 // main, so that the same instance can run the program again.
@@ -96,8 +108,7 @@ WebHost* page_host = nullptr;
 
 class WebHost final : public Host {
  public:
-  WebHost(const Options& options, const StartPoint& start)
-      : options_(options), start_(start), capture_(options, /*live=*/true) {
+  WebHost(const Options& options, const StartPoint& start) : options_(options), start_(start) {
     page_host = this;
   }
   ~WebHost() override {
@@ -113,6 +124,17 @@ class WebHost final : public Host {
     if (!best || (has_shown_ && best->number == shown_number_)) return;
     Draw(*best);
   }
+
+  // The display's lines for the picture on the canvas, at once (the display
+  // has just been shown).
+  void PositionNow() {
+    has_position_ = false;
+    if (has_shown_) ShowPosition(shown_time_);
+  }
+
+  // The time in the show of the picture on the canvas (as --start-time
+  // counts it: without the dialogue's wait for the person), or -1 before the first.
+  Nanos ShownShowTime() const { return has_shown_ ? shown_time_ - waited_ : -1; }
 
   void OnPicture(const Picture& picture) override {
     const double entered_ms = emscripten_get_now();
@@ -134,8 +156,7 @@ class WebHost final : public Host {
     }
     vk_page_cost(show_ms, host_ms_);
     if (!started_) Start(start_.from_power_on() ? 0 : picture.time);
-    capture_.OnPicture(picture, machine);
-    capture_.FlushTrace();  // the trace's row reaches the page with its picture
+    Trace(picture, machine);
     kept_[next_kept_].Keep(picture);
     next_kept_ = (next_kept_ + 1) % kKeptPictures;
     if (const int64_t silence = stream_.SilenceToReach(picture.time)) {
@@ -172,7 +193,6 @@ class WebHost final : public Host {
       if (!start_.reached()) return;
       Start(0);  // from power-on: the sound comes before the first picture
     }
-    capture_.OnAudio(samples, frames);
     pending_.insert(pending_.end(), samples, samples + frames * 2);
     stream_.Handed(static_cast<int64_t>(frames));
   }
@@ -212,10 +232,29 @@ class WebHost final : public Host {
     HandOverSound();
     vk_page_sound_ends();
     for (int i = 0; i < 100 && Queued() > 0 && !vk_page_paused(); ++i) YieldToPage(10);
-    capture_.Finish(machine);
+    if (!trace_begun_) TraceHeader(machine);  // a run without pictures has its header too
   }
 
  private:
+  // The trace's row of the picture, as --trace writes it, goes to the page
+  // with its picture (window.vornalisk.trace), the header before the first.
+  void Trace(const Picture& picture, const Machine& machine) {
+    if (!trace_begun_) TraceHeader(machine);
+    trace_row_.clear();
+    AppendTraceRow(trace_row_, picture.number, picture.time, static_cast<unsigned>(picture.mode),
+                   PictureHash(picture), machine.watches());
+    SendTraceRow();
+  }
+  void TraceHeader(const Machine& machine) {
+    trace_row_.clear();
+    AppendTraceHeader(trace_row_, machine.watches());
+    SendTraceRow();
+    trace_begun_ = true;
+  }
+  void SendTraceRow() {
+    vk_page_trace(trace_row_.data(), static_cast<int>(trace_row_.size()) - 1);  // no newline
+  }
+
   void Yield(int ms) {
     const double before = emscripten_get_now();
     const int moved_on = vk_page_yield(ms);
@@ -267,10 +306,57 @@ class WebHost final : public Host {
     vk_page_want();
   }
 
-  // The picture as the page's canvas takes it: red, green, blue, alpha bytes.
+  void Draw(const KeptPicture& kept) {
+    if (const int indexed = vk_page_indexed())
+      DrawIndexed(kept, /*fresh=*/indexed == 2);
+    else
+      DrawColours(kept);
+    ShowPosition(kept.time);
+    shown_number_ = kept.number;
+    shown_time_ = kept.time;
+    has_shown_ = true;
+  }
+
+  // The page looks the colours up itself: the screen's bytes as they are
+  // (text mode drawn with its font and cursor first), and the DAC's colours.
+  // Each goes only when it differs from the picture on the canvas's (while
+  // that is still kept): most pictures keep the colours of the one before,
+  // and a text screen stays as it is for many. `fresh`: the page holds none yet.
+  void DrawIndexed(const KeptPicture& kept, bool fresh) {
+    const Picture picture = kept.View();
+    const KeptPicture* before = fresh ? nullptr : Kept(shown_number_);
+    const bool same_dac = before && before->dac == kept.dac;
+    const bool same_screen = before && DrawnAlike(before->View(), picture);
+    if (!same_dac) {
+      for (int i = 0; i < 256; ++i) {
+        for (int c = 0; c < 3; ++c) colours_[i * 4 + c] = DacTo8(kept.dac[i * 3 + c]);
+        colours_[i * 4 + 3] = 0xFF;
+      }
+    }
+    const uint8_t* indices = kept.pixels.data();
+    if (same_screen) {
+      indices = nullptr;
+    } else if (picture.mode != VideoMode::kGraphics320x200) {
+      RenderIndexed(picture, text_);
+      DrawTextCursor(picture, text_.pixels.data(), text_.width);
+      indices = text_.pixels.data();
+    }
+    vk_page_show_indexed(indices, PictureWidth(picture), PictureHeight(picture),
+                         same_dac ? nullptr : colours_.data(), static_cast<double>(kept.number));
+  }
+
+  // The kept picture of this number, if it is still kept.
+  const KeptPicture* Kept(uint64_t number) const {
+    if (!has_shown_) return nullptr;
+    for (const KeptPicture& k : kept_)
+      if (k.valid && k.number == number) return &k;
+    return nullptr;
+  }
+
+  // The picture as a 2D canvas takes it: red, green, blue, alpha bytes.
   // RenderArgb writes 0xAARRGGBB words, so the DAC's red and blue are swapped
   // first: each word is then 0xAABBGGRR, whose bytes in memory are R, G, B, A.
-  void Draw(const KeptPicture& kept) {
+  void DrawColours(const KeptPicture& kept) {
     Picture picture = kept.View();
     for (int i = 0; i < kDacBytes; i += 3) {
       swapped_dac_[i] = kept.dac[i + 2];
@@ -284,16 +370,30 @@ class WebHost final : public Host {
     DrawTextCursor(picture, argb_.data(), w);
     vk_page_show(reinterpret_cast<const uint8_t*>(argb_.data()), w, h,
                  static_cast<double>(kept.number));
-    int entry = 0, part_row = 0;
-    for (const Machine::Watch& watch : CurrentMachine().watches()) {
-      if (watch.name == "entry") entry = static_cast<int>(Machine::ReadWatch(watch));
-      if (watch.name == "PartClock") part_row = static_cast<int>(Machine::ReadWatch(watch));
+  }
+
+  // The on-screen display's lines for the picture drawn, made and sent only
+  // while the page shows them, and only when something they show has changed
+  // (a row, a tenth of a second).
+  void ShowPosition(Nanos time) {
+    if (!vk_page_display_shown()) {
+      has_position_ = false;
+      return;
     }
-    vk_page_position(OsdPartLine(entry, song_order_, song_row_).c_str(),
-                     OsdTimeLine(kept.time, 0, false, false).c_str(), BarFraction(entry, part_row),
-                     static_cast<double>(kept.time - waited_) / kNanosPerSecond);
-    shown_number_ = kept.number;
-    has_shown_ = true;
+    Position now;
+    for (const Machine::Watch& watch : CurrentMachine().watches()) {
+      if (watch.name == "entry") now.entry = static_cast<int>(Machine::ReadWatch(watch));
+      if (watch.name == "PartClock") now.part_row = static_cast<int>(Machine::ReadWatch(watch));
+    }
+    now.order = song_order_;
+    now.row = song_row_;
+    now.tenths = (time > 0 ? time : 0) / (kNanosPerSecond / 10);
+    if (has_position_ && now == position_) return;
+    position_ = now;
+    has_position_ = true;
+    vk_page_position(OsdPartLine(now.entry, now.order, now.row).c_str(),
+                     OsdTimeLine(time, 0, false, false).c_str(),
+                     BarFraction(now.entry, now.part_row));
   }
 
   // The dialogue's wait for the person goes on in steps of this much virtual time.
@@ -301,16 +401,28 @@ class WebHost final : public Host {
 
   Options options_;
   StartPoint start_;
-  Capture capture_;
   AudioStream stream_;
   std::vector<int16_t> pending_, silence_;
+  std::string trace_row_;  // kept, so that its room is made once
+  bool trace_begun_ = false;
   std::vector<uint32_t> argb_;
   std::array<uint8_t, kDacBytes> swapped_dac_{};
+  std::array<uint8_t, 256 * 4> colours_{};
+  IndexedImage text_;  // a text screen drawn with its font, as DAC indices
+  // What the display's lines were last made from.
+  struct Position {
+    int entry = 0, part_row = 0, order = 0, row = 0;
+    int64_t tenths = 0;
+    bool operator==(const Position&) const = default;
+  };
+  Position position_;
+  bool has_position_ = false;
   KeyPresses presses_;
   KeptPictures kept_;
   size_t next_kept_ = 0;
   int64_t posted_ = 0;  // frames sent to the worklet
   uint64_t shown_number_ = 0;
+  Nanos shown_time_ = 0;
   uint64_t unseen_ = 0;
   Nanos waited_ = 0;  // virtual time the dialogue spent waiting for the person's keys
   int song_order_ = 0, song_row_ = 0;  // the music's last tick
@@ -348,6 +460,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vk_page_render() {
   if (vk::page_host) vk::page_host->Render();
 }
 
+// The on-screen display has been shown: its lines at once (also while paused).
+extern "C" EMSCRIPTEN_KEEPALIVE void vk_page_show_position() {
+  if (vk::page_host) vk::page_host->PositionNow();
+}
+
+// The time in the show of the picture on the canvas, in seconds (-1: none
+// yet), for a move in time from it.
+extern "C" EMSCRIPTEN_KEEPALIVE double vk_page_shown_seconds() {
+  const vk::Nanos t = vk::page_host ? vk::page_host->ShownShowTime() : -1;
+  return t < 0 ? -1 : static_cast<double>(t) / vk::kNanosPerSecond;
+}
+
 namespace {
 
 // Where the next run begins when the page's display bar was clicked: the
@@ -382,7 +506,6 @@ int RunPage(const std::vector<std::string>& args) {
   }
   if (options) error = vk::RefusedInPage(*options);
   if (!options || !error.empty()) throw vk::HostError{error};
-  options->trace_path = vk::kTraceDevice;
   const vk::StartPoint start = bar ? vk::StartPoint(bar->entry, bar->row) : vk::StartOf(*options);
   vk::Session session(*options);
   vk::WebHost host(*options, start);

@@ -4,7 +4,7 @@
 // nothing the main thread does stands between the show and its sound.
 // page.js sends keys, the pause, the canvas's area and the start; this
 // thread sends back what window.vornalisk shows (the trace, the console,
-// the state), at most one message a display refresh while the show runs.
+// the state), at most one message every 50 ms while the show runs.
 'use strict';
 importScripts('vornalisk.js');
 
@@ -13,13 +13,25 @@ const kRateHz = 44100;
 // last one (not counting pauses), the show goes on silent, timed by the clock.
 const kSoundDeadlineMs = 2000;
 
-// ---- what goes to the page: gathered during a turn, sent when the turn ends
+// ---- what goes to the page: gathered over the show's turns and sent at
+// most every kNewsMs (a message costs this thread far more than what it
+// holds), at the next turn for what the page acts on (`soon`).
 
 // Each message carries the number the page gave the play it is about, so
 // that the page can leave out what an earlier play still had to say.
-let outbox = {}, flushedAt = 0, playNumber = 0;
-function tell(name, value) { (outbox[name] ??= []).push(value); }
+const kNewsMs = 50;
+let outbox = {}, flushedAt = 0, hurry = false, playNumber = 0;
+function tell(name, value, soon = false) {
+  (outbox[name] ??= []).push(value);
+  hurry ||= soon;
+}
+// Of these the page takes only the newest.
+function tellNewest(name, value, soon = false) {
+  outbox[name] = [value];
+  hurry ||= soon;
+}
 function flush() {
+  hurry = false;
   if (Object.keys(outbox).length === 0) return;
   const from = performance.now();
   outbox.play = playNumber;
@@ -65,7 +77,7 @@ function goSilent(why, what = `no sound device could be opened (${why})`) {
   sound.clockFrom = performance.now();
   if (soundPort) soundPort.postMessage({reset: ++play});  // a late start stays quiet
   // The native program's line when it has no sound device.
-  tell('notice', `vornalisk: ${what}; the show runs silent, timed by the clock`);
+  tell('notice', `vornalisk: ${what}; the show runs silent, timed by the clock`, true);
 }
 
 function onWorkletReport(e) {
@@ -146,17 +158,156 @@ function lend(view) {
 // ---- picture: the newest one heard, enlarged by whole numbers (nearest);
 // the page's smooth scaling takes it to its letterboxed area.
 
-let screen = null, screenCtx = null;
-let area = [640, 480];  // the canvas's area on the page, in device pixels
+let screen = null;       // the page's canvas
+let gpu = null;          // the canvas's WebGL 2 drawing (makeGpu), or null: a 2D canvas
+let screenCtx = null;    // its 2D context, without a gpu
+let area = [640, 480];   // the canvas's area on the page, in device pixels
 let shown = -1;          // the number of the picture on the canvas
-let shownScale = [1, 1];  // how much the canvas enlarges it (a newer picture may wait in `picture`)
-let picture = null, pictureCtx = null;  // the picture as it came, 320 x 200 or 640 x 400
-let latest = -1;         // the number of the picture in `picture`
+let shownScale = [1, 1];  // how much the canvas enlarges it (a newer picture may wait)
+let size = null;         // the picture's width and height as it came: 320 x 200 or 640 x 400
+let latest = -1;         // the number of the picture waiting to be drawn (or drawn)
 let painting = 0;        // an animation frame is asked for
+let toldWidth = 0;       // the width of the picture the page was last told was drawn
+// Without a gpu: the picture as it came, in colours, and the view of the
+// program's memory it is put from (made again only when that memory moves).
+let picture = null, pictureCtx = null, pictureData = null;
 
-// Draws the newest picture heard (the program's `render` puts it in
-// `picture`) onto the canvas, enlarged for its area.
+// With WebGL 2 the GPU looks the colours up: the screen's DAC indices and
+// the DAC's 256 colours go up as they are in the program's memory, and one
+// triangle over the canvas fetches each canvas pixel's index (its picture
+// pixel: whole multiples, no filtering) and then its colour, byte for byte.
+const kVertexShader = `#version 300 es
+void main() {
+  gl_Position = vec4(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0,
+                     0.0, 1.0);
+}`;
+const kFragmentShader = `#version 300 es
+precision highp float;
+precision highp int;
+uniform highp usampler2D indices;
+uniform sampler2D colours;
+uniform ivec2 scale;  // canvas pixels a picture pixel, across and down
+uniform int rows;     // the canvas's height
+out vec4 colour;
+void main() {
+  ivec2 at = ivec2(gl_FragCoord.xy);
+  at.y = rows - 1 - at.y;  // the picture's rows go down the canvas
+  colour = texelFetch(colours, ivec2(int(texelFetch(indices, at / scale, 0).r), 0), 0);
+}`;
+
+// The drawing of DAC indices on `canvas`, or null where it has no WebGL 2
+// (or one that does not draw the colours exactly: then the canvas is left
+// for a 2D context, so it is tried on a canvas of its own first).
+function makeGpu(canvas, tried = false) {
+  if (!tried && !exactGpu()) return null;
+  const gl = canvas.getContext('webgl2', {alpha: false, antialias: false, depth: false,
+                                          stencil: false, premultipliedAlpha: false});
+  if (!gl) return null;
+  // fresh: it holds no picture yet; drawn: the canvas shows what it holds.
+  const made = {gl, width: 0, height: 0, fresh: true, drawn: false};
+  made.setUp = () => {
+    const program = gl.createProgram();
+    for (const [type, text] of [[gl.VERTEX_SHADER, kVertexShader], [gl.FRAGMENT_SHADER, kFragmentShader]]) {
+      const shader = gl.createShader(type);
+      gl.shaderSource(shader, text);
+      gl.compileShader(shader);
+      gl.attachShader(program, shader);
+    }
+    gl.linkProgram(program);
+    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) return false;
+    gl.useProgram(program);
+    for (const [unit, name] of [[0, 'indices'], [1, 'colours']]) {
+      gl.activeTexture(gl.TEXTURE0 + unit);
+      gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
+      for (const what of [gl.TEXTURE_MIN_FILTER, gl.TEXTURE_MAG_FILTER])
+        gl.texParameteri(gl.TEXTURE_2D, what, gl.NEAREST);
+      gl.uniform1i(gl.getUniformLocation(program, name), unit);
+    }
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, 256, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
+    gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
+    made.scale = gl.getUniformLocation(program, 'scale');
+    made.rows = gl.getUniformLocation(program, 'rows');
+    made.width = made.height = 0;
+    made.fresh = true;
+    made.drawn = false;
+    return true;
+  };
+  // The picture's indices and colours, from `heap` at `indices` and
+  // `colours`; either 0: the one held already.
+  made.upload = (heap, indices, width, height, colours) => {
+    if (indices) {
+      gl.activeTexture(gl.TEXTURE0);
+      if (width !== made.width || height !== made.height) {
+        gl.texImage2D(gl.TEXTURE_2D, 0, gl.R8UI, width, height, 0, gl.RED_INTEGER, gl.UNSIGNED_BYTE, null);
+        made.width = width;
+        made.height = height;
+      }
+      gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, width, height, gl.RED_INTEGER, gl.UNSIGNED_BYTE, heap, indices);
+      made.drawn = false;
+    }
+    if (colours) {
+      gl.activeTexture(gl.TEXTURE1);
+      gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, 256, 1, gl.RGBA, gl.UNSIGNED_BYTE, heap, colours);
+      made.drawn = false;
+    }
+    if (indices && colours) made.fresh = false;
+  };
+  // A canvas left undrawn at a display refresh keeps what it showed: the
+  // picture held is drawn only when it is new there (or the canvas was
+  // resized, or `again`: read back at once).
+  made.draw = (fx, fy, again = false) => {
+    if (made.drawn && !again) return;
+    made.drawn = true;
+    gl.viewport(0, 0, canvas.width, canvas.height);
+    gl.uniform2i(made.scale, fx, fy);
+    gl.uniform1i(made.rows, canvas.height);
+    gl.drawArrays(gl.TRIANGLES, 0, 3);
+  };
+  // The canvas as drawn, RGBA rows top to bottom.
+  made.read = () => {
+    const w = canvas.width, h = canvas.height, rows = new Uint8Array(w * h * 4);
+    gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, rows);
+    const data = new Uint8ClampedArray(w * h * 4);
+    for (let y = 0; y < h; ++y) data.set(rows.subarray((h - 1 - y) * w * 4, (h - y) * w * 4), y * w * 4);
+    return data;
+  };
+  if (!made.setUp()) return null;
+  // A context the browser takes away comes back empty: its program and
+  // textures are made again, and the next picture draws.
+  canvas.addEventListener('webglcontextlost', (e) => e.preventDefault());
+  canvas.addEventListener('webglcontextrestored', () => made.setUp());
+  return made;
+}
+
+// Whether this browser's WebGL 2 draws a picture's colours exactly: two
+// pixels (indices 0 and 255) enlarged 2 x 1, through two colours, on a canvas
+// of its own.
+function exactGpu() {
+  try {
+    const canvas = new OffscreenCanvas(4, 1);
+    const made = makeGpu(canvas, true);
+    if (!made) return false;
+    const heap = new Uint8Array(8 + 1024);  // indices at 4, colours at 8 (0 would be none)
+    heap.set([0, 255], 4);
+    heap.set([1, 127, 254, 255], 8);
+    heap.set([253, 128, 2, 255], 8 + 255 * 4);
+    made.upload(heap, 4, 2, 1, 8);
+    made.draw(2, 1);
+    const want = [1, 127, 254, 255, 1, 127, 254, 255, 253, 128, 2, 255, 253, 128, 2, 255];
+    const got = made.read();
+    made.gl.getExtension('WEBGL_lose_context')?.loseContext();
+    return want.every((v, i) => got[i] === v);
+  } catch {
+    return false;
+  }
+}
+
+// Draws the newest picture heard (the program's `render` hands it over)
+// onto the canvas, enlarged for its area.
 let render = null;  // the live program's vk_page_render
+// Whether the page shows the on-screen display (which alone takes its lines),
+// and the live program's vk_page_show_position (its lines at once).
+let displayShown = false, showPosition = null;
 function paint() {
   const from = performance.now();
   if (render) render();
@@ -166,19 +317,29 @@ function paint() {
   stretch(from);
 }
 
-// Draws the picture in `picture` onto the canvas, enlarged for its area.
-function draw() {
-  if (!screen || !picture) return;
-  const fx = Math.max(1, Math.floor(area[0] / picture.width));
-  const fy = Math.max(1, Math.floor(area[1] / picture.height));
-  if (screen.width !== picture.width * fx || screen.height !== picture.height * fy) {
-    screen.width = picture.width * fx;
-    screen.height = picture.height * fy;
-    tell('scale', [fx, fy]);
+// Draws the picture handed over last onto the canvas, enlarged for its area
+// (`again`: also when the canvas shows it already, to be read back now).
+function draw(again = false) {
+  if (!screen || !size) return;
+  const [width, height] = size;
+  const fx = Math.max(1, Math.floor(area[0] / width));
+  const fy = Math.max(1, Math.floor(area[1] / height));
+  if (screen.width !== width * fx || screen.height !== height * fy) {
+    screen.width = width * fx;
+    screen.height = height * fy;
+    tellNewest('scale', [fx, fy]);
+    if (gpu) gpu.drawn = false;
   }
-  screenCtx.imageSmoothingEnabled = false;
-  screenCtx.drawImage(picture, 0, 0, screen.width, screen.height);
-  if (shown !== latest) tell('drawn', [latest, picture.width]);
+  if (gpu) {
+    gpu.draw(fx, fy, again);
+  } else {
+    screenCtx.imageSmoothingEnabled = false;
+    screenCtx.drawImage(picture, 0, 0, screen.width, screen.height);
+  }
+  // The first picture of a mode goes to the page at once (its time to the
+  // first picture is one of the page's figures).
+  if (shown !== latest) tellNewest('drawn', [latest, width], width !== toldWidth);
+  toldWidth = width;
   shown = latest;
   shownScale = [fx, fy];
 }
@@ -198,16 +359,55 @@ function want() {
   if (!painting) painting = requestAnimationFrame(paint);
 }
 
-function show(rgba, width, height, number) {
+// The picture in colours (RGBA) at `rgba` in the program's memory `heap`,
+// put at once, before the memory can move.
+function show(heap, rgba, width, height, number) {
   if (!picture || picture.width !== width || picture.height !== height) {
     picture = new OffscreenCanvas(width, height);
     pictureCtx = picture.getContext('2d');
   }
-  // A view of the program's memory, put at once, before the memory can move.
-  const bytes = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, width * height * 4);
-  pictureCtx.putImageData(new ImageData(bytes, width, height), 0, 0);
+  const data = pictureData?.data;
+  if (!data || data.buffer !== heap.buffer || data.byteOffset !== rgba || pictureData.width !== width ||
+      pictureData.height !== height)
+    pictureData = new ImageData(new Uint8ClampedArray(heap.buffer, rgba, width * height * 4), width, height);
+  pictureCtx.putImageData(pictureData, 0, 0);
+  size = [width, height];
   latest = number;
   paintSoon();
+}
+
+// The picture as DAC indices and their colours, in the program's memory:
+// uploaded to the GPU at once, drawn at the next refresh.
+function showIndexed(heap, indices, width, height, colours, number) {
+  gpu.upload(heap, indices, width, height, colours);
+  size = [width, height];
+  latest = number;
+  paintSoon();
+}
+
+// The canvas as it is: {number, width, height, scale, data (RGBA)}, or null.
+// The GPU's canvas is drawn again first (what a display refresh showed is
+// gone from it); the picture drawn is then the newest handed over.
+function canvasNow() {
+  if (!screen || !size) return null;
+  if (gpu) draw(true);
+  const data = gpu ? gpu.read() : screenCtx.getImageData(0, 0, screen.width, screen.height).data;
+  return {number: shown, width: screen.width, height: screen.height, scale: shownScale, data};
+}
+
+// The exact picture (320 x 200, or the text screen's 640 x 400) as a PNG,
+// and its number.
+async function screenshot() {
+  if (!gpu) return {png: await picture.convertToBlob({type: 'image/png'}), number: latest};
+  const now = canvasNow();
+  const [width, height] = size, [fx, fy] = now.scale;
+  const image = new ImageData(width, height);
+  const from = new Uint32Array(now.data.buffer), to = new Uint32Array(image.data.buffer);
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) to[y * width + x] = from[y * fy * now.width + x * fx];
+  const canvas = new OffscreenCanvas(width, height);
+  canvas.getContext('2d').putImageData(image, 0, 0);
+  return {png: await canvas.convertToBlob({type: 'image/png'}), number: now.number};
 }
 
 // ---- the program
@@ -226,10 +426,9 @@ wasm.catch((e) => postMessage({failed: unloaded(e)}));
 const wakeChannel = new MessageChannel();
 const wakers = [];
 wakeChannel.port1.onmessage = () => wakers.shift()();
-// What the page shows goes at most once a display refresh while the show
-// runs flat out, and whenever it sleeps.
+// What the page shows goes with the turn when it is due.
 function later(ms) {
-  if (ms > 0 || performance.now() - flushedAt >= 16) flush();
+  if (hurry || performance.now() - flushedAt >= kNewsMs) flush();
   stretch(wokeAt);
   return new Promise((wake) => {
     const woke = () => {
@@ -254,6 +453,8 @@ function stretch(from) {
   for (const until = now + (now - from) * (self.vkSlowdown - 1); performance.now() < until;);
 }
 
+
+
 // One instance of the program runs every play: a move to another part, a
 // seek, a module or "Play again" stops the run in it at its next turn (the
 // host's yield says so, and the program unwinds to main) and runs the
@@ -271,21 +472,25 @@ function hostFor(id) {
     yield: (ms) => mine() ? later(ms).then(() => !mine()) : Promise.resolve(true),
     played: () => mine() ? played() : 0,
     audio: (view) => mine() && handAudio(view),
-    show: (rgba, width, height, number) => mine() && show(rgba, width, height, number),
+    show: (heap, rgba, width, height, number) => mine() && show(heap, rgba, width, height, number),
+    indexed: () => !gpu ? 0 : gpu.fresh ? 2 : 1,
+    showIndexed: (heap, indices, width, height, colours, number) =>
+      mine() && showIndexed(heap, indices, width, height, colours, number),
     want: () => mine() && want(),
     key: () => mine() && keys.length ? keys.shift() : -1,
     paused: () => !mine() || paused,
     console: (c) => mine() && tell('console', String.fromCharCode(c)),
-    started: () => mine() && tell('state', 'running'),
+    trace: (line) => mine() && tell('trace', line),
+    started: () => mine() && tell('state', 'running', true),
     soundEnds() { if (mine() && sound.mode !== 'silent' && soundPort) soundPort.postMessage({end: true}); },
-    message: (text) => mine() && tell('message', text),
+    message: (text) => mine() && tell('message', text, true),
     cost(showMs, hostMs) {
       if (!mine()) return;
-      tell('cost', [showMs, hostMs + ownMs]);
+      (outbox.cost ??= []).push(showMs, hostMs + ownMs);  // pairs, flat
       ownMs = 0;
     },
-    position: (partLine, timeLine, bar, showSeconds) =>
-      mine() && tell('position', [partLine, timeLine, bar, showSeconds]),
+    displayShown: () => displayShown,
+    position: (partLine, timeLine, bar) => mine() && tellNewest('position', [partLine, timeLine, bar]),
     ended(code) {
       if (!mine()) return;
       playing = false;
@@ -295,24 +500,14 @@ function hostFor(id) {
   };
 }
 
-// The trace's lines of run `id`, as the program writes them.
-function traceFor(id) {
-  const decoder = new TextDecoder();
-  let rest = '';
-  return (bytes) => {
-    if (id !== live) return;
-    const lines = (rest + decoder.decode(bytes, {stream: true})).split('\n');
-    rest = lines.pop();
-    for (const line of lines) tell('trace', line);
-  };
-}
-
-// An instance of the program; `run` is what its run now hears (the web
-// host's functions, the trace, the program's own lines on stderr). Every
-// instance shares the one compiled module (one fetch of the wasm).
+// An instance of the program; `run` is what its run now hears (the program's
+// own lines on stderr; the web host's functions are the instance's vkHost,
+// set for each run). Every instance shares the one compiled module (one
+// fetch of the wasm).
 function makeProgram(run) {
   return createVornalisk({
     noInitialRun: true,
+    vkHost: run.host,
     print: () => {},
     printErr: (line) => run.printErr(line),
     instantiateWasm(imports, receive) {
@@ -320,31 +515,18 @@ function makeProgram(run) {
                                 .then((instance) => receive(instance, module)));
       return {};
     },
-    preRun: [(m) => {
-      m.vkHost = run.host;
-      const device = m.FS.makedev(64, 0);
-      m.FS.registerDevice(device, {
-        open() {}, close() {}, read() { return 0; },
-        write(stream, buffer, offset, length) {
-          run.trace(buffer.subarray(offset, offset + length));
-          return length;
-        },
-      });
-      m.FS.mkdev('/dev/vornalisk-trace', device);
-    }],
   });
 }
 
 // What the instance's run hears; set for each run as it begins.
 const nothing = () => {};
-const current = {host: null, trace: nothing, printErr: nothing, done: nothing};
+const current = {host: null, printErr: nothing};
 let program = null;  // the instance (a promise), made with the page's options
 let busy = false;    // a run is in the instance (its main has not returned)
 let waiting = null;  // the run to begin when the instance is free
 
-// Begins `run` ({id, host, trace, printErr, argv, module, done}) in the
-// instance once the run before it has ended; a newer ask replaces one still
-// waiting.
+// Begins `run` ({host, printErr, argv, module, bar, done}) in the instance
+// once the run before it has ended; a newer ask replaces one still waiting.
 function runInProgram(run) {
   waiting = run;
   if (!busy) program.then(beginWaiting, nothing);
@@ -361,7 +543,6 @@ function beginWaiting(m) {
   if (run.module) m.FS.writeFile(run.module.name, new Uint8Array(run.module.bytes));
   // A click on the display's bar: the run begins at the point under it.
   if (run.bar !== undefined) m._vk_page_start_at_bar(run.bar);
-  const ended = run.host.ended;
   let over = false;
   const free = (code) => {
     if (over) return;
@@ -371,6 +552,7 @@ function beginWaiting(m) {
     run.done(code);
     beginWaiting(m);
   };
+  const ended = run.host.ended;
   run.host.ended = (code) => {
     ended(code);
     free(code);
@@ -390,7 +572,7 @@ function beginWaiting(m) {
 function printErrFor(id) {
   return (line) => {
     console.warn(line);
-    if (id === live && line.startsWith('vornalisk: ')) tell('notice', line);
+    if (id === live && line.startsWith('vornalisk: ')) tell('notice', line, true);
   };
 }
 
@@ -402,14 +584,15 @@ function runUnseen(argv, done) {
   let said = null, turned = false;
   const host = {
     yield: () => { turned = true; return Promise.resolve(true); },
-    played: () => 0, audio: nothing, show: nothing, want: nothing, key: () => -1,
+    played: () => 0, audio: nothing, show: nothing, indexed: () => 0, showIndexed: nothing,
+    want: nothing, key: () => -1,
     paused: () => false,
-    cost: nothing, console: nothing, started: nothing, soundEnds: nothing, position: nothing,
+    cost: nothing, console: nothing, trace: nothing, displayShown: () => false, started: nothing,
+    soundEnds: nothing, position: nothing,
     message: (text) => { said = text; },
     ended: nothing,
   };
-  const run = {id: nextId++, host, trace: nothing, printErr: nothing, argv,
-               done: (code) => done(code, said, turned)};
+  const run = {host, printErr: nothing, argv, done: (code) => done(code, said, turned)};
   if (!busy && !waiting) return runInProgram(run);
   host.ended = run.done;
   makeProgram(run).then((m) => m.callMain(argv), nothing).catch(nothing);
@@ -441,29 +624,49 @@ function start(message) {
   keys = [];
   paused = false;
   recordSeconds = message.recordSeconds || 0;
+  toldWidth = 0;
   playing = true;
-  render = null;
+  render = showPosition = null;
   startSound();
   program.then((m) => {
-    if (id === live) render = () => id === live && m._vk_page_render();
+    if (id !== live) return;
+    render = () => id === live && m._vk_page_render();
+    showPosition = () => id === live && m._vk_page_show_position();
   }, (e) => postMessage({failed: unloaded(e)}));
-  runInProgram({id, host: hostFor(id), trace: traceFor(id), printErr: printErrFor(id),
-                argv: options.slice(), module: message.module, bar: message.bar,
-                done: () => flush()});
+  runInProgram({host: hostFor(id), printErr: printErrFor(id), argv: options.slice(),
+                module: message.module, bar: message.bar, done: () => flush()});
   ownMs = 0;
+}
+
+// The time in the show of the picture on the canvas, in seconds (null before
+// the first), for a move in time from it.
+function shownTime() {
+  return program.then((m) => {
+    const seconds = busy ? m._vk_page_shown_seconds() : -1;
+    return seconds >= 0 ? seconds : null;
+  });
 }
 
 onmessage = (e) => {
   const m = e.data;
   if (m.key !== undefined) keys.push(m.key);
   if (m.paused !== undefined) paused = m.paused;
+  if (m.display !== undefined) {
+    displayShown = m.display;
+    if (displayShown && showPosition) {
+      showPosition();
+      flush();
+    }
+  }
   if (m.area) {
     area = m.area;
     paintSoon();
   }
   if (m.screen) {
     screen = m.screen;
-    screenCtx = screen.getContext('2d');
+    gpu = makeGpu(screen);
+    if (!gpu) screenCtx = screen.getContext('2d');
+    postMessage({drawing: gpu ? 'webgl2' : '2d'});
   }
   if (m.soundPort) {
     soundPort = m.soundPort;
@@ -480,19 +683,14 @@ onmessage = (e) => {
     program.then(check, (e) => postMessage({failed: unloaded(e)}));
   }
   if (m.start) start(m);
+  if (m.shownTime) shownTime().then((seconds) => postMessage({shownTime: {play: playNumber, seconds}}));
   // The running order, as --list-parts prints it (the show run through
   // unseen: asked for on the card, or while the show is paused).
   if (m.parts) runUnseen(['--list-parts'], (code, said) => postMessage({parts: code === 0 ? said : ''}));
-  if (m.screenshot && picture) {
-    // The exact picture (320 x 200, or the text screen's 640 x 400) as a PNG.
-    const number = latest;
-    picture.convertToBlob({type: 'image/png'}).then((png) => postMessage({screenshot: {png, number}}));
-  }
+  if (m.screenshot && size) screenshot().then((shot) => postMessage({screenshot: shot}));
   if (m.grab) {
     // The canvas as it is, for scripts (the tests take it back to the picture).
-    const data = screen && picture ? screenCtx.getImageData(0, 0, screen.width, screen.height) : null;
-    postMessage({grab: data && {number: shown, width: screen.width, height: screen.height,
-                                scale: shownScale,
-                                data: data.data}}, data ? [data.data.buffer] : []);
+    const grab = canvasNow();
+    postMessage({grab}, grab ? [grab.data.buffer] : []);
   }
 };

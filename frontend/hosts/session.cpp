@@ -85,7 +85,16 @@ void Session::DiscardCardTrace() {
   gus_trace_.Discard();
 }
 
-int Session::Run(Host& host) {
+void Session::SaveRunsInto(Checkpoints* store) {
+  if (!store) {
+    machine_->set_entry_hook(nullptr);
+    return;
+  }
+  machine_->set_entry_hook(
+      [this, store](uint16_t entry) { store->Save(entry, *machine_, card_.get()); });
+}
+
+int Session::Run(Host& host, const Checkpoint* from) {
   // A user's module is heard through the gain; the carried song as the card gives it.
   // It lives as long as the session: a host may flush the card after the run.
   if (levelled_) {
@@ -101,6 +110,14 @@ int Session::Run(Host& host) {
   machine_->TypeKeys(options_.type_keys);
   int code = 0;
   try {
+    if (from) {
+      show::RestoreRunState(*from->records);
+      machine_->Restore(*from->machine);
+      if (card_ && from->card) card_->Restore(*from->card);
+      target->OnStartupComplete();         // it was, before the saved entry began
+      const uint16_t entry = from->entry;  // the run may save more, moving `from`
+      show::ResumeProgram(entry);
+    }
     if (options_.music_only)
       show::PlayModuleAlone({.module = module_,
                              .protracker_rules = !module_.empty() && !options_.show_replay,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontend/cli/options.h"
+#include "frontend/hosts/checkpoints.h"
 #include "frontend/hosts/host_error.h"
 #include "frontend/module/module_gain.h"
 #include "frontend/module/module_pass.h"
@@ -29,9 +30,12 @@ class Session {
   // The sound card, or none with --gus-port none.
   const Gf1Card* card() const { return card_.get(); }
 
-  // Runs the program to its end on `host`. Returns the program's exit code;
-  // throws HostError for host-level failures.
-  int Run(Host& host);
+  // Runs the program to its end on `host`, from its start or, with `from`,
+  // from a run saved by a session of the same options and module. Returns
+  // the program's exit code; throws HostError for host-level failures.
+  int Run(Host& host, const Checkpoint* from = nullptr);
+  // Saves the run into `store` as each running-order entry begins.
+  void SaveRunsInto(Checkpoints* store);
   // The host's outputs could not be made: the card's trace goes too.
   void DiscardCardTrace();
   // The module it plays, as checked; empty: the carried song.

@@ -5,10 +5,15 @@
 // It acts on what the card hands the host, never inside the card.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "frontend/module/loudness.h"
@@ -45,6 +50,11 @@ inline constexpr uint32_t kMeasuredSeconds = 20;
 std::optional<ModuleLoudness> MeasureModule(std::span<const uint8_t> module,
                                             const Options& options);
 
+struct FreeHeld {
+  void operator()(int16_t* p) const { std::free(p); }
+};
+using HeldSamples = std::unique_ptr<int16_t[], FreeHeld>;
+
 // Scales 16-bit samples by a gain (saturating, though the gain is chosen so
 // that the measured run never reaches the limits) and passes everything else
 // through to the host it wraps.
@@ -57,6 +67,9 @@ class GainHost final : public Host {
   // whose sound is exactly what MeasureModule hears: the same gain without
   // a second pass.
   explicit GainHost(Host& inner);
+  ~GainHost() override;
+  GainHost(const GainHost&) = delete;
+  GainHost& operator=(const GainHost&) = delete;
   // Everything held back goes on now.
   void Finish();
   // What the levelling measured, once it has.
@@ -74,19 +87,41 @@ class GainHost final : public Host {
   bool WaitForKey(Machine& machine) override { return inner_.WaitForKey(machine); }
 
  private:
+  void Hold(const int16_t* samples, size_t frames);
   void Decide();
   void Pass(const int16_t* samples, size_t frames, uint32_t rate_hz);
+  // The meter's thread: hears the held blocks in the order they came.
+  void Measure();
+  // Hands the meter the blocks held since the last time.
+  void Hand();
+  // Waits until the meter has heard every block handed to it, and (closing)
+  // ends its thread.
+  void Drain(bool closing);
 
   Host& inner_;
   double gain_db_ = 0;
   float gain_ = 1;
   std::vector<int16_t> scaled_;
-  // Levelling: the sound held back and its rate, and the meter.
+  // Levelling: the sound held back (held_frames_ of held_room_ frames) and
+  // its rate, and the meter. The meter runs in a thread of its own beside
+  // the card, as the hold-back can wait for it; it is fed the blocks just
+  // as OnAudio was given them, so it measures what a meter fed here would,
+  // to the last bit. held_ moves only when the meter has heard all of it.
   bool levelling_ = false;
-  std::vector<int16_t> held_;
+  HeldSamples held_;
+  size_t held_frames_ = 0, held_room_ = 0;
+  uint64_t measured_frames_ = 0;  // what the meter hears: kMeasuredSeconds
   uint32_t held_rate_hz_ = 0;
   std::optional<LoudnessMeter> meter_;
   std::optional<ModuleLoudness> measured_;
+  std::mutex mutex_;
+  std::condition_variable wake_, heard_;
+  using Block = std::pair<const int16_t*, size_t>;  // samples, frames
+  std::vector<Block> unhanded_;                     // held since the last Hand
+  std::vector<Block> blocks_;                       // handed over, not yet taken to be heard
+  bool hearing_ = false;                            // the meter has blocks it is hearing
+  bool closing_ = false;
+  std::thread meter_thread_;
 };
 
 }  // namespace vk

@@ -109,10 +109,16 @@ Capture::~Capture() {
     } catch (const HostError&) {
     }
   }
-  if (flac_ && flac_file_.past_header()) {
+  if (flac_) {
     try {
-      flac_->Complete();
+      flac_->Settle();  // the file is this thread's again
     } catch (const HostError&) {
+    }
+    if (flac_file_.past_header()) {
+      try {
+        flac_->Complete();
+      } catch (const HostError&) {
+      }
     }
   }
   if (video_) {
@@ -125,11 +131,17 @@ Capture::~Capture() {
 }
 
 void Capture::WriteTraceHeader(const Machine& machine) {
-  trace_.Append("frame\ttime_s\tmode\thash");
-  for (const Machine::Watch& w : machine.watches()) trace_.Printf("\t%s", w.name.c_str());
-  trace_.Append("\n");
+  trace_row_.clear();
+  AppendTraceHeader(trace_row_, machine.watches());
+  trace_.Append(trace_row_);
   trace_.EndHeader();
   trace_header_written_ = true;
+}
+
+void AppendTraceHeader(std::string& out, const std::vector<Machine::Watch>& watches) {
+  out.append("frame\ttime_s\tmode\thash");
+  for (const Machine::Watch& w : watches) out.append("\t").append(w.name);
+  out.push_back('\n');
 }
 
 namespace {

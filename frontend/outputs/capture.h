@@ -67,6 +67,8 @@ class Capture {
 // for every picture, and printf cost several times the row's other work.
 void AppendTraceRow(std::string& out, uint64_t number, Nanos time, unsigned mode, uint64_t hash,
                     const std::vector<Machine::Watch>& watches);
+// The trace's first line, its newline included: the columns' names.
+void AppendTraceHeader(std::string& out, const std::vector<Machine::Watch>& watches);
 
 // True when the options ask for any file (a trace, pictures, sound, tables).
 bool AsksForFiles(const Options& options);

@@ -281,7 +281,7 @@ void OutputFile::Printf(const char* format, ...) {
 void OutputFile::EndUnit() {
   if (fd_ < 0 || failed_) return;
   unit_end_ = buffer_.size();
-  if (kind_ == Kind::kStream) unit_ends_.push_back(unit_end_);
+  if (kind_ == Kind::kStream) AddUnitRun(unit_end_, unit_end_, 1);
   // In place, each unit goes as it completes: a reader follows it there.
   if (unit_end_ >= kWriteBytes || !part_.made()) WriteOut(unit_end_);
 }
@@ -296,9 +296,29 @@ void OutputFile::AppendUnits(const void* data, size_t unit_bytes, size_t count) 
   const size_t start = buffer_.size();
   buffer_.append(static_cast<const char*>(data), unit_bytes * count);
   if (kind_ == Kind::kStream)
-    for (size_t i = 1; i <= count; ++i) unit_ends_.push_back(start + i * unit_bytes);
+    AddUnitRun(start + unit_bytes, start + count * unit_bytes, unit_bytes);
   unit_end_ = buffer_.size();
   if (unit_end_ >= kWriteBytes || !part_.made()) WriteOut(unit_end_);
+}
+
+void OutputFile::AddUnitRun(size_t first, size_t last, size_t step) {
+  if (!unit_ends_.empty()) {
+    UnitRun& run = unit_ends_.back();
+    if (run.step == step && run.last + step == first) {
+      run.last = last;
+      return;
+    }
+  }
+  unit_ends_.push_back({first, last, step});
+}
+
+// 0 when no unit ends there.
+size_t OutputFile::LastUnitEndAtOrBefore(size_t at) const {
+  const auto after = std::upper_bound(unit_ends_.begin(), unit_ends_.end(), at,
+                                      [](size_t a, const UnitRun& r) { return a < r.first; });
+  if (after == unit_ends_.begin()) return 0;
+  const UnitRun& run = *(after - 1);
+  return at >= run.last ? run.last : run.first + (at - run.first) / run.step * run.step;
 }
 
 void OutputFile::Flush() {
@@ -320,8 +340,7 @@ void OutputFile::WriteOut(size_t upto) {
     const int error = n < 0 ? errno : ENOSPC;
     failed_ = true;
     if (kind_ == Kind::kStream) {
-      const auto whole = std::upper_bound(unit_ends_.begin(), unit_ends_.end(), done);
-      written_ += whole == unit_ends_.begin() ? 0 : *(whole - 1);
+      written_ += LastUnitEndAtOrBefore(done);
       if (part_.made() && ftruncate(fd_, static_cast<off_t>(written_)) != 0) {
         // The part stays as the failed write left it: nothing more we can do.
       }

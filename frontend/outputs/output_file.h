@@ -137,8 +137,15 @@ class OutputFile {
   uint64_t written_ = 0;
   uint64_t header_bytes_ = 0;  // where the header ends in the file
   std::string buffer_;
-  size_t unit_end_ = 0;            // where the last complete unit ends in buffer_
-  std::vector<size_t> unit_ends_;  // a stream's unit ends in buffer_, for a short write
+  size_t unit_end_ = 0;  // where the last complete unit ends in buffer_
+  // A stream's unit ends in buffer_, for a short write: runs of ends a
+  // fixed step apart (AppendUnits adds one run, not an end for each unit).
+  struct UnitRun {
+    size_t first, last, step;  // ends first, first + step, ... last
+  };
+  void AddUnitRun(size_t first, size_t last, size_t step);
+  size_t LastUnitEndAtOrBefore(size_t at) const;
+  std::vector<UnitRun> unit_ends_;
 };
 
 // The console's copy as a terminal or a file on this system wants it: DOS

@@ -176,15 +176,33 @@ bool DrawnAlike(const Picture& a, const Picture& b) {
          (!cursor || (a.cursor_row == b.cursor_row && a.cursor_column == b.cursor_column));
 }
 
-void DrawTextCursor(const Picture& p, uint32_t* out, int pitch) {
-  if (!TextCursorShown(p)) return;
-  const uint8_t attr = p.pixels[(p.cursor_row * kTextColumns + p.cursor_column) * 2 + 1];
-  const uint8_t* c = p.dac + (attr & 0x0F) * 3;
-  const uint32_t colour =
-      0xFF000000u | (uint32_t{DacTo8(c[0])} << 16) | (uint32_t{DacTo8(c[1])} << 8) | DacTo8(c[2]);
+namespace {
+
+// Puts `value` where the cursor shows, when it does.
+template <typename Pixel>
+void PutTextCursor(const Picture& p, Pixel value, Pixel* out, int pitch) {
   for (int y = kGlyphHeight - 2; y < kGlyphHeight; ++y)
     for (int x = 0; x < kGlyphWidth; ++x)
-      out[(p.cursor_row * kGlyphHeight + y) * pitch + p.cursor_column * kGlyphWidth + x] = colour;
+      out[(p.cursor_row * kGlyphHeight + y) * pitch + p.cursor_column * kGlyphWidth + x] = value;
+}
+
+// The DAC entry the cursor is drawn in: its cell's foreground.
+uint8_t TextCursorIndex(const Picture& p) {
+  return p.pixels[(p.cursor_row * kTextColumns + p.cursor_column) * 2 + 1] & 0x0F;
+}
+
+}  // namespace
+
+void DrawTextCursor(const Picture& p, uint32_t* out, int pitch) {
+  if (!TextCursorShown(p)) return;
+  const uint8_t* c = p.dac + TextCursorIndex(p) * 3;
+  const uint32_t colour =
+      0xFF000000u | (uint32_t{DacTo8(c[0])} << 16) | (uint32_t{DacTo8(c[1])} << 8) | DacTo8(c[2]);
+  PutTextCursor(p, colour, out, pitch);
+}
+
+void DrawTextCursor(const Picture& p, uint8_t* out, int pitch) {
+  if (TextCursorShown(p)) PutTextCursor(p, TextCursorIndex(p), out, pitch);
 }
 
 uint64_t PictureHash(const Picture& p) {

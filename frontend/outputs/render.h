@@ -26,6 +26,8 @@ void RenderArgb(const Picture& p, uint32_t* out, int pitch);
 // its foreground colour, on for 16 retraces and off for 16. Only the window
 // shows it; the captures keep the screen's own contents.
 void DrawTextCursor(const Picture& p, uint32_t* out, int pitch);
+// The same cursor into the picture's DAC indices (RenderIndexed's pixels).
+void DrawTextCursor(const Picture& p, uint8_t* out, int pitch);
 // Whether DrawTextCursor draws anything on this picture.
 bool TextCursorShown(const Picture& p);
 // Whether RenderArgb and DrawTextCursor draw `a` and `b` alike: the same

@@ -1,12 +1,14 @@
 #include "frontend/outputs/video_writer.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -24,6 +26,9 @@ extern char** environ;
 namespace vk {
 
 namespace {
+
+// The most encoders a recording runs at once, whatever the machine.
+constexpr int kMaxLanes = 8;
 
 // Runs ffmpeg with `args`, its standard input `input` (or /dev/null), its
 // output into `output` (or /dev/null), its messages into `log`, in a process group of its own so
@@ -136,7 +141,15 @@ VideoFormat VideoFormatFor(const std::string& path, int width, int height, Video
   return f;
 }
 
-std::vector<std::string> EncoderArgs(const VideoFormat& f, bool live) {
+int EncoderLanes(const VideoFormat& f, bool live) {
+  if (live || f.container != "webm") return 1;
+  if (f.lanes > 0) return f.lanes;
+  cpu_set_t cores;
+  const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+  return std::clamp(usable, 1, kMaxLanes);
+}
+
+std::vector<std::string> EncoderArgs(const VideoFormat& f, bool live, int lanes) {
   const int q = static_cast<int>(f.quality);  // best, good, small
   // Scaled by ffmpeg, nearest neighbour, before the colour subsampling, to
   // BT.709 (and tagged so).
@@ -155,12 +168,17 @@ std::vector<std::string> EncoderArgs(const VideoFormat& f, bool live) {
       "-aspect",
       "4:3"};
   if (f.container == "webm") {
-    // VP9's real-time mode at its fastest, a row of blocks to each thread:
-    // its other modes take many times the show's length for a grain that
-    // changes on every picture. The best quality searches a little more.
-    const char* crf[] = {"24", "32", "40"};
-    args.insert(args.end(), {"-c:v", "libvpx-vp9", "-b:v", "0", "-crf", crf[q], "-row-mt", "1",
-                             "-deadline", "realtime", "-cpu-used", q == 0 && !live ? "6" : "8"});
+    // VP8's real-time mode at its fastest, at a constant quality (the rate
+    // only a ceiling that a picture never reaches). The grain that changes
+    // on every picture costs VP9 at its fastest about 44 core-ms a picture
+    // at 1600 x 1200, more than twice the show's pace on four cores; VP8
+    // takes 13 to 18 on one, but its own threads keep only about two cores
+    // busy, so a recording made as fast as it can go is cut into stretches,
+    // one encoder each, one thread each (see VideoWriter).
+    const char* crf[] = {"18", "32", "44"};
+    args.insert(args.end(), {"-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "16", "-crf",
+                             crf[q], "-b:v", "1000M"});
+    if (lanes > 1) args.insert(args.end(), {"-threads", "1"});
   } else {
     // The grain on every picture is what costs the bits and the time: x264's
     // fastest preset, with its arithmetic coding back (a sixth smaller for
@@ -228,23 +246,47 @@ VideoWriter::VideoWriter(const std::string& path, bool live, const VideoFormat& 
   }
   // A reader gone away must be an error we see, not a signal that kills us.
   std::signal(SIGPIPE, SIG_IGN);
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) throw HostError{"cannot make a pipe to ffmpeg"};
-  std::vector<std::string> encode = {"-hide_banner", "-loglevel",     "error", "-y",
-                                     "-f",           "image2pipe",    "-c:v",  "ppm",
-                                     "-framerate",   kVideoFrameRate, "-i",    "-"};
-  for (const std::string& a : EncoderArgs(format_, live)) encode.push_back(a);
-  encode.insert(encode.end(), {"-f", "matroska", video_part_});
-  encoder_ = Spawn(ffmpeg_, encode, fds[0], log_);
-  close(fds[0]);
-  pipe_ = fds[1];
-  if (encoder_ < 0) {
-    close(pipe_);
-    pipe_ = -1;
+  live_ = live;
+  lane_count_ = EncoderLanes(format_, live);
+  if (format_.chunk_pictures < 1) format_.chunk_pictures = 1;
+  slots_.resize(lane_count_ == 1 ? kSlots
+                                 : static_cast<size_t>(lane_count_ + 1) *
+                                       static_cast<size_t>(format_.chunk_pictures));
+  int pipe = -1;
+  const pid_t first =
+      StartEncoder(lane_count_ == 1 ? video_part_ : folder_ + "/" + StretchName(0), &pipe);
+  if (first < 0) {
     RemoveFolder();
     throw HostError{"cannot start " + ffmpeg_ + " for " + path_};
   }
-  feeder_ = std::thread(&VideoWriter::Feed, this);
+  lanes_.emplace_back(&VideoWriter::Lane, this, first, pipe);
+  for (int i = 1; i < lane_count_; ++i) lanes_.emplace_back(&VideoWriter::Lane, this, -1, -1);
+}
+
+std::string VideoWriter::StretchName(uint64_t stretch) {
+  char name[32];
+  std::snprintf(name, sizeof name, "stretch-%06llu.mkv", static_cast<unsigned long long>(stretch));
+  return name;
+}
+
+pid_t VideoWriter::StartEncoder(const std::string& output, int* pipe) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  std::vector<std::string> encode = {"-hide_banner", "-loglevel", "error", "-y"};
+  // Lanes side by side: each ffmpeg one thread (its scaling too).
+  if (lane_count_ > 1) encode.insert(encode.end(), {"-filter_threads", "1"});
+  encode.insert(encode.end(),
+                {"-f", "image2pipe", "-c:v", "ppm", "-framerate", kVideoFrameRate, "-i", "-"});
+  for (const std::string& a : EncoderArgs(format_, live_, lane_count_)) encode.push_back(a);
+  encode.insert(encode.end(), {"-f", "matroska", output});
+  const pid_t pid = Spawn(ffmpeg_, encode, fds[0], log_);
+  close(fds[0]);
+  if (pid < 0) {
+    close(fds[1]);
+    return -1;
+  }
+  *pipe = fds[1];
+  return pid;
 }
 
 VideoWriter::~VideoWriter() {
@@ -279,52 +321,89 @@ HostError VideoWriter::EncoderError(const std::string& what) const {
 
 void VideoWriter::Frame(const Picture& picture) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return count_ < kSlots || broken_; });
+  changed_.wait(lock, [&] { return frames_ - oldest_ < slots_.size() || broken_; });
   if (broken_) {
     lock.unlock();
-    Finish();  // ends the encoder and says why
+    Finish();  // ends the encoders and says why
     return;
   }
-  Slot& slot = slots_[(head_ + count_) % kSlots];
+  Slot& slot = slots_[frames_ % slots_.size()];
   slot.mode = picture.mode;
   std::memcpy(slot.pixels.data(), picture.pixels,
               picture.mode == VideoMode::kGraphics320x200 ? kScreenBytes : kTextBytes);
   std::memcpy(slot.dac.data(), picture.dac, kDacBytes);
-  ++count_;
+  slot.sent = false;
   ++frames_;
   changed_.notify_all();
 }
 
-// The feeding thread: each waiting picture, enlarged, down the pipe.
-void VideoWriter::Feed() {
+bool VideoWriter::FeedPictures(int pipe, uint64_t first, uint64_t end) {
   std::vector<uint8_t> rgb;
-  for (;;) {
+  for (uint64_t n = first; n < end; ++n) {
     Picture picture;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return count_ > 0 || closing_; });
-      if (count_ == 0) return;
-      const Slot& slot = slots_[head_];
+      changed_.wait(lock, [&] { return n < frames_ || closing_ || broken_; });
+      if (broken_ || n >= frames_) return !broken_;
+      const Slot& slot = slots_[n % slots_.size()];
       picture.mode = slot.mode;
       picture.pixels = slot.pixels.data();
       picture.dac = slot.dac.data();
     }
-    PipePicture(picture, rgb);  // the slot stays ours until it is counted off
+    PipePicture(picture, rgb);  // the slot stays ours until it is marked sent
     const uint8_t* p = rgb.data();
     size_t left = rgb.size();
     while (left > 0) {
-      const ssize_t n = write(pipe_, p, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      p += n;
-      left -= static_cast<size_t>(n);
+      const ssize_t written = write(pipe, p, left);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) break;
+      p += written;
+      left -= static_cast<size_t>(written);
     }
     std::lock_guard lock(mutex_);
-    head_ = (head_ + 1) % kSlots;
-    --count_;
-    if (left > 0) broken_ = true;
+    slots_[n % slots_.size()].sent = true;
+    while (oldest_ < frames_ && slots_[oldest_ % slots_.size()].sent) ++oldest_;
     changed_.notify_all();
-    if (broken_) return;
+    if (left > 0) return false;
+  }
+  return true;
+}
+
+void VideoWriter::Lane(pid_t pid, int pipe) {
+  const uint64_t length = static_cast<uint64_t>(format_.chunk_pictures);
+  uint64_t first = 0;  // the constructor's encoder takes the first stretch
+  for (;;) {
+    if (pid < 0) {
+      uint64_t stretch = 0;
+      {
+        std::unique_lock lock(mutex_);
+        stretch = next_stretch_++;
+        first = stretch * length;
+        changed_.wait(lock, [&] { return first < frames_ || closing_ || broken_; });
+        if (broken_ || first >= frames_) return;
+      }
+      pid = StartEncoder(folder_ + "/" + StretchName(stretch), &pipe);
+      if (pid < 0) {
+        std::lock_guard lock(mutex_);
+        if (ended_.empty()) ended_ = std::string("not started: ") + std::strerror(errno);
+        broken_ = true;
+        changed_.notify_all();
+        return;
+      }
+    }
+    const bool fed = FeedPictures(pipe, first, lane_count_ == 1 ? UINT64_MAX : first + length);
+    close(pipe);
+    std::string how;
+    const bool encoded = Succeeded(pid, &how);
+    pid = -1;
+    if (!fed || !encoded) {
+      std::lock_guard lock(mutex_);
+      if (!encoded && ended_.empty()) ended_ = how;
+      broken_ = true;
+      changed_.notify_all();
+      return;
+    }
+    if (lane_count_ == 1) return;
   }
 }
 
@@ -338,26 +417,51 @@ void VideoWriter::Audio(const int16_t* interleaved, size_t frames) {
   audio_frames_ += frames;
 }
 
-// Lets the feeding thread finish what is waiting, then closes the pipe.
+// Lets the lanes finish what is waiting; each closes its pipe and sees its ffmpeg end.
 void VideoWriter::StopEncoder() {
-  if (feeder_.joinable()) {
-    {
-      std::lock_guard lock(mutex_);
-      closing_ = true;
-      changed_.notify_all();
-    }
-    feeder_.join();
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+    changed_.notify_all();
   }
-  if (pipe_ >= 0) close(pipe_);
-  pipe_ = -1;
+  for (std::thread& lane : lanes_)
+    if (lane.joinable()) lane.join();
+  lanes_.clear();
+}
+
+// The stretches end to end, each packet given its own picture's time (the
+// stretches' files keep times to the millisecond, which summed would drift).
+void VideoWriter::JoinStretches() {
+  const uint64_t length = static_cast<uint64_t>(format_.chunk_pictures);
+  const std::string list = folder_ + "/stretches.txt";
+  {
+    std::ofstream out(list);
+    // Named beside the list, which is how ffmpeg finds them.
+    for (uint64_t s = 0; s * length < frames_; ++s) out << "file '" << StretchName(s) << "'\n";
+    if (!out) {
+      broken_ = true;
+      ended_ = "could not list the stretches";
+      return;
+    }
+  }
+  const pid_t joiner =
+      Spawn(ffmpeg_,
+            {"-hide_banner", "-loglevel", "error", "-y", "-f", "concat", "-safe", "0", "-i", list,
+             "-c", "copy", "-bsf:v", std::string("setts=ts=N/(") + kVideoFrameRate + ")/TB", "-f",
+             "matroska", video_part_},
+            -1, log_);
+  if (joiner < 0) ended_ = std::string("not started: ") + std::strerror(errno);
+  if (joiner < 0 || !Succeeded(joiner, &ended_)) broken_ = true;
+  // Each stretch is in the video part now; the folder need not hold the video twice.
+  std::error_code ec;
+  for (uint64_t s = 0; s * length < frames_; ++s)
+    std::filesystem::remove(folder_ + "/" + StretchName(s), ec);
 }
 
 void VideoWriter::Finish() {
   if (finished_) return;
   finished_ = true;
   StopEncoder();
-  const bool encoded = encoder_ >= 0 && Succeeded(encoder_, &ended_);
-  encoder_ = -1;
   std::string sound_error;
   try {
     CompleteWav(audio_, kWavRateHz);
@@ -372,7 +476,8 @@ void VideoWriter::Finish() {
     target_.Discard();
     throw HostError{"cannot keep the sound for " + path_ + " (" + sound_error + ")"};
   }
-  if (!encoded || broken_) {
+  if (!broken_ && lane_count_ > 1) JoinStretches();
+  if (broken_) {
     target_.Discard();
     throw EncoderError("encode");
   }

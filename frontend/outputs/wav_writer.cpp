@@ -1,6 +1,7 @@
 #include "frontend/outputs/wav_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -46,6 +47,10 @@ void WriteWavHeader(OutputFile& f, uint32_t rate_hz) {
 }
 
 void WriteWavSamples(OutputFile& f, const int16_t* interleaved, size_t frames) {
+  if constexpr (std::endian::native == std::endian::little) {
+    f.AppendUnits(interleaved, 4, frames);  // the samples' own bytes are the file's
+    return;
+  }
   uint8_t block[4096];
   for (size_t done = 0; done < frames;) {
     const size_t n = std::min(frames - done, sizeof block / 4);

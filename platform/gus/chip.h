@@ -35,6 +35,9 @@ class Chip {
   bool output_enabled() const {
     return reset_.run && reset_.dac_enable && !mix_control.line_out_off;
   }
+  // Whether an active voice plays (and so reads DRAM) as the chip stands:
+  // noted after every render and every write that can start or stop one.
+  bool any_voice_playing() const { return any_voice_playing_; }
   // The IRQ status port: wave and ramp interrupts pending on any voice.
   uint8_t IrqStatus() const;
 
@@ -54,9 +57,11 @@ class Chip {
   void WriteVoiceRegister(Voice& v, uint8_t reg, uint16_t value);
   static uint16_t ReadVoiceRegister(const Voice& v, uint8_t reg);
   uint8_t TakeIrqSource();
+  void NoteVoicesPlaying();
 
   ResetRegister reset_;  // held in reset at power-on
   int active_voices_ = kMinActiveVoices;
+  bool any_voice_playing_ = false;
   ActiveVoicesRegister active_voices_register_ = kActiveVoicesAtReset;
   std::array<uint16_t, 256> other_{};  // registers the card stores and ignores
 };

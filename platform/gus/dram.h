@@ -15,6 +15,14 @@ namespace vk::gf1 {
 inline constexpr uint32_t kDramMask = kDramBytes - 1;
 
 struct Dram {
+  Dram() = default;
+  // A copy holds bytes of its own (a saved card).
+  Dram(const Dram& other) { *this = other; }
+  Dram& operator=(const Dram& other) {
+    if (this != &other) std::copy_n(other.bytes.get(), kDramBytes + kDramRepeat, bytes.get());
+    return *this;
+  }
+
   uint8_t Read(uint32_t address) const { return bytes[address & kDramMask]; }
   void Write(uint32_t address, uint8_t value) {
     bytes[address & kDramMask] = value;

@@ -3,6 +3,7 @@
 #include "platform/gus/gf1.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/gus/chip.h"
 #include "platform/gus/registers.h"
@@ -34,6 +35,42 @@ void Gf1Card::PowerOn() {
   frames_rendered_ = 0;
   block_fill_ = 0;
   RestartClock();
+}
+
+class Gf1Card::Snapshot {
+ public:
+  Chip chip;
+  RationalSchedule clock;
+  int64_t next_sample = 0;
+  Nanos next_time = 0;
+  int64_t frames_rendered = 0;
+  int block_fill = 0;
+  uint32_t block_rate_hz = 0;
+  std::vector<int16_t> block;
+};
+
+std::shared_ptr<const Gf1Card::Snapshot> Gf1Card::Save() const {
+  auto s = std::make_shared<Snapshot>();
+  s->chip = *chip_;
+  s->clock = clock_;
+  s->next_sample = next_sample_;
+  s->next_time = next_time_;
+  s->frames_rendered = frames_rendered_;
+  s->block_fill = block_fill_;
+  s->block_rate_hz = block_rate_hz_;
+  s->block.assign(block_.get(), block_.get() + 2 * block_fill_);
+  return s;
+}
+
+void Gf1Card::Restore(const Snapshot& s) {
+  *chip_ = s.chip;
+  clock_ = s.clock;
+  next_sample_ = s.next_sample;
+  next_time_ = s.next_time;
+  frames_rendered_ = s.frames_rendered;
+  block_fill_ = s.block_fill;
+  block_rate_hz_ = s.block_rate_hz;
+  std::copy(s.block.begin(), s.block.end(), block_.get());
 }
 
 uint32_t Gf1Card::rate_hz() const {
@@ -85,11 +122,19 @@ void Gf1Card::RenderUntil(Nanos now) {
 // a latch and the register takes the whole word when the high byte comes;
 // for an 8-bit register the high byte is the write (so writing a volume word
 // to the ramp bounds 07h/08h stores its high byte) and the low byte is lost.
+//
+// The output is rendered up to the present before a write that changes what
+// it is made of: the voices, the chip's run and output state, or DRAM a voice
+// may read. A write that only latches (the selects, the data port's low
+// byte, the DRAM address) leaves the samples due so far as they are, so they
+// wait for the next write that matters: the same samples, made in longer
+// runs (an upload's five accesses a byte would otherwise render one sample
+// every few bytes).
 void Gf1Card::Out8(uint16_t port, uint8_t value) {
-  CatchUp(machine_.now());
   Chip& chip = *chip_;
   switch (static_cast<uint16_t>(port - base_)) {
     case kMixControlPort:
+      CatchUp(machine_.now());
       chip.mix_control = MixControl::From(value);
       break;
     case kVoiceSelectPort:
@@ -103,6 +148,7 @@ void Gf1Card::Out8(uint16_t port, uint8_t value) {
       break;
     case kDataHighPort: {
       const uint8_t reg = chip.register_select;
+      if (reg != kRegDramAddressLow && reg != kRegDramAddressHigh) CatchUp(machine_.now());
       const int voices = chip.active_voices();
       chip.WriteRegister(
           reg, IsWideRegister(reg) ? static_cast<uint16_t>(chip.data_low | value << 8) : value);
@@ -110,11 +156,22 @@ void Gf1Card::Out8(uint16_t port, uint8_t value) {
       break;
     }
     case kDramDataPort:
+      // With every voice stopped no sample due reads DRAM (a voice starts
+      // only by a register write, which renders first).
+      if (chip.any_voice_playing()) CatchUp(machine_.now());
       chip.dram.Write(chip.dram_address, value);
       break;
     default:
       break;  // MIDI, timers and the rest: not built
   }
+}
+
+void Gf1Card::Out16(uint16_t port, uint16_t value) {
+  if (static_cast<uint16_t>(port - base_) == kDataLowPort)
+    chip_->data_low = static_cast<uint8_t>(value);
+  else
+    Out8(port, static_cast<uint8_t>(value));
+  Out8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
 }
 
 // Reads of +104h give the low byte of a 16-bit register (0 for an 8-bit

@@ -42,11 +42,9 @@ class Gf1Card final : public PortDevice, public AudioDevice {
 
   uint8_t In8(uint16_t port) override;
   void Out8(uint16_t port, uint8_t value) override;
-  // The two bytes, low port first, as PortDevice's; here without a virtual call each.
-  void Out16(uint16_t port, uint16_t value) override {
-    Gf1Card::Out8(port, static_cast<uint8_t>(value));
-    Gf1Card::Out8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
-  }
+  // The two bytes, low port first, as PortDevice's; here without a virtual
+  // call each, and the data port's low byte (a latch) without a call at all.
+  void Out16(uint16_t port, uint16_t value) override;
   // Renders every output sample due before `now` and hands the host all
   // that is finished.
   void RenderUntil(Nanos now) override;
@@ -54,6 +52,13 @@ class Gf1Card final : public PortDevice, public AudioDevice {
   // Power-on again: the chip, its DRAM and the output clock as the
   // constructor leaves them, at the machine's time 0 (after Machine::Reset).
   void PowerOn();
+
+  // The card as a value (its chip, DRAM, output clock and the block not
+  // yet handed over), for a saved run; Restore puts it back in a card at
+  // the same base, which then renders on exactly as this one did.
+  class Snapshot;
+  std::shared_ptr<const Snapshot> Save() const;
+  void Restore(const Snapshot& snapshot);
 
   uint16_t base() const { return base_; }
   // The output rate, rounded down to whole hertz as hosts take it.

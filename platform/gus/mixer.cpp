@@ -56,6 +56,7 @@ void Chip::Render(int16_t* out, int64_t* mix, int frames) {
   // A stopped voice whose ramp is stopped too adds nothing and nothing of it moves.
   for (int n = 0; n < active_voices_; ++n)
     if (voices[n].Playing() || voices[n].Ramping()) RenderVoice(voices[n], dram, mix, frames);
+  NoteVoicesPlaying();  // a voice that came to its end stopped
   if (!output_enabled()) {
     std::fill(out, out + samples, int16_t{0});
     return;

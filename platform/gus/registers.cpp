@@ -52,6 +52,12 @@ void Chip::Reset() {
   }
   active_voices_ = kMinActiveVoices;
   active_voices_register_ = kActiveVoicesAtReset;
+  NoteVoicesPlaying();
+}
+
+void Chip::NoteVoicesPlaying() {
+  any_voice_playing_ = false;
+  for (int n = 0; n < active_voices_; ++n) any_voice_playing_ |= voices[n].Playing();
 }
 
 void Chip::WriteRegister(uint8_t reg, uint16_t value) {
@@ -60,6 +66,7 @@ void Chip::WriteRegister(uint8_t reg, uint16_t value) {
     case kRegActiveVoices:
       active_voices_register_ = ActiveVoicesRegister::From(byte);
       active_voices_ = std::max(active_voices_register_.voices_minus_one + 1, kMinActiveVoices);
+      NoteVoicesPlaying();
       return;
     case kRegDramAddressLow:
       dram_address = (dram_address & 0xFF0000) | value;
@@ -85,6 +92,7 @@ void Chip::WriteVoiceRegister(Voice& v, uint8_t reg, uint16_t value) {
   switch (reg) {
     case kRegVoiceControl:
       v.control = VoiceControl::From(byte);
+      NoteVoicesPlaying();
       break;
     case kRegFrequency:
       v.frequency = value;

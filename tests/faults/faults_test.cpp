@@ -274,7 +274,7 @@ TEST(Faults, AContainerTheFfmpegCannotWriteIsRefusedBeforeTheShow) {
   const Outcome r = RunToEnd(dir, "--type y --video " + video, setup);
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_EQ(r.err, "vornalisk: --video " + video +
-                       ": this ffmpeg cannot write webm (it has no libvpx-vp9 encoder)\n");
+                       ": this ffmpeg cannot write webm (it has no libvpx encoder)\n");
   EXPECT_EQ(r.out, "");  // not even the banner
   EXPECT_FALSE(fs::exists(dir + "/ran"));
   EXPECT_FALSE(fs::exists(video));
@@ -282,21 +282,26 @@ TEST(Faults, AContainerTheFfmpegCannotWriteIsRefusedBeforeTheShow) {
   EXPECT_TRUE(fs::is_empty(dir + "/tmp"));
 }
 
+// One ffmpeg for the whole MP4; a WebM's stretches, each its own, several at once.
 TEST(Faults, AnEncoderThatDiesMidRecordingIsOneLineAndTheSoundIsKept) {
-  const std::string dir = Dir();
-  // Takes a few pictures' worth (640x400 RGB), then gives up.
-  const auto setup =
-      WithFfmpeg(dir, "head -c 3072000 >/dev/null\necho 'encoder gave up' >&2\nexit 1\n");
-  const std::string video = dir + "/v.mp4", wav = dir + "/w.wav";
-  const Outcome r = RunToEnd(dir, "--type y --video " + video + " --wav " + wav, setup);
-  EXPECT_EQ(r.status, 2) << r.err;
-  EXPECT_EQ(TextLines(r.err), 1) << r.err;
-  EXPECT_NE(r.err.find("ffmpeg could not encode " + video + ": encoder gave up"), std::string::npos)
-      << r.err;
-  EXPECT_FALSE(fs::exists(video));
-  ExpectCompleteWav(ReadAll(wav));
-  ExpectNothingBroken(dir, "encoder");
-  EXPECT_TRUE(fs::is_empty(dir + "/tmp"));  // the parts and the log went with the writer
+  for (const char* name : {"v.mp4", "v.webm"}) {
+    SCOPED_TRACE(name);
+    const std::string dir = Dir();
+    // Takes a few pictures' worth (640x400 RGB), then gives up.
+    const auto setup =
+        WithFfmpeg(dir, "head -c 3072000 >/dev/null\necho 'encoder gave up' >&2\nexit 1\n");
+    const std::string video = dir + "/" + name, wav = dir + "/w.wav";
+    const Outcome r = RunToEnd(dir, "--type y --video " + video + " --wav " + wav, setup);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(TextLines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find("ffmpeg could not encode " + video + ": encoder gave up"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(video));
+    ExpectCompleteWav(ReadAll(wav));
+    ExpectNothingBroken(dir, "encoder");
+    EXPECT_TRUE(fs::is_empty(dir + "/tmp"));  // the parts and the log went with the writer
+  }
 }
 
 // A pipe the program writes an output into and the test reads: the test

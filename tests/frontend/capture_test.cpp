@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "frontend/hosts/pacing.h"
 #include "frontend/hosts/start_point.h"
 #include "frontend/outputs/render.h"
+#include "frontend/outputs/video_writer.h"
 #include "platform/machine.h"
 #include "tests/support/run_files.h"
 
@@ -204,7 +206,7 @@ TEST(Capture, VideoKeepsPictureAndSoundTogether) {
   };
   for (const Case& c : {Case{"v.mp4", 1600, 1200, "h264|1600|1200", "aac|44100"},
                         Case{"v.mkv", 960, 720, "h264|960|720", "flac|44100"},
-                        Case{"v.webm", 320, 200, "vp9|320|200", "opus|48000"}}) {
+                        Case{"v.webm", 320, 200, "vp8|320|200", "opus|48000"}}) {
     SCOPED_TRACE(c.file);
     const std::string dir = Dir("video");
     vk::Options o;
@@ -269,6 +271,61 @@ TEST(Capture, VideoKeepsPictureAndSoundTogether) {
     const int64_t want = vk::FramesIn(at);
     EXPECT_NEAR(static_cast<double>(loud), static_cast<double>(want), 44.0);  // within 1 ms
   }
+}
+
+// A WebM encoded in stretches, several at once, comes out as one: every
+// picture once, in order, each at its own frame time across the joins.
+TEST(Capture, VideoInStretchesKeepsEveryPictureInOrderAndOnTime) {
+  ASSERT_FALSE(vk::FindProgram("ffmpeg").empty() || vk::FindProgram("ffprobe").empty())
+      << "ffmpeg and ffprobe are needed (bash scripts/setup.sh)";
+  const std::string dir = Dir("stretches");
+  const std::string path = dir + "/v.webm";
+  vk::VideoFormat format = vk::VideoFormatFor(path, 320, 200, vk::VideoQuality::kGood);
+  format.chunk_pictures = 16;
+  format.lanes = 3;
+  ASSERT_EQ(vk::EncoderLanes(format, /*live=*/false), 3);
+  ASSERT_EQ(vk::EncoderLanes(format, /*live=*/true), 1);
+  // Picture n is black with a white band, the (n mod 13)th of 13 across: 13
+  // and 16 share no factor, so a stretch lost, doubled or out of its place
+  // changes the run of bands.
+  const int pictures = 100, bands = 13, band_width = 24;
+  std::vector<uint8_t> dac(vk::kDacBytes), pixels(vk::kScreenBytes);
+  dac[3] = dac[4] = dac[5] = 63;  // colour 1 white, 0 black
+  {
+    vk::VideoWriter writer(path, /*live=*/false, format);
+    for (int n = 0; n < pictures; ++n) {
+      std::fill(pixels.begin(), pixels.end(), 0);
+      for (int y = 0; y < 200; ++y)
+        std::fill_n(pixels.begin() + y * 320 + (n % bands) * band_width, band_width, 1);
+      vk::Picture p;
+      p.number = static_cast<uint64_t>(n);
+      p.mode = vk::VideoMode::kGraphics320x200;
+      p.pixels = pixels.data();
+      p.dac = dac.data();
+      writer.Frame(p);
+    }
+    writer.Finish();
+  }
+  // Each frame as 13 greys, one a band (the 8 columns right of them cut off first).
+  const std::string grey =
+      Output("ffmpeg -v error -i " + path + " -vf crop=" + std::to_string(bands * band_width) +
+             ":200:0:0,scale=13:1:flags=area -f rawvideo -pix_fmt gray -");
+  ASSERT_EQ(grey.size(), static_cast<size_t>(pictures * bands));
+  for (int n = 0; n < pictures; ++n) {
+    const auto frame = grey.begin() + n * bands;
+    const auto brightest = std::max_element(frame, frame + bands, [](char a, char b) {
+      return static_cast<uint8_t>(a) < static_cast<uint8_t>(b);
+    });
+    EXPECT_EQ(brightest - frame, n % bands) << "picture " << n;
+  }
+  std::istringstream times(
+      Output("ffprobe -v error -select_streams v -show_entries packet=pts_time "
+             "-of csv=p=0 " +
+             path));
+  int n = 0;
+  for (double t; times >> t; ++n)
+    EXPECT_NEAR(t, n * 359200.0 / 25175000.0, 0.0006) << "picture " << n;
+  EXPECT_EQ(n, pictures);
 }
 
 // Only a container ffmpeg is asked to write here is taken, before anything starts.

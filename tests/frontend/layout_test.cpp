@@ -76,21 +76,32 @@ TEST(EnlargeArgb, RepeatsEachPixelIntoItsBlockAndLeavesThePitchAlone) {
   }
 }
 
-// The window's texture words are RenderRgb's colours, opaque, in either mode,
-// row by row at the texture's pitch (its padding left alone).
-TEST(RenderArgb, TheRgbColoursOpaqueAtThePitch) {
-  std::vector<uint8_t> pixels(vk::kScreenBytes), dac(vk::kDacBytes);
-  uint32_t state = 12345;
-  auto next = [&] {
-    return state = state * 1103515245u + 12345u, static_cast<uint8_t>(state >> 16);
-  };
-  for (uint8_t& p : pixels) p = next();
-  for (uint8_t& d : dac) d = next() & 63;
-  for (const vk::VideoMode mode : {vk::VideoMode::kGraphics320x200, vk::VideoMode::kText80x25}) {
+// A screen's bytes and a DAC of six-bit colours, pseudo-random from `state`.
+struct RandomScreen {
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(vk::kScreenBytes);
+  std::vector<uint8_t> dac = std::vector<uint8_t>(vk::kDacBytes);
+  explicit RandomScreen(uint32_t state) {
+    auto next = [&] {
+      return state = state * 1103515245u + 12345u, static_cast<uint8_t>(state >> 16);
+    };
+    for (uint8_t& p : pixels) p = next();
+    for (uint8_t& d : dac) d = next() & 63;
+  }
+  vk::Picture In(vk::VideoMode mode) const {
     vk::Picture picture;
     picture.mode = mode;
     picture.pixels = pixels.data();
     picture.dac = dac.data();
+    return picture;
+  }
+};
+
+// The window's texture words are RenderRgb's colours, opaque, in either mode,
+// row by row at the texture's pitch (its padding left alone).
+TEST(RenderArgb, TheRgbColoursOpaqueAtThePitch) {
+  const RandomScreen screen(12345);
+  for (const vk::VideoMode mode : {vk::VideoMode::kGraphics320x200, vk::VideoMode::kText80x25}) {
+    const vk::Picture picture = screen.In(mode);
     const int w = vk::PictureWidth(picture), h = vk::PictureHeight(picture), pitch = w + 3;
     std::vector<uint8_t> rgb;
     vk::RenderRgb(picture, rgb);
@@ -106,6 +117,45 @@ TEST(RenderArgb, TheRgbColoursOpaqueAtThePitch) {
     }
     EXPECT_EQ(wrong, 0) << w << "x" << h;
     EXPECT_EQ(padding, 0) << w << "x" << h;
+  }
+}
+
+// The page's GPU draws the DAC indices through the DAC's colours: with the
+// cursor drawn into the indices, that is the window's texture, cursor and
+// all, in either mode (text with its cursor shown, then blinked off).
+TEST(DrawTextCursor, IntoTheIndicesAsIntoTheColours) {
+  const RandomScreen screen(777);
+  struct Case {
+    vk::VideoMode mode;
+    uint64_t number;  // 0: the cursor on, 16: off
+  };
+  for (const Case c : {Case{vk::VideoMode::kGraphics320x200, 0}, Case{vk::VideoMode::kText80x25, 0},
+                       Case{vk::VideoMode::kText80x25, 16}}) {
+    vk::Picture picture = screen.In(c.mode);
+    picture.number = c.number;
+    picture.cursor_row = 24;
+    picture.cursor_column = 79;
+    const int w = vk::PictureWidth(picture), h = vk::PictureHeight(picture);
+    std::vector<uint32_t> argb(static_cast<size_t>(w) * h);
+    vk::RenderArgb(picture, argb.data(), w);
+    vk::DrawTextCursor(picture, argb.data(), w);
+    vk::IndexedImage indexed;
+    vk::RenderIndexed(picture, indexed);
+    vk::DrawTextCursor(picture, indexed.pixels.data(), w);
+    int wrong = 0, cursor = 0;
+    for (size_t i = 0; i < argb.size(); ++i) {
+      const uint8_t* c3 = &indexed.palette[indexed.pixels[i] * 3];
+      wrong += argb[i] != (0xFF000000u | c3[0] << 16 | c3[1] << 8 | c3[2]);
+    }
+    // The cursor's scan lines are its cell's foreground in the indices.
+    const uint8_t fg = screen.pixels[(24 * vk::kTextColumns + 79) * 2 + 1] & 0x0F;
+    for (int y = h - 2; y < h; ++y)
+      for (int x = w - 8; x < w; ++x)
+        cursor += indexed.pixels[static_cast<size_t>(y) * w + x] == fg;
+    EXPECT_EQ(wrong, 0) << w << "x" << h << " picture " << c.number;
+    if (vk::TextCursorShown(picture)) {
+      EXPECT_EQ(cursor, 16) << "the cursor is not in the indices";
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frontend/cli/options.h"
+#include "frontend/hosts/checkpoints.h"
 #include "frontend/hosts/headless_host.h"
 #include "frontend/hosts/session.h"
 #include "tests/support/run_files.h"
@@ -66,10 +67,15 @@ struct RunOutputs {
 };
 
 // One run in this process, answering the dialogue with `keys`, kept from
-// `start_entry` on (0: from power-on).
-RunOutputs RunHere(const std::string& keys, int start_entry) {
-  const std::string dir =
-      ::testing::TempDir() + "/vk_runs_again_" + keys + std::to_string(start_entry) + "_";
+// `start_entry` on (0: from power-on). With `saved`, each entry's start is
+// saved there; with `resumed` too, the run goes on from the latest saved
+// one before `start_entry` instead of from power-on.
+RunOutputs RunHere(const std::string& keys, int start_entry, vk::Checkpoints* saved = nullptr,
+                   bool resumed = false) {
+  // Each test's own files: ctest runs the tests side by side.
+  const std::string dir = ::testing::TempDir() + "/vk_runs_again_" +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                          keys + std::to_string(start_entry) + (resumed ? "r_" : "_");
   std::vector<std::string> args = {"--headless",      "--type",          keys,
                                    "--trace",         dir + "trace.tsv", "--music-trace",
                                    dir + "music.tsv", "--wav",           dir + "sound.wav"};
@@ -81,7 +87,14 @@ RunOutputs RunHere(const std::string& keys, int start_entry) {
   {
     vk::Session session(*options);
     vk::HeadlessHost host(*options);
-    EXPECT_EQ(session.Run(host), 0);
+    const vk::Checkpoint* from = nullptr;
+    if (saved && resumed) {
+      from = saved->Before(vk::StartPoint(start_entry));
+      EXPECT_TRUE(from && from->entry == start_entry) << "nothing saved for " << start_entry;
+    } else {
+      session.SaveRunsInto(saved);
+    }
+    EXPECT_EQ(session.Run(host, from), 0);
     host.Finish();
   }
   const std::string wav = ReadAll(dir + "sound.wav");
@@ -119,6 +132,28 @@ GoldenCase ReadGolden(const std::string& name) {
           Golden(name + ".wav.sha256")};
 }
 
+// A run kept from `entry` on shows, plays and sounds what the whole run
+// did from that entry's first picture.
+void ExpectTailOf(const RunOutputs& whole, const GoldenCase& sound, const RunOutputs& from,
+                  int entry) {
+  const std::vector<std::string> want = TraceFromEntry(sound.trace, entry);
+  ASSERT_GT(want.size(), 100u) << entry;
+  ASSERT_LT(want.size() + 100, sound.trace.size()) << entry;
+  EXPECT_EQ(FirstDifference(from.trace, want), "") << "from entry " << entry;
+  // The music and the sound: the tail of the whole run's, begun at the same picture.
+  ASSERT_GT(from.music.size(), 100u) << entry;
+  ASSERT_LT(from.music.size(), sound.music.size()) << entry;
+  std::vector<std::string> music_tail = {sound.music[0]};
+  music_tail.insert(music_tail.end(), sound.music.end() - static_cast<long>(from.music.size() - 1),
+                    sound.music.end());
+  EXPECT_EQ(FirstDifference(from.music, music_tail), "") << "from entry " << entry;
+  ASSERT_GT(from.samples.size(), 44'100u * 4) << entry;
+  ASSERT_LT(from.samples.size(), whole.samples.size()) << entry;
+  EXPECT_TRUE(whole.samples.compare(whole.samples.size() - from.samples.size(), from.samples.size(),
+                                    from.samples) == 0)
+      << "from entry " << entry;
+}
+
 // A mute run first: its flag must not outlast it. Then the whole show with
 // sound, and the show from two entries, each kept from its entry on.
 TEST(RunsAgain, RunsInOneProcessEachGiveTheGoldenRecord) {
@@ -137,26 +172,20 @@ TEST(RunsAgain, RunsInOneProcessEachGiveTheGoldenRecord) {
   EXPECT_EQ(FirstDifference(whole.music, sound.music), "");
   EXPECT_EQ(Sha256(whole.samples, ::testing::TempDir()), sound.sound_hash);
 
-  for (const int entry : {3, 6}) {
-    const RunOutputs from = RunHere("y", entry);
-    const std::vector<std::string> want = TraceFromEntry(sound.trace, entry);
-    ASSERT_GT(want.size(), 100u) << entry;
-    ASSERT_LT(want.size() + 100, sound.trace.size()) << entry;
-    EXPECT_EQ(FirstDifference(from.trace, want), "") << "from entry " << entry;
-    // The music and the sound: the tail of the whole run's, begun at the same picture.
-    ASSERT_GT(from.music.size(), 100u) << entry;
-    ASSERT_LT(from.music.size(), sound.music.size()) << entry;
-    std::vector<std::string> music_tail = {sound.music[0]};
-    music_tail.insert(music_tail.end(),
-                      sound.music.end() - static_cast<long>(from.music.size() - 1),
-                      sound.music.end());
-    EXPECT_EQ(FirstDifference(from.music, music_tail), "") << "from entry " << entry;
-    ASSERT_GT(from.samples.size(), 44'100u * 4) << entry;
-    ASSERT_LT(from.samples.size(), whole.samples.size()) << entry;
-    EXPECT_TRUE(whole.samples.compare(whole.samples.size() - from.samples.size(),
-                                      from.samples.size(), from.samples) == 0)
-        << "from entry " << entry;
-  }
+  for (const int entry : {3, 6}) ExpectTailOf(whole, sound, RunHere("y", entry), entry);
+}
+
+// A run saved as each entry began goes on from there as the whole run went
+// on: the pictures, the music and the sound from that entry on, for every
+// entry, each resumed in a session of its own after runs that changed everything.
+TEST(RunsAgain, RunsGoingOnFromEachEntrysStartGiveTheWholeRunsRest) {
+  unsetenv("ULTRASND");
+  const GoldenCase sound = ReadGolden("sound");
+  vk::Checkpoints saved([] { return vk::Nanos{0}; });
+  const RunOutputs whole = RunHere("y", 0, &saved);
+  EXPECT_EQ(FirstDifference(whole.trace, sound.trace), "");
+  for (int entry = 7; entry >= 2; --entry)
+    ExpectTailOf(whole, sound, RunHere("y", entry, &saved, /*resumed=*/true), entry);
 }
 
 }  // namespace

@@ -342,7 +342,8 @@ std::map<uint64_t, TracedPicture> TracePictures(const std::string& rows_text) {
 
 // Moving in time: Page Down goes on to the next part; Page Up, Home and the
 // left arrow run the show again in the same window, to the part before, this
-// part's start and five seconds back. Whatever is shown after each move is
+// part's start and five seconds back; Page Down to a part already passed
+// goes on from where the window saved its start. Whatever is shown after each move is
 // what a full run shows there (each new run numbers its pictures from the
 // first again), and the sound plays on without running dry.
 TEST(DrivenWindow, MovesInTimeShowWhatAFullRunShows) {
@@ -354,7 +355,8 @@ TEST(DrivenWindow, MovesInTimeShowWhatAFullRunShows) {
     t.At(3000 * kMs, [] { PushKey(SDLK_PAGEUP); });
     t.At(4500 * kMs, [] { PushKey(SDLK_HOME); });
     t.At(11000 * kMs, [] { PushKey(SDLK_LEFT); });
-    t.At(12000 * kMs, PushQuit);
+    t.At(12000 * kMs, [] { PushKey(SDLK_PAGEDOWN); });  // on from the swirl's saved start
+    t.At(13000 * kMs, PushQuit);
   });
   ASSERT_EQ(run.code, 0);
   int wrong = 0, restarts = 0;
@@ -370,8 +372,8 @@ TEST(DrivenWindow, MovesInTimeShowWhatAFullRunShows) {
   EXPECT_EQ(wrong, 0) << "pictures unlike the full run's";
   EXPECT_EQ(restarts, 3);
   // The opening; the swirl from its start; the opening again (Page Up), and
-  // again (Home), then five seconds back from its seventh second.
-  EXPECT_EQ(entries, (std::vector<int>{0, 1, 2, 1}));
+  // again (Home), then five seconds back from its seventh second; the swirl.
+  EXPECT_EQ(entries, (std::vector<int>{0, 1, 2, 1, 2}));
   EXPECT_EQ(run.played.underruns, 0);
 }
 

@@ -156,15 +156,15 @@ async function playPage(query, pictures, recordSeconds = 0) {
       grabs.push(grab);
     await new Promise((r) => setTimeout(r, 150));
   }
-  const {trace, audio} = await page.evaluate(() => {
+  const {trace, audio, drawing} = await page.evaluate(() => {
     let binary = '';
     const bytes = new Uint8Array(vornalisk.audio?.buffer ?? 0, 0, vornalisk.audioFrames * 4);
     for (let i = 0; i < bytes.length; i += 8192)
       binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
-    return {trace: vornalisk.trace, audio: btoa(binary)};
+    return {trace: vornalisk.trace, audio: btoa(binary), drawing: vornalisk.drawing};
   });
   await page.close();
-  return {trace, grabs, audio: Buffer.from(audio, 'base64')};
+  return {trace, grabs, audio: Buffer.from(audio, 'base64'), drawing};
 }
 
 // Every grab equals the native frame of its number, enlarged by whole blocks;
@@ -184,9 +184,10 @@ function compareGrabs(grabs, reference) {
   return bright;
 }
 
-test('the page shows and plays what the native program does', async () => {
+test('the page shows and plays what the native program does', async (t) => {
   const reference = await nativeReference('start', ['--type', 'y'], kPictures + 70);
-  const {trace, grabs, audio} = await playPage('?type=y', kPictures, kSoundSeconds);
+  const {trace, grabs, audio, drawing} = await playPage('?type=y', kPictures, kSoundSeconds);
+  t.diagnostic(`the page drew with ${drawing}`);
   assert.deepEqual(trace.slice(0, kPictures + 1), reference.trace.slice(0, kPictures + 1));
   assert.equal(audio.length, kSoundSeconds * 44100 * 4);
   assert.ok(audio.equals(reference.wav.subarray(44, 44 + audio.length)),
@@ -521,29 +522,29 @@ const startTime = async (page) => Number((await query(page)).get('start-time'));
 test('Left and Right move 5 s in the show, showing what a whole show shows there', async () => {
   const kShown = 60;
   const full = await nativeTrace('full', ['--type', 'y']);
-  // The trace as it stood when the key or the tap came (before the page's own handlers).
-  const prepare = () => {
-    const keep = () => { window.vkTraceAtMove = vornalisk.trace.slice(); };
-    window.addEventListener('keydown', keep, {capture: true});
-    window.addEventListener('click', keep, {capture: true});
-  };
   // The fourth entry lasts 7 s from 15.8 s: 5 s back is early in the third
   // (to 15.8 s), and the address says the time there until the fourth begins.
-  const page = await openPage('?type=y&start-entry=4', {prepare});
+  const page = await openPage('?type=y&start-entry=4');
   await page.click('#start');
-  await until(page, () => vornalisk.trace.length > 80 && vornalisk.shownTime !== null);
+  // The time of the picture on the canvas (the page's runs answer the dialogue at once).
+  const shownTime = () => page.evaluate(() => {
+    const row = vornalisk.trace.find((r) => r.startsWith(vornalisk.drawn + '\t'));
+    return row ? Number(row.split('\t')[1]) : null;
+  });
+  await until(page, () => vornalisk.trace.length > 80 && vornalisk.drawn >= 0);
+  const times = full.slice(1).map((row) => Number(row.split('\t')[1]));
   for (const [move, by] of [[() => page.keyboard.press('ArrowLeft'), -5],
                             [() => page.tap('#controls button[data-command="on"]'), 5]]) {
-    const before = await page.evaluate(() => vornalisk.shownTime);
+    const before = await shownTime();
     const address = await page.evaluate(() => location.search);
     await move();
     // The move's run: a new address, and its pictures.
     await until(page, ([n, was]) => location.search !== was && vornalisk.trace.length > n &&
-                                    vornalisk.shownTime !== null, [kShown, address]);
+                                    vornalisk.drawn >= 0,
+                [kShown, address]);
     const to = await startTime(page);
-    // Exactly 5 s from a picture of the run before (the one shown), no earlier than `before`.
-    const from = (await page.evaluate(() => vkTraceAtMove)).slice(1).map((row) => Number(row.split('\t')[1]));
-    assert.ok(from.some((t) => t >= before - 0.0005 && Math.abs(t + by - to) < 0.0006),
+    // Exactly 5 s from a picture of the show, the one on the canvas, no earlier than `before`.
+    assert.ok(times.some((t) => t >= before - 0.0005 && Math.abs(t + by - to) < 0.0006),
               `moved ${by} s from ${before} s to ${to} s`);
     const trace = await page.evaluate(() => vornalisk.trace);
     assert.deepEqual(trace.slice(0, kShown + 1), rowsFrom(full, to, kShown), `after ${by} s`);

@@ -186,7 +186,9 @@ void WindowHost::MoveTo(const StartPoint& to, bool behind) {
     return;
   }
   move_began_ = time_->Now();
-  if (behind) throw MoveBack{to, {}};
+  // Ahead past a part's start saved earlier: from there, not on through the parts between.
+  const Checkpoint* from = saved_ ? saved_->Before(to) : nullptr;
+  if (behind || (from && from->entry > entry_)) throw MoveBack{to, {}};
   start_ = to;
   started_ = false;
   for (KeptPicture& k : kept_) k.valid = false;

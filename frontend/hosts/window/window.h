@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/hosts/checkpoints.h"
 #include "frontend/hosts/layout.h"
 #include "frontend/hosts/live_host.h"
 #include "frontend/hosts/pacing.h"
@@ -25,8 +26,10 @@ namespace vk {
 
 // The person closed the window: the run ends at once, files finished.
 struct WindowClosed {};
-// The person asked for an earlier point of the show: it runs again from its
-// start, in this window, going there at full speed.
+// The person asked for an earlier point of the show (or a later one past a
+// part's start the window has saved): it runs again from its start or from
+// the latest saved part's start before that point, in this window, going
+// there at full speed.
 struct MoveBack {
   StartPoint to;
   std::string module;  // a module dropped on the window, to play from here on
@@ -115,8 +118,13 @@ class WindowHost final : public Host {
   std::string TakeTyped() { return std::exchange(typed_, {}); }
   // A new run of the show begins in this window, presented from `to`: what
   // belonged to the last run goes, the window, the sound device and the
-  // viewer's settings stay.
-  void BeginRun(const StartPoint& to);
+  // viewer's settings stay. `from`: the run goes on from one saved as an
+  // entry began (its start-up done, the dialogue's wait as counted then).
+  void BeginRun(const StartPoint& to, const Checkpoint* from = nullptr);
+  // The runs saved as parts began, which a move ahead may go on from.
+  void set_saved(const Checkpoints* saved) { saved_ = saved; }
+  // The virtual time the dialogue has waited for the person's keys in this run.
+  Nanos waited() const { return waited_; }
   // Ends F9's recording, if one runs, and says where it is.
   void StopRecording(const Machine& machine);
   // The whole show's time with `run`'s module, for the display: the show
@@ -268,7 +276,8 @@ class WindowHost final : public Host {
   SDL_Rect bar_{};              // where the display's bar was drawn, in the renderer's pixels
   Nanos waited_ = 0;            // virtual time the dialogue waited for the person's keys
   Nanos move_began_ = 0;        // host time the last move in time was asked for
-  Nanos pumped_at_ = 0;         // host time the events were last looked at on an unseen run
+  const Checkpoints* saved_ = nullptr;
+  Nanos pumped_at_ = 0;  // host time the events were last looked at on an unseen run
   int entry_ = 0;
   int64_t part_row_ = 0, song_order_ = 0, song_row_ = 0;
   // From the music trace, for the song panel: the pattern, speed, and each

@@ -257,12 +257,12 @@ void WindowHost::MeasureShow(const Options& run) {
   }
 }
 
-void WindowHost::BeginRun(const StartPoint& to) {
+void WindowHost::BeginRun(const StartPoint& to, const Checkpoint* from) {
   start_ = to;
   started_ = false;
-  startup_done_ = false;
+  startup_done_ = false;  // a run from a saved one hears it at once
   paused_ = false;
-  waited_ = 0;
+  waited_ = from ? from->waited : 0;
   entry_ = 0;
   part_row_ = song_order_ = song_row_ = 0;
   for (KeptPicture& k : kept_) k.valid = false;
@@ -277,15 +277,21 @@ int RunWindow(const Options& options, const WindowDevices& devices) {
   std::unique_ptr<WindowHost> host;
   Options run = options;  // what the next run of the show is given
   auto session = std::make_unique<Session>(run);
+  // Each entry's start, for moves back: a run goes on from the latest one
+  // before where it is asked to go, not from power-on.
+  Checkpoints saved([&host] { return host->waited(); });
+  session->SaveRunsInto(&saved);
   const auto title_song = [&](WindowHost& h) {
     h.SetSong(ModuleTitle(session->module()), ModuleOrders(session->module()));
   };
+  const Checkpoint* resume_from = nullptr;
   int code = 0;
   bool drain = false;
   std::string stopped;
   try {
     try {
       host = std::make_unique<WindowHost>(options, devices);
+      host->set_saved(&saved);
       title_song(*host);
     } catch (const HostError&) {
       session->DiscardCardTrace();
@@ -294,7 +300,8 @@ int RunWindow(const Options& options, const WindowDevices& devices) {
     host->MeasureShow(run);
     for (;;) {
       try {
-        code = session->Run(*host);
+        code = session->Run(*host, resume_from);
+        resume_from = nullptr;
         if (!options.loop || AsksForFiles(options)) {
           drain = true;
           break;
@@ -305,8 +312,10 @@ int RunWindow(const Options& options, const WindowDevices& devices) {
         host->StopRecording(session->machine());  // it holds the run that ended
         const double gain_db = session->gain_db();
         session.reset();
-        host->BeginRun(StartOf(options));
+        resume_from = saved.Before(StartOf(options));
+        host->BeginRun(StartOf(options), resume_from);
         session = std::make_unique<Session>(run, true, gain_db);
+        session->SaveRunsInto(&saved);
       } catch (const MoveBack& back) {
         // The show cannot go back: it runs again from its start, in this
         // window, with the same answers at the dialogue, going at full
@@ -316,10 +325,13 @@ int RunWindow(const Options& options, const WindowDevices& devices) {
         if (!back.module.empty()) {
           run.module_path = back.module;
           gain_db.reset();  // a new module is measured anew
+          saved.Clear();
         }
         session.reset();
-        host->BeginRun(back.to);
+        resume_from = saved.Before(back.to);
+        host->BeginRun(back.to, resume_from);
         session = std::make_unique<Session>(run, true, gain_db);
+        session->SaveRunsInto(&saved);
         title_song(*host);
         if (!back.module.empty()) {
           host->MeasureShow(run);
