@@ -120,7 +120,11 @@ async function memoryOverPlays(plays) {
     for (const session of sessions) await session.send('HeapProfiler.collectGarbage');
     await new Promise((r) => setTimeout(r, 1000));
     pid ??= renderers().find((p) => threadNames(p).some((name) => name.startsWith('DedicatedWorker')));
-    memory.push(memoryMb(pid));
+    // Of that, the program's memory (the instance's wasm memory) and the JavaScript heaps.
+    const wasmMb = await worker.evaluate(() => program.then((m) => m.HEAP8.length / 1048576));
+    let jsMb = 0;
+    for (const session of sessions) jsMb += (await session.send('Runtime.getHeapUsage')).totalSize / 1048576;
+    memory.push({...memoryMb(pid), wasm: wasmMb, js: Math.round(jsMb * 10) / 10});
   }
   await page.close();
   return memory;

@@ -44,7 +44,8 @@ echo "$web" | jq -r '"pictures \(.pictures), ended: \(.state) \(.message), drawn
   "underruns with the CPU slowed 4x (the main thread by Chromium; the show'"'"'s worker by the page itself, each of its turns drawn out fourfold, as Chromium refuses to slow a worker; not the audio thread): \(.throttled | length) \(.throttled | map(. * 1000 | floor / 1000))",
   "the page'"'"'s renderer after each of ten short plays in one page (Esc held; collected first), resident: \(.memory | map(.rss | tostring) | join(", ")) MB",
   "  of that its own (not the shared libraries): \(.memory | map(.own | tostring) | join(", ")) MB",
-  "  spread after the first play: \(.memory[1:5] | map(.own) | max - min) MB over five plays, \(.memory[1:] | map(.own) | max - min) MB over ten"'
+  "  spread after the first play: \(.memory[1:5] | map(.own) | max - min) MB over five plays, \(.memory[1:] | map(.own) | max - min) MB over ten",
+  "  of that the program'"'"'s wasm memory: \(.memory | map(.wasm | tostring) | join(", ")) MB; the page'"'"'s and its worker'"'"'s JavaScript heaps: \(.memory | map(.js | tostring) | join(", ")) MB"'
 echo
 echo "a picture's cost, by running-order entry: the show's own work in the browser and"
 echo "natively (headless, no outputs) flat out and paced (sleeping at each picture until it is"
