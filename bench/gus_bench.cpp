@@ -58,7 +58,7 @@ void BM_VoiceSamples(benchmark::State& state) {
   vk::Nanos t = rig.machine.now();
   const int64_t first = rig.card.frames_rendered();
   for (auto _ : state) {
-    t += 10'000'000;  // 441 output samples
+    t += state.range(2) * 1000;  // this many microseconds of output
     rig.card.RenderUntil(t);
   }
   const auto voice_samples = static_cast<double>((rig.card.frames_rendered() - first) * voices);
@@ -68,11 +68,12 @@ void BM_VoiceSamples(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(rig.card.frames_rendered() - first) / 44100.0,
                          benchmark::Counter::kIsRate);
 }
-// Active voices, then whether every voice ramps.
+// Active voices, whether every voice ramps, and the microseconds rendered at a time.
 BENCHMARK(BM_VoiceSamples)
-    ->Args({8, 0})
-    ->Args({14, 0})
-    ->Args({14, 1})
+    ->Args({8, 0, 10'000})
+    ->Args({14, 0, 10'000})
+    ->Args({14, 1, 10'000})
+    ->Args({8, 0, 1'000})  // a timer interrupt's millisecond, as a replay renders
     ->Unit(benchmark::kMicrosecond);
 
 // One 16-bit register write as the show makes it (register select, then the

@@ -124,26 +124,26 @@ printf 'carried song %.3f s, --module %.3f s: %s times the carried song'"'"'s ti
 # the samples' upload and the file's writing weigh most: nine runs each,
 # spawned straight from Python (a fork of this shell costs more than a
 # millisecond of its own), and the machine's load said with them.
-echo "   --music-only, each of bench/module_gen.py's modules alone to a WAV (median of 9;" \
+echo "   --music-only, each of bench/module_gen.py's modules alone to a WAV and a FLAC (median of 9;" \
   "load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores)"
 python3 bench/module_gen.py "$work/mods" >/dev/null
 for mod in "$work"/mods/*.mod; do
   song=$("$program" --info --module "$mod" | awk '/^  length/ { gsub(/[()]/, "", $3); print $3 }')
-  alone=$(python3 - "$program" "$mod" "$work/alone.wav" <<'PY'
+  read -r wav flac < <(python3 - "$program" "$mod" "$work/alone" <<'PY'
 import os, statistics, sys, time
-program, module, wav = sys.argv[1:]
+program, module, out = sys.argv[1:]
 quiet = [(os.POSIX_SPAWN_OPEN, fd, "/dev/null", os.O_RDWR, 0) for fd in (0, 1, 2)]
-def run():
+def run(form):
     start = time.perf_counter()
     pid = os.posix_spawn(program, [program, "--headless", "--music-only", "--module", module,
-                                   "--wav", wav], os.environ, file_actions=quiet)
+                                   "--" + form, out + "." + form], os.environ, file_actions=quiet)
     os.waitpid(pid, 0)
     return time.perf_counter() - start
-print(statistics.median(run() for _ in range(9)))
+print(*(statistics.median(run(form) for _ in range(9)) for form in ("wav", "flac")))
 PY
 )
-  printf '%-10s %6.1f s of song in %.4f s: %s times real time\n' "$(basename "$mod")" "$song" "$alone" \
-    "$(ratio "$song" "$alone")"
+  printf '%-10s %6.1f s of song: --wav %.4f s, %6s times real time; --flac %.4f s, %6s times\n' \
+    "$(basename "$mod")" "$song" "$wav" "$(ratio "$song" "$wav")" "$flac" "$(ratio "$song" "$flac")"
 done
 
 echo

@@ -109,10 +109,16 @@ Capture::~Capture() {
     } catch (const HostError&) {
     }
   }
-  if (flac_ && flac_file_.past_header()) {
+  if (flac_) {
     try {
-      flac_->Complete();
+      flac_->Settle();  // the file is this thread's again
     } catch (const HostError&) {
+    }
+    if (flac_file_.past_header()) {
+      try {
+        flac_->Complete();
+      } catch (const HostError&) {
+      }
     }
   }
   if (video_) {
