@@ -209,6 +209,16 @@ TEST(AmigaSound, ASampleWithoutANoteComesWhenTheLoopComesRound) {
   b.At(0, 0, 0) = {1, 428, 0, 0};
   b.At(0, 1, 0) = {2, 0, 0, 0};
   const double hz = kAmigaClockHz / 428 / 32;
+  // Whatever the song's phase against the card's output samples (a third
+  // sample, never played, makes the upload before the song longer), the new
+  // loop is taken up where the old one first comes round.
+  for (const uint16_t pad_words : {1, 23, 71, 150, 333, 1000}) {
+    ModuleBuilder padded = b;
+    padded.AddSample(pad_words, 64);
+    padded.samples.back().packed.assign(2u * pad_words, 0);
+    EXPECT_NEAR(MeasuredHz(Hear(padded, 0.5), 0.185, 0.45) / (2 * hz), 1.0, 0.01)
+        << "after " << 2 * pad_words << " bytes more of upload";
+  }
   auto rms = [](const std::vector<double>& s, double from, double to) {
     double sum = 0;
     const size_t begin = static_cast<size_t>(from * kRateHz),
