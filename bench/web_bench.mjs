@@ -3,10 +3,13 @@
 // canvas, the sound's underruns, and what a picture of each running-order
 // entry costs the show's own work and the host's, as JSON; then the
 // underruns of a whole show with a 150 ms task on the page's main thread
-// every second, and with the page's CPU slowed 4 times (Chromium slows the
-// page's main thread only, not the show's worker); and the renderer's memory
-// after each of five plays of a short show (Esc held).
-//   node bench/web_bench.mjs PAGE_DIR
+// every second, and with the CPU slowed 4 times; and the page's renderer's
+// memory after each of ten plays of a short show (Esc held), in one page.
+// Chromium slows a page's main thread (Emulation.setCPUThrottlingRate) but
+// refuses a worker, so the show's worker is slowed by the page itself: each
+// of its turns drawn out to four times its length (worker.js, vkSlowdown).
+// The audio thread (the worklet) is not slowed.
+//   node bench/web_bench.mjs PAGE_DIR [what]   (what: all, or memory alone)
 import fs from 'node:fs';
 import {launch, serve} from '../web/tests/browser.mjs';
 
@@ -23,6 +26,7 @@ async function play(query, {stall = false, throttle = 1} = {}) {
   if (throttle > 1)
     await (await page.createCDPSession()).send('Emulation.setCPUThrottlingRate', {rate: throttle});
   await page.goto(server.url + query);
+  if (throttle > 1) await (await showWorker(page)).evaluate((r) => { self.vkSlowdown = r; }, throttle);
   await page.click('#start');
   await page.waitForFunction(() => vornalisk.state === 'ended' || vornalisk.state === 'error',
                              {timeout: 300000, polling: 500});
@@ -47,34 +51,89 @@ async function play(query, {stall = false, throttle = 1} = {}) {
   return result;
 }
 
-// The resident memory of the browser's renderers, in MB.
-function rendererMb() {
-  let kb = 0;
-  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
-    try {
-      const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-      if (!cmd.includes('--type=renderer')) continue;
-      kb += Number(fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]);
-    } catch {}
-  }
-  return Math.round(kb / 1024);
+// The page's worker (the show's thread), once it runs.
+async function showWorker(page) {
+  for (let i = 0; i < 200 && page.workers().length === 0; ++i)
+    await new Promise((r) => setTimeout(r, 50));
+  return page.workers()[0];
 }
 
-try {
-  const result = await play('?type=y');
-  result.stalled = (await play('?type=y', {stall: true})).underruns;
-  result.throttled = (await play('?type=y', {throttle: 4})).underruns;
+// The process ids of this browser's renderers.
+function renderers() {
+  const parent = (pid) => Number(fs.readFileSync(`/proc/${pid}/stat`, 'utf8').match(/\) \S+ (\d+)/)[1]);
+  const ours = (pid) => {
+    for (let p = Number(pid); p > 1; p = parent(p)) if (p === browser.process().pid) return true;
+    return false;
+  };
+  return fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p)).filter((pid) => {
+    try {
+      return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer') && ours(pid);
+    } catch {
+      return false;
+    }
+  });
+}
+
+function threadNames(pid) {
+  try {
+    return fs.readdirSync(`/proc/${pid}/task`).map((t) => {
+      try {
+        return fs.readFileSync(`/proc/${pid}/task/${t}/comm`, 'utf8').trim();
+      } catch {
+        return '';
+      }
+    });
+  } catch {
+    return [];
+  }
+}
+
+// A renderer's memory in MB: resident, and of that its own (anonymous and
+// shared memory, not the libraries' pages every renderer maps).
+function memoryMb(pid) {
+  let status = '';
+  try {
+    status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
+  } catch {
+    return null;  // ended meanwhile
+  }
+  const kb = (name) => Number(status.match(new RegExp(name + ':\\s+(\\d+)'))[1]);
+  return {rss: Math.round(kb('VmRSS') / 1024), own: Math.round((kb('RssAnon') + kb('RssShmem')) / 1024)};
+}
+
+// The page's renderer's memory after each of `plays` plays of a short show
+// in one page, once the collector has run in the page and in its worker.
+// The page's renderer is the one with a thread of a dedicated worker (the
+// show's); the others are the browser's own pages.
+async function memoryOverPlays(plays) {
   const page = await browser.newPage();
   await page.setViewport({width: 1024, height: 768});
   await page.goto(server.url + '?type=y&input=esc:down@0');
+  let pid = null;
+  const worker = await showWorker(page);
+  const sessions = [await page.createCDPSession(), worker.client];
   await page.click('#start');
-  result.memoryMb = [];
-  for (let i = 0; i < 5; ++i) {
+  const memory = [];
+  for (let i = 0; i < plays; ++i) {
     if (i > 0) await page.click('#again');
     await page.waitForFunction(() => vornalisk.state === 'ended', {timeout: 300000, polling: 200});
-    await new Promise((r) => setTimeout(r, 2000));  // the collector's turn
-    result.memoryMb.push(rendererMb());
+    for (const session of sessions) await session.send('HeapProfiler.collectGarbage');
+    await new Promise((r) => setTimeout(r, 1000));
+    pid ??= renderers().find((p) => threadNames(p).some((name) => name.startsWith('DedicatedWorker')));
+    memory.push(memoryMb(pid));
   }
+  await page.close();
+  return memory;
+}
+
+try {
+  let result = {};
+  if (process.argv[3] !== 'memory') {
+    result = await play('?type=y');
+    result.stalled = (await play('?type=y', {stall: true})).underruns;
+    result.throttled = (await play('?type=y', {throttle: 4})).underruns;
+  }
+  result.memory = await memoryOverPlays(10);
   console.log(JSON.stringify(result));
 } finally {
   await close();

@@ -3,7 +3,7 @@
 # size (gzipped), the time from the start click to the first mode-13h
 # picture, each running-order entry's cost a picture in the browser against
 # the native program's, the sound's underruns over the whole show (also with
-# the page's main thread busy or slowed), and the memory over five plays.
+# the page's main thread busy or the CPU slowed), and the page's memory over ten plays.
 #   bash bench/web_bench.sh [BUILD_DIR]   (default build: a release build with
 #                                          bench/; the page from scripts/web.sh)
 # Needs jq; the whole show plays three times in real time (about 70 s each:
@@ -40,8 +40,11 @@ wasm=$(env -u ULTRASND node --no-experimental-fetch build-emscripten/node/show_p
 echo "$web" | jq -r '"pictures \(.pictures), ended: \(.state) \(.message), drawn with \(.drawing)",
   "first mode-13h picture \(.firstGraphicsMs | floor) ms after the click (its virtual time: \(.firstGraphicsVirtualS) s)",
   "underruns \(.underruns | length) in all, \([.underruns[] | select(. > 1)] | length) after the first second: \(.underruns | map(. * 1000 | floor / 1000))",
-  "underruns with a 150 ms task on the main thread every second: \(.stalled | length) \(.stalled | map(. * 1000 | floor / 1000)); with the page slowed 4x: \(.throttled | length) \(.throttled | map(. * 1000 | floor / 1000))",
-  "renderer memory after each of five short plays (Esc held): \(.memoryMb | map(tostring + " MB") | join(", "))"'
+  "underruns with a 150 ms task on the main thread every second: \(.stalled | length) \(.stalled | map(. * 1000 | floor / 1000))",
+  "underruns with the CPU slowed 4x (the main thread by Chromium; the show'"'"'s worker by the page itself, each of its turns drawn out fourfold, as Chromium refuses to slow a worker; not the audio thread): \(.throttled | length) \(.throttled | map(. * 1000 | floor / 1000))",
+  "the page'"'"'s renderer after each of ten short plays in one page (Esc held; collected first), resident: \(.memory | map(.rss | tostring) | join(", ")) MB",
+  "  of that its own (not the shared libraries): \(.memory | map(.own | tostring) | join(", ")) MB",
+  "  spread after the first play: \(.memory[1:5] | map(.own) | max - min) MB over five plays, \(.memory[1:] | map(.own) | max - min) MB over ten"'
 echo
 echo "a picture's cost, by running-order entry: the show's own work in the browser and"
 echo "natively (headless, no outputs) flat out and paced (sleeping at each picture until it is"

@@ -89,4 +89,19 @@ uint32_t GusPoke(uint32_t address, uint8_t value) {
   return (address + 1) & vk::gf1::kDramAddressMask;
 }
 
+uint32_t GusPokeBytes(uint32_t address, const uint8_t* bytes, uint32_t count) {
+  int high = -1;  // the high byte the card holds
+  for (uint32_t i = 0; i < count; ++i) {
+    if (static_cast<int>(address >> 16) != high) {
+      high = static_cast<int>(address >> 16);
+      GusWrite8(kRegDramAddressHigh, static_cast<uint8_t>(high));
+      pc::Out8(Port(GusRegSelect), kRegDramAddressLow);
+    }
+    pc::Out16(Port(GusDataLow), static_cast<uint16_t>(address));
+    pc::Out8(Port(GusDramData), bytes ? bytes[i] : 0);
+    address = (address + 1) & vk::gf1::kDramAddressMask;
+  }
+  return address;
+}
+
 }  // namespace show

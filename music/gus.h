@@ -113,5 +113,10 @@ void GusDelay();
 void GusInit();
 // Writes one byte of card memory at a 24-bit address; returns the address + 1.
 uint32_t GusPoke(uint32_t address, uint8_t value);
+// Writes `count` bytes from `address` on (zeros where `bytes` is null);
+// returns the address after them. The same ports as GusPoke without its
+// repeats: the register select stays on the address's low word and the
+// high byte is written where it changes, so a byte costs two accesses, not five.
+uint32_t GusPokeBytes(uint32_t address, const uint8_t* bytes, uint32_t count);
 
 }  // namespace show

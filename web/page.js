@@ -224,8 +224,9 @@
   function commandFor(e) {
     if (e.ctrlKey || e.metaKey || e.altKey) return null;
     return {p: 'pause', P: 'pause', Pause: 'pause', PageDown: 'next', PageUp: 'previous', Home: 'again',
-            o: 'display', O: 'display', m: 'mute', M: 'mute', '+': 'louder', '=': 'louder',
-            '-': 'quieter', F12: 'screenshot'}[e.key] ?? null;
+            ArrowLeft: 'back', ArrowRight: 'on', o: 'display', O: 'display', m: 'mute', M: 'mute',
+            '+': 'louder', '=': 'louder', '-': 'quieter', F12: 'screenshot', F1: 'help', h: 'help',
+            H: 'help'}[e.key] ?? null;
   }
 
   const commands = {
@@ -233,6 +234,9 @@
     next: () => jump(1),
     previous: () => jump(-1),
     again: () => jump(0),
+    back: () => seek(-kSeekSeconds),
+    on: () => seek(kSeekSeconds),
+    help: () => { $('help').hidden = !$('help').hidden; },
     display: () => {
       $('display').hidden = !$('display').hidden;
       worker.postMessage({display: !$('display').hidden});  // its lines come only while shown
@@ -254,13 +258,15 @@
       return;
     }
     if (page.state === 'card') {
-      if (down && !e.repeat && !['Shift', 'Control', 'Alt', 'Meta'].includes(e.key)) start();
+      if (down && !e.repeat && !['Shift', 'Control', 'Alt', 'Meta', 'F1'].includes(e.key)) start();
+      if (e.key === 'F1') e.preventDefault();
       return;
     }
     if (page.state !== 'running' && page.state !== 'starting') return;
     const command = commandFor(e);
     if (command) {
-      if (down && (!e.repeat || command === 'louder' || command === 'quieter')) commands[command]();
+      const repeats = ['louder', 'quieter', 'back', 'on'].includes(command);
+      if (down && (!e.repeat || repeats)) commands[command]();
       e.preventDefault();
       return;
     }
@@ -293,11 +299,13 @@
     if (m.parts !== undefined) return tookParts(m.parts);
     if (m.grab !== undefined) return grabs.shift()(m.grab);
     if (m.drawing) return void (page.drawing = m.drawing);
+    if (m.screenshot) return download(m.screenshot);
+    if (m.shownTime) return movedFrom(m.shownTime);
+    if (m.play !== plays) return;  // news of a play the page has left
     for (const line of m.trace ?? []) page.trace.push(line);
     if (m.position) position = m.position[m.position.length - 1];
     if (m.trace) followAddress();
     if (m.position) showDisplay();
-    if (m.screenshot) download(m.screenshot);
     if (m.console) page.console += m.console.join('');
     const cost = m.cost ?? [];  // the show's and the host's, picture after picture
     for (let i = 0; i < cost.length; i += 2) {
@@ -400,9 +408,47 @@
   }
 
   function jumpTo(to) {
-    page.options = withOption(withOption(page.options, '--start-entry', String(to)), '--type',
-                              optionValue('--type') ?? typed);
+    startFrom('--start-entry', String(to));
     run();
+  }
+
+  // Moves `by` seconds in the show from the picture shown, as the window's
+  // arrow keys do: a move back runs the program again from power-on to
+  // there, unseen; so does one on. The address says the time. The show's
+  // thread says the time of the picture on the canvas (movedFrom).
+  const kSeekSeconds = 5;
+  let seekBy = 0;
+  function seek(by) {
+    if (shownEntry() < 1) return;
+    if (!seekBy) worker.postMessage({shownTime: true});
+    seekBy += by;  // keys pressed before the answer add up
+  }
+
+  function movedFrom({play, seconds}) {
+    const by = seekBy;
+    seekBy = 0;
+    if (play !== plays || seconds === null || page.state !== 'running') return;
+    startFrom('--start-time', Math.max(0, seconds + by).toFixed(3));
+    run();
+  }
+
+  // A click on the display's bar: the show from the point under it (by
+  // rows, as the window's bar); the address says the time of the first
+  // picture shown there.
+  function seekBar(e) {
+    if (shownEntry() < 1) return;
+    const box = e.currentTarget.getBoundingClientRect();
+    const fraction = Math.min(1, Math.max(0, (e.clientX - box.left) / box.width));
+    startFrom('', '');
+    run({bar: fraction});
+  }
+
+  // The next run's start (`name`: --start-entry or --start-time, or none),
+  // with the dialogue answered as the visitor answered it.
+  function startFrom(name, value) {
+    let options = withOption(withOption(page.options, '--start-entry', ''), '--start-time', '');
+    if (name) options = withOption(options, name, value);
+    page.options = withOption(options, '--type', optionValue('--type') ?? typed);
   }
 
   // `argv` with `name` set to `value` (or left out when `value` is empty).
@@ -415,14 +461,30 @@
     return value ? [...out, name, value] : out;
   }
 
-  // The address opens where the show is: ?start-entry= follows the part shown.
+  // The address opens where the show is: ?start-entry= follows the part
+  // shown; after a move in time, ?start-time= says where the show went, until
+  // the next part begins.
   let addressEntry = -1;
+  let startedAt = null;  // this run's start in time, once its first picture says it
   function followAddress() {
     const entry = shownEntry();
     if (entry < 1 || entry === addressEntry) return;
+    const first = addressEntry === -1;
     addressEntry = entry;
     const query = new URLSearchParams(location.search);
-    query.set('start-entry', entry);
+    if (first && startedAt === 'bar') {
+      // The time of the run's first picture opens at that picture (the
+      // dialogue is answered at once in a run after a move: no wait to leave out).
+      startedAt = (Math.floor(Number(page.trace[1].split('\t')[1]) * 1000) / 1000).toFixed(3);
+      page.options = withOption(page.options, '--start-time', startedAt);
+    }
+    if (first && startedAt !== null && startedAt !== 'bar') {
+      query.set('start-time', startedAt);
+      query.delete('start-entry');
+    } else {
+      query.set('start-entry', entry);
+      query.delete('start-time');
+    }
     if (!query.has('type') && typed) query.set('type', typed);
     history.replaceState(null, '', '?' + query.toString().replaceAll('%3A', ':').replaceAll('%40', '@'));
   }
@@ -446,7 +508,8 @@
         e.stopPropagation();
         $('parts').hidden = true;
         if (page.state === 'card') {
-          page.options = withOption(page.options, '--start-entry', String(entry));
+          page.options = withOption(withOption(page.options, '--start-time', ''), '--start-entry',
+                                    String(entry));
           start();
         } else {
           jumpTo(entry);
@@ -479,16 +542,21 @@
     }
     if (page.state === 'running' || page.state === 'starting' || page.state === 'ended' ||
         page.state === 'error') {
-      page.options = withOption(withOption(page.options, '--start-entry', ''), '--type',
-                                optionValue('--type') ?? typed);
+      startFrom('', '');
       $('message').hidden = true;
       page.message = '';
       run();
     }
   }
 
-  function run() {
+  // `bar`: the fraction of the display's bar the run begins at.
+  let plays = 0;  // the plays started (the worker's news says which it is about)
+  function run({bar} = {}) {
     page.clickedAt = performance.now();
+    ++plays;
+    addressEntry = -1;
+    position = ['', '', 0];
+    startedAt = bar !== undefined ? 'bar' : optionValue('--start-time') ?? null;
     page.state = 'starting';
     $('start').hidden = true;
     $('ended').hidden = true;
@@ -504,7 +572,7 @@
     worker.postMessage({paused: false});
     // Each run gets its own copy of the module (its bytes go to the worker).
     const given = module && {name: module.name, bytes: module.bytes.slice(0)};
-    worker.postMessage({start: true, recordSeconds, argv: page.options, module: given},
+    worker.postMessage({start: true, play: plays, recordSeconds, argv: page.options, module: given, bar},
                        given ? [given.bytes] : []);
   }
 
@@ -517,6 +585,30 @@
   if (optionValue('--aspect') === 'square') shape = [8, 5];
   let volume = Number(optionValue('--volume') ?? 100);
   if (!Number.isFinite(volume)) volume = 100;
+
+  // The page's keys and controls, as the card and the help (F1, H) list them.
+  const kKeys = [
+    ['Esc', 'the show\'s own key: it moves the show on'],
+    ['Page Down, Up', 'the next, previous part'],
+    ['Home', 'this part from its start'],
+    ['Left, Right', '5 s back, 5 s on'],
+    ['click the bar', 'there (O shows it)'],
+    ['P or Pause', 'pause, and go on'],
+    ['+ and \u2212, M', 'louder, softer; mute'],
+    ['O', 'the part, the time and a bar for the show'],
+    ['F12', 'the picture as a PNG'],
+    ['F11, double click', 'full screen'],
+    ['F1 or H', 'this help'],
+    ['drop a module', 'play it instead of the show\'s song'],
+  ];
+  for (const list of [$('card-keys'), $('help-keys')]) {
+    list.replaceChildren(...kKeys.flatMap(([keys, does]) => {
+      const key = document.createElement('dt'), what = document.createElement('dd');
+      key.textContent = keys;
+      what.textContent = does;
+      return [key, what];
+    }));
+  }
 
   const missing = missingFeature();
   if (missing) return fail(missing);
@@ -552,6 +644,8 @@
   for (const button of document.querySelectorAll('#controls button[data-command]'))
     button.addEventListener('click', () => commands[button.dataset.command]());
   canvas.addEventListener('dblclick', toggleFullscreen);
+  $('display-track').addEventListener('click', seekBar);
+  $('help').addEventListener('click', () => { $('help').hidden = true; });
   let restTimer = 0, touchTimer = 0;
   stage.addEventListener('mousemove', () => {
     stage.classList.remove('resting');

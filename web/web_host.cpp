@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/cli/options.h"
@@ -28,8 +30,9 @@
 // ---- the page's side (Module.vkHost in web/page.js)
 
 // Lets the browser run: wakes after `ms` milliseconds (0: at once, after the
-// events waiting have been handled).
-EM_ASYNC_JS(void, vk_page_yield, (int ms), { await Module.vkHost.yield(ms); });
+// events waiting have been handled). Non-zero: the page has moved on to
+// another run, and this one stops (the instance runs the program again).
+EM_ASYNC_JS(int, vk_page_yield, (int ms), { return (await Module.vkHost.yield(ms)) ? 1 : 0; });
 // Frames of sound the worklet has played so far, read finely (see page.js).
 EM_JS(double, vk_page_played, (), { return Module.vkHost.played(); });
 EM_JS(void, vk_page_audio, (const int16_t* samples, int frames),
@@ -90,13 +93,22 @@ constexpr int64_t kStartupAheadFrames = kAheadFrames * 4;
 // about every third picture): a message costs far more than its bytes.
 constexpr int64_t kSoundBatchFrames = kPlaybackRateHz * 40 / 1000;
 
+// The page moved on to another run while this one waited: it unwinds to
+// main, so that the same instance can run the program again.
+struct PageMovedOn {};
+
+// A turn for the browser; throws PageMovedOn when the page has moved on.
+void YieldToPage(int ms) {
+  if (vk_page_yield(ms)) throw PageMovedOn{};
+}
+
 class WebHost;
 // The host of the program's run, for vk_page_render.
 WebHost* page_host = nullptr;
 
 class WebHost final : public Host {
  public:
-  explicit WebHost(const Options& options) : options_(options), start_(StartOf(options)) {
+  WebHost(const Options& options, const StartPoint& start) : options_(options), start_(start) {
     page_host = this;
   }
   ~WebHost() override {
@@ -120,6 +132,10 @@ class WebHost final : public Host {
     if (has_shown_) ShowPosition(shown_time_);
   }
 
+  // The time in the show of the picture on the canvas (as --start-time
+  // counts it: without the dialogue's wait for the person), or -1 before the first.
+  Nanos ShownShowTime() const { return has_shown_ ? shown_time_ - waited_ : -1; }
+
   void OnPicture(const Picture& picture) override {
     const double entered_ms = emscripten_get_now();
     const double show_ms = left_ms_ > 0 ? entered_ms - left_ms_ : 0;
@@ -134,7 +150,7 @@ class WebHost final : public Host {
     } leave{*this, entered_ms};
     Machine& machine = CurrentMachine();
     Pump(machine);
-    if (!start_.Reached(machine)) {
+    if (!start_.Reached(machine, waited_)) {
       if (++unseen_ % kPicturesPerTurnUnseen == 0) Yield(0);
       return;  // on at full speed, unseen and unheard
     }
@@ -203,9 +219,10 @@ class WebHost final : public Host {
         KeptPicture now;
         now.Keep(machine.CurrentPicture());
         Draw(now);
-        vk_page_yield(10);
+        YieldToPage(10);
       }
-      machine.Advance(kNanosPerSecond / 100);
+      machine.Advance(kWaitStep);
+      waited_ += kWaitStep;
     }
     return true;
   }
@@ -214,7 +231,7 @@ class WebHost final : public Host {
   void Finish(const Machine& machine) {
     HandOverSound();
     vk_page_sound_ends();
-    for (int i = 0; i < 100 && Queued() > 0 && !vk_page_paused(); ++i) vk_page_yield(10);
+    for (int i = 0; i < 100 && Queued() > 0 && !vk_page_paused(); ++i) YieldToPage(10);
     if (!trace_begun_) TraceHeader(machine);  // a run without pictures has its header too
   }
 
@@ -240,8 +257,9 @@ class WebHost final : public Host {
 
   void Yield(int ms) {
     const double before = emscripten_get_now();
-    vk_page_yield(ms);
+    const int moved_on = vk_page_yield(ms);
     asleep_ms_ += emscripten_get_now() - before;
+    if (moved_on) throw PageMovedOn{};
   }
 
   void Start(Nanos origin) {
@@ -382,6 +400,9 @@ class WebHost final : public Host {
                      BarFraction(now.entry, now.part_row));
   }
 
+  // The dialogue's wait for the person goes on in steps of this much virtual time.
+  static constexpr Nanos kWaitStep = kNanosPerSecond / 100;
+
   Options options_;
   StartPoint start_;
   AudioStream stream_;
@@ -408,6 +429,7 @@ class WebHost final : public Host {
   bool has_wanted_ = false;
   Nanos shown_time_ = 0;
   uint64_t unseen_ = 0;
+  Nanos waited_ = 0;  // virtual time the dialogue spent waiting for the person's keys
   int song_order_ = 0, song_row_ = 0;  // the music's last tick
   bool has_shown_ = false;
   bool started_ = false;
@@ -448,10 +470,31 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vk_page_show_position() {
   if (vk::page_host) vk::page_host->PositionNow();
 }
 
+// The time in the show of the picture on the canvas, in seconds (-1: none
+// yet), for a move in time from it.
+extern "C" EMSCRIPTEN_KEEPALIVE double vk_page_shown_seconds() {
+  const vk::Nanos t = vk::page_host ? vk::page_host->ShownShowTime() : -1;
+  return t < 0 ? -1 : static_cast<double>(t) / vk::kNanosPerSecond;
+}
+
+namespace {
+
+// Where the next run begins when the page's display bar was clicked: the
+// point under the click, by rows, as the window's bar has it (no option says it).
+std::optional<vk::BarPoint> bar_start;
+
+}  // namespace
+
+// The next run of the program begins at `fraction` (0 to 1) of the display's bar.
+extern "C" EMSCRIPTEN_KEEPALIVE void vk_page_start_at_bar(double fraction) {
+  bar_start = vk::PointOnBar(fraction);
+}
+
 namespace {
 
 // Runs the program as the page's address asked; returns its exit code.
 int RunPage(const std::vector<std::string>& args) {
+  const std::optional<vk::BarPoint> bar = std::exchange(bar_start, std::nullopt);
   std::string error;
   auto options = vk::ParseOptions(args, error);
   if (options && options->help) {
@@ -468,8 +511,9 @@ int RunPage(const std::vector<std::string>& args) {
   }
   if (options) error = vk::RefusedInPage(*options);
   if (!options || !error.empty()) throw vk::HostError{error};
+  const vk::StartPoint start = bar ? vk::StartPoint(bar->entry, bar->row) : vk::StartOf(*options);
   vk::Session session(*options);
-  vk::WebHost host(*options);
+  vk::WebHost host(*options, start);
   int code = 0;
   try {
     code = session.Run(host);
@@ -486,6 +530,8 @@ int main(int argc, char** argv) {
   int code = 0;
   try {
     code = RunPage(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const vk::PageMovedOn&) {
+    code = -1;  // nobody hears it: the page runs the program again
   } catch (const vk::HostError& e) {
     // The same line the program writes on the command line.
     const std::string line = "vornalisk: " + e.message;

@@ -17,8 +17,10 @@ const kSoundDeadlineMs = 2000;
 // most every kNewsMs (a message costs this thread far more than what it
 // holds), at the next turn for what the page acts on (`soon`).
 
+// Each message carries the number the page gave the play it is about, so
+// that the page can leave out what an earlier play still had to say.
 const kNewsMs = 50;
-let outbox = {}, flushedAt = 0, hurry = false;
+let outbox = {}, flushedAt = 0, hurry = false, playNumber = 0;
 function tell(name, value, soon = false) {
   (outbox[name] ??= []).push(value);
   hurry ||= soon;
@@ -32,6 +34,7 @@ function flush() {
   hurry = false;
   if (Object.keys(outbox).length === 0) return;
   const from = performance.now();
+  outbox.play = playNumber;
   postMessage(outbox);
   outbox = {};
   flushedAt = performance.now();
@@ -79,6 +82,10 @@ function goSilent(why, what = `no sound device could be opened (${why})`) {
 
 function onWorkletReport(e) {
   const m = e.data;
+  if (m.spare) {
+    if (spares.length < kSpares) spares.push(m.spare);
+    return;
+  }
   if (m.play !== play || sound.mode === 'silent') return;
   sound.mode = 'live';
   sound.reported = m.played;
@@ -117,15 +124,35 @@ function played() {
 }
 
 function handAudio(view) {
-  const samples = new Int16Array(view);  // a copy: the program's memory moves on
-  handed += samples.length / 2;
+  handed += view.length / 2;
   if (recordSeconds && recorded < recordSeconds * kRateHz) {
-    const keep = samples.slice(0, Math.min(samples.length, (recordSeconds * kRateHz - recorded) * 2));
+    const keep = view.slice(0, Math.min(view.length, (recordSeconds * kRateHz - recorded) * 2));
     recorded += keep.length / 2;
     tell('audio', keep);
   }
-  // Copied rather than moved: moving a buffer this small costs the thread about twice as much.
-  if (sound.mode !== 'silent' && soundPort) soundPort.postMessage({samples});
+  if (sound.mode !== 'silent' && soundPort) lend(view);
+}
+
+// The sound goes to the worklet in buffers it gives back once they are
+// played, so that a play leaves no garbage in either thread: sent as
+// copies, the worklet's heap grew by all the sound heard until its
+// collector ran, a 15 MB sawtooth over three short plays.
+const kLentSamples = 4096;  // a buffer's size: a batch of 20 ms (1764) fits twice
+const kSpares = 16;         // more than the worklet ever holds at once
+const spares = [];
+function lend(view) {
+  // A copy: the program's memory moves on.
+  let buffer = null;
+  const at = spares.findIndex((b) => b.length >= view.length);
+  if (at >= 0) {
+    buffer = spares[at];
+    spares[at] = spares[spares.length - 1];
+    spares.pop();
+  } else {
+    buffer = new Int16Array(Math.max(view.length, kLentSamples));
+  }
+  buffer.set(view);
+  soundPort.postMessage({samples: buffer, length: view.length}, [buffer.buffer]);
 }
 
 // ---- picture: the newest one heard, enlarged by whole numbers (nearest);
@@ -287,6 +314,7 @@ function paint() {
   painting = 0;
   draw();
   ownMs += performance.now() - from;
+  stretch(from);
 }
 
 // Draws the picture handed over last onto the canvas, enlarged for its area
@@ -401,23 +429,47 @@ wakeChannel.port1.onmessage = () => wakers.shift()();
 // What the page shows goes with the turn when it is due.
 function later(ms) {
   if (hurry || performance.now() - flushedAt >= kNewsMs) flush();
+  stretch(wokeAt);
   return new Promise((wake) => {
-    if (ms > 0) return setTimeout(wake, ms);
-    wakers.push(wake);
+    const woke = () => {
+      wokeAt = performance.now();
+      wake();
+    };
+    if (ms > 0) return setTimeout(woke, ms);
+    wakers.push(woke);
     wakeChannel.port2.postMessage(0);
   });
 }
 
-// The functions the web host calls (web/web_host.cpp), for the instance of
-// play `id`. An instance whose play is no longer the live one (the visitor
-// moved to another part) stops at its next turn, for ever, unseen and
-// unheard, and is let go.
+// A slower processor, for bench/web_bench.mjs (Chromium slows a page's main
+// thread when asked, never a worker): with `self.vkSlowdown` at 4 each turn
+// of this thread (the show's work between two turns of the browser, a
+// drawing at a refresh) is drawn out, busily, to four times its length.
+self.vkSlowdown = 1;
+let wokeAt = 0;
+function stretch(from) {
+  if (self.vkSlowdown <= 1 || !from) return;
+  const now = performance.now();
+  for (const until = now + (now - from) * (self.vkSlowdown - 1); performance.now() < until;);
+}
+
+
+
+// One instance of the program runs every play: a move to another part, a
+// seek, a module or "Play again" stops the run in it at its next turn (the
+// host's yield says so, and the program unwinds to main) and runs the
+// program again there, so that a play costs no new memory. The runs take
+// turns: a run asked for while another is still in the instance waits for it
+// to end.
+
+// The functions the web host calls (web/web_host.cpp) for run `id`. A run
+// that is no longer the live one (the visitor moved on) is told at its next
+// turn to stop, and until then is neither seen nor heard.
 let live = 0, nextId = 1;
-const forever = () => new Promise(() => {});
 function hostFor(id) {
   const mine = () => id === live;
   return {
-    yield: (ms) => mine() ? later(ms) : forever(),
+    yield: (ms) => mine() ? later(ms).then(() => !mine()) : Promise.resolve(true),
     played: () => mine() ? played() : 0,
     audio: (view) => mine() && handAudio(view),
     show: (heap, rgba, width, height, number) => mine() && show(heap, rgba, width, height, number),
@@ -448,14 +500,16 @@ function hostFor(id) {
   };
 }
 
-// An instance of the program for `programHost`; every instance shares the
-// one compiled module (one fetch of the wasm).
-function makeProgram(programHost, printErr) {
+// An instance of the program; `run` is what its run now hears (the program's
+// own lines on stderr; the web host's functions are the instance's vkHost,
+// set for each run). Every instance shares the one compiled module (one
+// fetch of the wasm).
+function makeProgram(run) {
   return createVornalisk({
     noInitialRun: true,
-    vkHost: programHost,
-    print: (line) => printErr && console.log(line),
-    printErr: (line) => printErr && printErr(line),
+    vkHost: run.host,
+    print: () => {},
+    printErr: (line) => run.printErr(line),
     instantiateWasm(imports, receive) {
       wasm.then((module) => WebAssembly.instantiate(module, imports)
                                 .then((instance) => receive(instance, module)));
@@ -464,49 +518,96 @@ function makeProgram(programHost, printErr) {
   });
 }
 
-// The next play's instance is made ready before it is asked for, so that
-// the show starts at once.
-let prepared = null;
-function prepare() {
-  const id = nextId++;
-  // The program's own lines about the run (a module's samples cut short) are the page's notices.
-  const printErr = (line) => {
+// What the instance's run hears; set for each run as it begins.
+const nothing = () => {};
+const current = {host: null, printErr: nothing};
+let program = null;  // the instance (a promise), made with the page's options
+let busy = false;    // a run is in the instance (its main has not returned)
+let waiting = null;  // the run to begin when the instance is free
+
+// Begins `run` ({host, printErr, argv, module, bar, done}) in the instance
+// once the run before it has ended; a newer ask replaces one still waiting.
+function runInProgram(run) {
+  waiting = run;
+  if (!busy) program.then(beginWaiting, nothing);
+}
+
+function beginWaiting(m) {
+  if (busy || !waiting) return;
+  const run = waiting;
+  waiting = null;
+  busy = true;
+  Object.assign(current, run);
+  m.vkHost = run.host;
+  // The visitor's module, a file of the program's own (its name as the visitor's file has it).
+  if (run.module) m.FS.writeFile(run.module.name, new Uint8Array(run.module.bytes));
+  // A click on the display's bar: the run begins at the point under it.
+  if (run.bar !== undefined) m._vk_page_start_at_bar(run.bar);
+  let over = false;
+  const free = (code) => {
+    if (over) return;
+    over = true;
+    if (run.module) try { m.FS.unlink(run.module.name); } catch {}
+    busy = false;
+    run.done(code);
+    beginWaiting(m);
+  };
+  const ended = run.host.ended;
+  run.host.ended = (code) => {
+    ended(code);
+    free(code);
+  };
+  wokeAt = performance.now();
+  try {
+    m.callMain(run.argv);
+  } catch (e) {
+    // The program failed in a way it has no line for: the page says so.
+    postMessage({failed: `The program stopped: ${e?.message ?? e}`});
+    free(-1);
+  }
+  flush();
+}
+
+// The program's own lines about run `id` (a module's samples cut short) are the page's notices.
+function printErrFor(id) {
+  return (line) => {
     console.warn(line);
     if (id === live && line.startsWith('vornalisk: ')) tell('notice', line, true);
   };
-  prepared = {id, program: makeProgram(hostFor(id), printErr)};
-  prepared.program.catch(() => {});  // reported when the show is started
 }
 
-// A browser compiles each of the program's functions when it first runs, and
-// every instance shares what has been compiled. So a throwaway instance runs
-// the program's start with the page's options (the options, the machine's
-// making, the emulated PC's start) as far as its first turn, where it waits
-// for ever, unseen and unheard. Its options are checked there too: when the
-// program ends before its first turn (a bad option, ?help), what it said is
-// the page's before the click.
-function warmUp() {
-  runUnseen(options.slice(), (code, said, turned) => {
-    if (!turned) postMessage({checked: {code, message: said}});
-  });
-}
-
-// Runs the program with `argv` in a throwaway instance, unseen and unheard;
-// `done(code, said, turned)` hears how it ended, what it said and whether it
-// got as far as a turn (where it waits for ever).
+// Runs the program with `argv`, unseen and unheard, as far as its first turn
+// (where it stops); `done(code, said, turned)` hears how it ended, what it
+// said and whether it got as far as a turn. In the page's instance, or, where
+// that is busy with the show, in one of its own that is then let go.
 function runUnseen(argv, done) {
-  const nothing = () => {};
   let said = null, turned = false;
-  const silent = {
-    yield: () => { turned = true; return forever(); },
+  const host = {
+    yield: () => { turned = true; return Promise.resolve(true); },
     played: () => 0, audio: nothing, show: nothing, indexed: () => 0, showIndexed: nothing,
     want: nothing, key: () => -1,
     paused: () => false,
-    cost: nothing, console: nothing, trace: nothing, displayShown: () => false, started: nothing, soundEnds: nothing, position: nothing,
+    cost: nothing, console: nothing, trace: nothing, displayShown: () => false, started: nothing,
+    soundEnds: nothing, position: nothing,
     message: (text) => { said = text; },
-    ended: (code) => done(code, said, turned),
+    ended: nothing,
   };
-  makeProgram(silent, null).then((m) => m.callMain(argv), nothing).catch(nothing);
+  const run = {host, printErr: nothing, argv, done: (code) => done(code, said, turned)};
+  if (!busy && !waiting) return runInProgram(run);
+  host.ended = run.done;
+  makeProgram(run).then((m) => m.callMain(argv), nothing).catch(nothing);
+}
+
+// The program's check of the page's options, in the page's instance before
+// the click: when the program ends before its first turn (a bad option,
+// ?help), what it said is the page's before the click. It also runs the
+// program's start (the options, the machine's making, the emulated PC's
+// start) once, so that the browser has compiled its functions when the show
+// begins.
+function check() {
+  runUnseen(options.slice(), (code, said, turned) => {
+    if (!turned) postMessage({checked: {code, message: said}});
+  });
 }
 
 // What the page says when the program's files do not come: what to do about it.
@@ -515,32 +616,35 @@ function unloaded(e) {
          'The page\'s folder may be incomplete: serve every file the build put in build-web/.';
 }
 
-async function start(message) {
-  const {id, program: made} = prepared;
-  live = id;
-  prepare();
+function start(message) {
+  flush();  // the play before's last news, under its own number
+  playNumber = message.play;
+  const id = live = nextId++;
   if (message.argv) options = message.argv;
   keys = [];
   paused = false;
   recordSeconds = message.recordSeconds || 0;
   toldWidth = 0;
   playing = true;
+  render = showPosition = null;
   startSound();
-  let program;
-  try {
-    program = await made;
-  } catch (e) {
-    postMessage({failed: unloaded(e)});
-    return;
-  }
-  if (id !== live) return;  // moved on already
-  render = () => id === live && program._vk_page_render();
-  showPosition = () => id === live && program._vk_page_show_position();
+  program.then((m) => {
+    if (id !== live) return;
+    render = () => id === live && m._vk_page_render();
+    showPosition = () => id === live && m._vk_page_show_position();
+  }, (e) => postMessage({failed: unloaded(e)}));
+  runInProgram({host: hostFor(id), printErr: printErrFor(id), argv: options.slice(),
+                module: message.module, bar: message.bar, done: () => flush()});
   ownMs = 0;
-  // The visitor's module, a file of the program's own (its name as the visitor's file has it).
-  if (message.module) program.FS.writeFile(message.module.name, new Uint8Array(message.module.bytes));
-  program.callMain(options.slice());
-  flush();
+}
+
+// The time in the show of the picture on the canvas, in seconds (null before
+// the first), for a move in time from it.
+function shownTime() {
+  return program.then((m) => {
+    const seconds = busy ? m._vk_page_shown_seconds() : -1;
+    return seconds >= 0 ? seconds : null;
+  });
 }
 
 onmessage = (e) => {
@@ -575,10 +679,11 @@ onmessage = (e) => {
   }
   if (m.options) {
     options = m.options;
-    prepare();
-    prepared.program.then(warmUp, (e) => postMessage({failed: unloaded(e)}));
+    program = makeProgram(current);
+    program.then(check, (e) => postMessage({failed: unloaded(e)}));
   }
   if (m.start) start(m);
+  if (m.shownTime) shownTime().then((seconds) => postMessage({shownTime: {play: playNumber, seconds}}));
   // The running order, as --list-parts prints it (the show run through
   // unseen: asked for on the card, or while the show is paused).
   if (m.parts) runUnseen(['--list-parts'], (code, said) => postMessage({parts: code === 0 ? said : ''}));

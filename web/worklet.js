@@ -9,7 +9,7 @@ class VornaliskOutput extends AudioWorkletProcessor {
     this.startFrames = options.processorOptions.startFrames;
     this.show = null;  // the show's port
     this.play = 0;     // the play the queue belongs to (reports carry it)
-    this.chunks = [];  // Int16Array, interleaved stereo
+    this.chunks = [];  // {samples: Int16Array, interleaved stereo, frames}, lent by the show
     this.offset = 0;   // frames of chunks[0] already played
     this.queued = 0;
     this.played = 0;
@@ -31,17 +31,22 @@ class VornaliskOutput extends AudioWorkletProcessor {
 
   fromShow(m) {
     if (m.samples) {
-      this.chunks.push(m.samples);
-      this.queued += m.samples.length / 2;
+      this.chunks.push({samples: m.samples, frames: m.length / 2});
+      this.queued += m.length / 2;
     } else if (m.end) {
       this.ending = true;  // what is queued is the last: playing it out is no underrun
       this.playing = true;
     } else if (m.reset !== undefined) {
       this.play = m.reset;
-      this.chunks = [];
+      while (this.chunks.length) this.giveBack(this.chunks.shift());
       this.offset = this.queued = this.played = this.underruns = 0;
       this.playing = this.dry = this.ending = false;
     }
+  }
+
+  // A played buffer goes back to the show, which fills it again.
+  giveBack(chunk) {
+    this.show.postMessage({spare: chunk.samples}, [chunk.samples.buffer]);
   }
 
   process(inputs, outputs) {
@@ -52,15 +57,15 @@ class VornaliskOutput extends AudioWorkletProcessor {
     if (this.playing) {
       const scale = this.volume / 32768;
       while (i < n && this.chunks.length) {
-        const c = this.chunks[0];
-        const frames = Math.min(n - i, c.length / 2 - this.offset);
+        const c = this.chunks[0], samples = c.samples;
+        const frames = Math.min(n - i, c.frames - this.offset);
         for (let k = 0, s = this.offset * 2; k < frames; ++k, s += 2) {
-          left[i + k] = c[s] * scale;
-          right[i + k] = c[s + 1] * scale;
+          left[i + k] = samples[s] * scale;
+          right[i + k] = samples[s + 1] * scale;
         }
         i += frames;
         this.offset += frames;
-        if (this.offset * 2 >= c.length) this.chunks.shift(), this.offset = 0;
+        if (this.offset >= c.frames) this.giveBack(this.chunks.shift()), this.offset = 0;
       }
       this.played += i;
       this.queued -= i;

@@ -488,3 +488,115 @@ test('a page that cannot run says what to do about it', async () => {
     other.stop();
   }
 });
+
+// The native program's trace of a whole show with these options (no pictures written).
+const traces = new Map();
+function nativeTrace(name, options) {
+  if (!traces.has(name)) {
+    traces.set(name, new Promise((resolve) => {
+      const file = path.join(work, `${name}.tsv`);
+      const env = {...process.env};
+      delete env.ULTRASND;
+      const child = spawn(native, ['--headless', ...options, '--trace', file],
+                          {env, stdio: ['ignore', 'ignore', 'ignore']});
+      child.on('exit', () => resolve(fs.readFileSync(file, 'utf8').split('\n')));
+    }));
+  }
+  return traces.get(name);
+}
+
+// The rows of a trace from its first picture at `seconds` or later.
+function rowsFrom(trace, seconds, count) {
+  const at = trace.findIndex((row, i) => i > 0 && Number(row.split('\t')[1]) >= seconds);
+  assert.ok(at > 0, `no picture at ${seconds} s`);
+  return [trace[0], ...trace.slice(at, at + count)];
+}
+
+// The page's address as it is now (puppeteer's page.url() hears of replaceState later).
+const query = async (page) => new URLSearchParams(await page.evaluate(() => location.search));
+const startTime = async (page) => Number((await query(page)).get('start-time'));
+
+// Left, and the +5 s button (tapped), move 5 s from the picture shown: the
+// program runs again from power-on to there, unseen, and shows what a whole
+// show shows at that time; the address says the time.
+test('Left and Right move 5 s in the show, showing what a whole show shows there', async () => {
+  const kShown = 60;
+  const full = await nativeTrace('full', ['--type', 'y']);
+  // The fourth entry lasts 7 s from 15.8 s: 5 s back is early in the third
+  // (to 15.8 s), and the address says the time there until the fourth begins.
+  const page = await openPage('?type=y&start-entry=4');
+  await page.click('#start');
+  // The time of the picture on the canvas (the page's runs answer the dialogue at once).
+  const shownTime = () => page.evaluate(() => {
+    const row = vornalisk.trace.find((r) => r.startsWith(vornalisk.drawn + '\t'));
+    return row ? Number(row.split('\t')[1]) : null;
+  });
+  await until(page, () => vornalisk.trace.length > 80 && vornalisk.drawn >= 0);
+  const times = full.slice(1).map((row) => Number(row.split('\t')[1]));
+  for (const [move, by] of [[() => page.keyboard.press('ArrowLeft'), -5],
+                            [() => page.tap('#controls button[data-command="on"]'), 5]]) {
+    const before = await shownTime();
+    const address = await page.evaluate(() => location.search);
+    await move();
+    // The move's run: a new address, and its pictures.
+    await until(page, ([n, was]) => location.search !== was && vornalisk.trace.length > n &&
+                                    vornalisk.drawn >= 0,
+                [kShown, address]);
+    const to = await startTime(page);
+    // Exactly 5 s from a picture of the show, the one on the canvas, no earlier than `before`.
+    assert.ok(times.some((t) => t >= before - 0.0005 && Math.abs(t + by - to) < 0.0006),
+              `moved ${by} s from ${before} s to ${to} s`);
+    const trace = await page.evaluate(() => vornalisk.trace);
+    assert.deepEqual(trace.slice(0, kShown + 1), rowsFrom(full, to, kShown), `after ${by} s`);
+    assert.equal((await query(page)).has('start-entry'), false);
+  }
+  await page.close();
+});
+
+// A click on the display's bar starts the show at the point under it (by
+// rows); the address's time opens at the same picture.
+test('a click on the display\'s bar moves there, and the address opens at that picture', async () => {
+  const kShown = 60;
+  const full = await nativeTrace('full', ['--type', 'y']);
+  const page = await openPage('?type=y&start-entry=2');
+  await page.click('#start');
+  await until(page, () => vornalisk.trace.length > 20);
+  await page.keyboard.press('o');
+  const box = await page.$eval('#display-track', (e) => {
+    const r = e.getBoundingClientRect();
+    return {x: r.left, y: r.top, width: r.width, height: r.height};
+  });
+  // 60 % of the running order's rows is early in its sixth entry.
+  await page.mouse.click(box.x + box.width * 0.6, box.y + box.height / 2);
+  await until(page, (n) => vornalisk.trace.length > n && new URL(location.href).searchParams.has('start-time'),
+              kShown);
+  const trace = await page.evaluate(() => vornalisk.trace);
+  const to = await startTime(page);
+  await page.close();
+  assert.equal(trace[1].split('\t')[4], '6', 'the entry under the click');
+  const first = Number(trace[1].split('\t')[1]);
+  assert.ok(to <= first && first < to + 0.001, `the address says ${to} s for a picture at ${first} s`);
+  assert.deepEqual(trace.slice(0, kShown + 1), rowsFrom(full, to, kShown));
+});
+
+// F1 and H show the keys the start card lists (the '?' button too), and hide them again.
+test('the help lists the keys the card does, and F1, H and the ? button show it', async () => {
+  const page = await openPage('?type=y');
+  const keys = (list) => page.$$eval(`${list} dt`, (d) => d.map((e) => e.textContent));
+  const card = await keys('#card-keys');
+  for (const key of ['Page Down, Up', 'Home', 'Left, Right', 'click the bar', 'F1 or H'])
+    assert.ok(card.includes(key), `the card does not list ${key}`);
+  await page.click('#start');
+  await until(page, () => vornalisk.trace.length > 10);
+  const shown = () => page.$eval('#help', (e) => !e.hidden);
+  await page.keyboard.press('F1');
+  assert.equal(await shown(), true, 'F1');
+  assert.deepEqual(await keys('#help-keys'), card);
+  await page.keyboard.press('h');
+  assert.equal(await shown(), false, 'H hides it');
+  await page.click('#controls button[data-command="help"]');
+  assert.equal(await shown(), true, 'the ? button');
+  await page.click('#help');
+  assert.equal(await shown(), false, 'a click on it hides it');
+  await page.close();
+});
