@@ -23,6 +23,7 @@ inline constexpr uint16_t GusDramData = vk::gf1::kDramDataPort;
 // Registers, through GusRegSelect. Voice registers act on the selected voice;
 // which are 16 bits wide, vk::gf1::IsWideRegister says.
 using vk::gf1::kRegActiveVoices;
+using vk::gf1::kRegDmaAddress;
 using vk::gf1::kRegDmaControl;
 using vk::gf1::kRegDramAddressHigh;
 using vk::gf1::kRegDramAddressLow;
@@ -118,5 +119,11 @@ uint32_t GusPoke(uint32_t address, uint8_t value);
 // repeats: the register select stays on the address's low word and the
 // high byte is written where it changes, so a byte costs two accesses, not five.
 uint32_t GusPokeBytes(uint32_t address, const uint8_t* bytes, uint32_t count);
+// The same, by DMA where it can: bytes up to the first 16-byte boundary of
+// the card's memory by GusPokeBytes, then blocks of up to 64 KB each put in
+// the program's DMA buffer (segment kDmaBufferSegment, one whole 64 KB page)
+// and taken by the card on its DMA channel. Returns the address after them.
+uint32_t GusDmaBytes(uint32_t address, const uint8_t* bytes, uint32_t count);
+inline constexpr uint16_t kDmaBufferSegment = 0x8000;  // inside the program's block
 
 }  // namespace show

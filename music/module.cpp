@@ -47,11 +47,10 @@ void UploadSample(uint32_t words) {
 
 // A user's sample goes to the card as its file holds it. This is a second
 // upload routine rather than a card that starts with its memory filled: the
-// program writes every byte through the same ports as the carried song's
-// upload, only without the delta step and without GusPoke's repeated
-// register selects and high address byte (GusPokeBytes: two accesses a byte
-// instead of five), so the card sees a real upload, its timing included, and
-// no host reaches into it.
+// program hands the card its bytes by DMA (GusDmaBytes: a few bytes up to a
+// 16-byte boundary through the data port, then blocks of up to 64 KB from
+// the program's DMA buffer), without the delta step, so the card sees a
+// real upload and no host reaches into it.
 // After the body comes one more byte for the card's interpolation, which
 // reads the byte after the one it plays: the loop start's byte when the loop
 // runs to the sample's end (the voice goes on there), else the last byte
@@ -74,7 +73,7 @@ void UploadSample(uint32_t words) {
 void PokeModuleBytes(uint32_t offset, uint32_t count) {
   const uint32_t size = replay.ModuleSourceSize;
   const uint32_t held = offset < size ? std::min(count, size - offset) : 0;
-  replay.DramAddress = GusPokeBytes(replay.DramAddress, replay.ModuleSource + offset, held);
+  replay.DramAddress = GusDmaBytes(replay.DramAddress, replay.ModuleSource + offset, held);
   replay.DramAddress = GusPokeBytes(replay.DramAddress, nullptr, count - held);
 }
 
