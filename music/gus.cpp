@@ -1,5 +1,7 @@
 #include "music/gus.h"
 
+#include <algorithm>
+
 #include "platform/pc.h"
 #include "platform/pc_study.h"
 
@@ -87,6 +89,59 @@ uint32_t GusPoke(uint32_t address, uint8_t value) {
   GusWrite8(kRegDramAddressHigh, static_cast<uint8_t>(address >> 16));
   pc::Out8(Port(GusDramData), value);
   return (address + 1) & vk::gf1::kDramAddressMask;
+}
+
+uint32_t GusPokeBytes(uint32_t address, const uint8_t* bytes, uint32_t count) {
+  int high = -1;  // the high byte the card holds
+  for (uint32_t i = 0; i < count; ++i) {
+    if (static_cast<int>(address >> 16) != high) {
+      high = static_cast<int>(address >> 16);
+      GusWrite8(kRegDramAddressHigh, static_cast<uint8_t>(high));
+      pc::Out8(Port(GusRegSelect), kRegDramAddressLow);
+    }
+    pc::Out16(Port(GusDataLow), static_cast<uint16_t>(address));
+    pc::Out8(Port(GusDramData), bytes ? bytes[i] : 0);
+    address = (address + 1) & vk::gf1::kDramAddressMask;
+  }
+  return address;
+}
+
+uint32_t GusDmaBytes(uint32_t address, const uint8_t* bytes, uint32_t count) {
+  constexpr uint32_t kAlign = 16, kBlock = 0x10000;
+  constexpr int kDmaLooks = 16;
+  constexpr int channel = vk::gf1::kDmaChannel;
+  const uint32_t head = std::min(count, (kAlign - address % kAlign) % kAlign);
+  address = GusPokeBytes(address, bytes, head);
+  for (uint32_t done = head; done < count;) {
+    const uint32_t n = std::min(kBlock, count - done);
+    pc::CopyToMemory(kDmaBufferSegment, bytes + done, n);
+    pc::Out8(pc::kDmaSingleMaskPort, static_cast<uint8_t>(4 | channel));  // masked while set up
+    pc::Out8(pc::kDmaModePort, static_cast<uint8_t>(pc::kDmaModeSingleRead | channel));
+    pc::Out8(pc::kDmaClearFlipFlopPort, 0);
+    const uint16_t address_port = static_cast<uint16_t>(2 * channel);
+    pc::Out8(address_port, 0);  // the buffer starts its page
+    pc::Out8(address_port, 0);
+    pc::Out8(pc::kDmaPagePorts[channel], static_cast<uint8_t>(kDmaBufferSegment >> 12));
+    pc::Out8(static_cast<uint16_t>(address_port + 1), static_cast<uint8_t>(n - 1));
+    pc::Out8(static_cast<uint16_t>(address_port + 1), static_cast<uint8_t>((n - 1) >> 8));
+    pc::Out8(pc::kDmaSingleMaskPort, static_cast<uint8_t>(channel));
+    GusWrite16(kRegDmaAddress, static_cast<uint16_t>(address >> 4));
+    GusWrite8(kRegDmaControl, vk::gf1::kDmaStart);
+    // A card that does not say the transfer ended (a card without DMA)
+    // gets the block through its data port instead.
+    bool ended = false;
+    for (int look = 0; look < kDmaLooks && !ended; ++look)
+      ended = (GusRead8(kRegDmaControl) & vk::gf1::kDmaDone) != 0;
+    GusWrite8(kRegDmaControl, 0);
+    if (ended) {
+      address = (address + n) & vk::gf1::kDramAddressMask;
+    } else {
+      pc::Out8(pc::kDmaSingleMaskPort, static_cast<uint8_t>(4 | channel));
+      address = GusPokeBytes(address, bytes + done, n);
+    }
+    done += n;
+  }
+  return address;
 }
 
 }  // namespace show

@@ -23,6 +23,7 @@ inline constexpr uint16_t GusDramData = vk::gf1::kDramDataPort;
 // Registers, through GusRegSelect. Voice registers act on the selected voice;
 // which are 16 bits wide, vk::gf1::IsWideRegister says.
 using vk::gf1::kRegActiveVoices;
+using vk::gf1::kRegDmaAddress;
 using vk::gf1::kRegDmaControl;
 using vk::gf1::kRegDramAddressHigh;
 using vk::gf1::kRegDramAddressLow;
@@ -113,5 +114,16 @@ void GusDelay();
 void GusInit();
 // Writes one byte of card memory at a 24-bit address; returns the address + 1.
 uint32_t GusPoke(uint32_t address, uint8_t value);
+// Writes `count` bytes from `address` on (zeros where `bytes` is null);
+// returns the address after them. The same ports as GusPoke without its
+// repeats: the register select stays on the address's low word and the
+// high byte is written where it changes, so a byte costs two accesses, not five.
+uint32_t GusPokeBytes(uint32_t address, const uint8_t* bytes, uint32_t count);
+// The same, by DMA where it can: bytes up to the first 16-byte boundary of
+// the card's memory by GusPokeBytes, then blocks of up to 64 KB each put in
+// the program's DMA buffer (segment kDmaBufferSegment, one whole 64 KB page)
+// and taken by the card on its DMA channel. Returns the address after them.
+uint32_t GusDmaBytes(uint32_t address, const uint8_t* bytes, uint32_t count);
+inline constexpr uint16_t kDmaBufferSegment = 0x8000;  // inside the program's block
 
 }  // namespace show

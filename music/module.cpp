@@ -47,9 +47,10 @@ void UploadSample(uint32_t words) {
 
 // A user's sample goes to the card as its file holds it. This is a second
 // upload routine rather than a card that starts with its memory filled: the
-// program writes every byte through the same ports as the carried song's
-// upload (GusPoke, one byte at a time), only without the delta step, so the
-// card sees a real upload, its timing included, and no host reaches into it.
+// program hands the card its bytes by DMA (GusDmaBytes: a few bytes up to a
+// 16-byte boundary through the data port, then blocks of up to 64 KB from
+// the program's DMA buffer), without the delta step, so the card sees a
+// real upload and no host reaches into it.
 // After the body comes one more byte for the card's interpolation, which
 // reads the byte after the one it plays: the loop start's byte when the loop
 // runs to the sample's end (the voice goes on there), else the last byte
@@ -67,17 +68,22 @@ void UploadSample(uint32_t words) {
 // later cuts it at the loop's end). Such a sample goes to the card whole
 // with a copy of its loop after it (WholeThenLoop), and the voice loops the
 // copy: the sample's last byte runs into the loop's first, as on the Amiga.
+// The module's bytes from `offset` on into the card at DramAddress, zeros
+// past the module's end (a sample cut short).
+void PokeModuleBytes(uint32_t offset, uint32_t count) {
+  const uint32_t size = replay.ModuleSourceSize;
+  const uint32_t held = offset < size ? std::min(count, size - offset) : 0;
+  replay.DramAddress = GusDmaBytes(replay.DramAddress, replay.ModuleSource + offset, held);
+  replay.DramAddress = GusPokeBytes(replay.DramAddress, nullptr, count - held);
+}
+
 void UploadPlainSample(uint32_t bytes, uint32_t loop_start, uint32_t loop_length,
                        bool whole_then_loop) {
   const bool loops = loop_length > 2;
   const uint32_t laid =
       loops && ProTrackerRules() && !whole_then_loop ? loop_start + loop_length : bytes;
-  for (uint32_t i = 0; i < laid; ++i)
-    replay.DramAddress = GusPoke(replay.DramAddress, ModuleByte(replay.PackedOffset + i));
-  if (whole_then_loop) {
-    for (uint32_t i = 0; i < loop_length; ++i)
-      replay.DramAddress = GusPoke(replay.DramAddress, ModuleByte(replay.PackedOffset + i));
-  }
+  PokeModuleBytes(replay.PackedOffset, laid);
+  if (whole_then_loop) PokeModuleBytes(replay.PackedOffset, loop_length);
   const bool loops_to_end = loops && (whole_then_loop || loop_start + loop_length == laid);
   replay.DramAddress = GusPoke(
       replay.DramAddress, ModuleByte(replay.PackedOffset + (loops_to_end ? loop_start : laid - 1)));

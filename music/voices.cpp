@@ -188,11 +188,14 @@ void SwapSamples() {
       GusWrite8(kRegVoiceControl, kVoiceStop);  // the Amiga plays the new sample's empty loop
       continue;
     }
+    // The new block's bounds before the position: with the position in the
+    // new block and the old end still set, an output sample due between the
+    // writes would find the voice past its end and send it to the old loop.
     const uint32_t loop_start = ch.StartAddress + ch.LoopStart;
-    WriteAddress(kRegPositionHigh, kRegPositionLow,
-                 loop_start + std::min(overshoot, ch.LoopLength - 1));
     WriteAddress(kRegEndHigh, kRegEndLow, ch.StartAddress + ch.EndOffset);
     WriteAddress(kRegLoopStartHigh, kRegLoopStartLow, loop_start);
+    WriteAddress(kRegPositionHigh, kRegPositionLow,
+                 loop_start + std::min(overshoot, ch.LoopLength - 1));
     GusWrite8(kRegVoiceControl, kVoiceLoop);
   }
 }

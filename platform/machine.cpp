@@ -19,6 +19,8 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)) {
   bus_.Map(kInputStatus1Port, 1, &state_.vga);
   bus_.Map(kKeyboardDataPort, 1, &state_.keyboard);
   bus_.Map(kKeyboardStatusPort, 1, &state_.keyboard);
+  bus_.Map(kDmaFirstPort, kDmaPorts, &state_.dma);
+  for (const uint16_t port : kDmaPagePorts) bus_.Map(port, 1, &state_.dma);
   PowerOn();
 }
 

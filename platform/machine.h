@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/dma.h"
 #include "platform/far_ptr.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -220,6 +221,7 @@ class Machine {
   Pit& pit() { return state_.pit; }
   Vga& vga() { return state_.vga; }
   Keyboard& keyboard() { return state_.keyboard; }
+  Dma8237& dma() { return state_.dma; }
   void AttachAudio(AudioDevice* device) { audio_.push_back(device); }
   // Every device that produces sound catches up with the present.
   void FlushAudio();
@@ -281,6 +283,7 @@ class Machine {
     Nanos now = 0;
     Pic pic;
     Pit pit;  // reads `now`: PowerOn points it there
+    Dma8237 dma;
     Vga vga;
     Keyboard keyboard;
     std::vector<std::pair<FarPtr, Handler>> handlers;

@@ -1,6 +1,7 @@
 // The seam, served by the machine the host has bound.
 #include "platform/pc.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/machine.h"
@@ -79,6 +80,12 @@ void CopyToScreen(const uint8_t* frame) {
   vk::Machine& m = M();
   std::memcpy(m.screen(), frame, vk::kScreenBytes);
   m.Advance(m.config().frame_copy_ns);
+}
+
+void CopyToMemory(uint16_t segment, const uint8_t* bytes, uint32_t count) {
+  vk::Machine& m = M();
+  const uint32_t at = uint32_t{segment} << 4;
+  std::memcpy(m.memory() + at, bytes, std::min(count, vk::Machine::kAddressMask + 1 - at));
 }
 
 void SharedLoad() {

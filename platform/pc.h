@@ -43,6 +43,15 @@ inline constexpr uint16_t kDacWriteIndexPort = 0x3C8;
 inline constexpr uint16_t kDacDataPort = 0x3C9;
 inline constexpr uint16_t kInputStatus1Port = 0x3DA;
 inline constexpr uint8_t kStatusVerticalRetrace = 0x08;  // input status 1, bit 3
+// The 8237's 8-bit channels (platform/dma.h): 00h..07h each channel's address
+// and count, then the controls; each channel's page register.
+inline constexpr uint16_t kDmaFirstPort = 0x00;
+inline constexpr uint16_t kDmaPorts = 0x10;
+inline constexpr uint16_t kDmaSingleMaskPort = 0x0A;
+inline constexpr uint16_t kDmaModePort = 0x0B;
+inline constexpr uint16_t kDmaClearFlipFlopPort = 0x0C;
+inline constexpr std::array<uint16_t, 4> kDmaPagePorts = {0x87, 0x83, 0x81, 0x82};
+inline constexpr uint8_t kDmaModeSingleRead = 0x48;  // single transfers, memory to the device
 
 // ---- the CPU
 // CLI and STI.
@@ -84,6 +93,9 @@ inline constexpr int kScreenBytes = kScreenWidth * kScreenHeight;  // 64 000
 uint8_t* Screen();
 // One 64 000-byte copy of a frame into screen memory, in 16 000 32-bit moves.
 void CopyToScreen(const uint8_t* frame);
+// The program's own data at segment:0 of its memory, where a device can
+// take it by DMA (the data the program keeps natively, put where it lies).
+void CopyToMemory(uint16_t segment, const uint8_t* bytes, uint32_t count);
 
 // ---- waiting
 // One load of a variable that the interrupt handler writes.

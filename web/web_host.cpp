@@ -299,11 +299,15 @@ class WebHost final : public Host {
   }
 
   // Asks the page to show the newest picture whose time has been heard (the
-  // oldest kept one when none has), at its next display refresh.
+  // oldest kept one when none has), at its next display refresh: once for
+  // each picture (that refresh draws it, or a newer one).
   void ShowHeard(Nanos heard) {
     const KeptPicture* best = NewestHeard(kept_, heard);
     if (!best || (has_shown_ && best->number == shown_number_)) return;
+    if (has_wanted_ && best->number == wanted_number_) return;
     vk_page_want();
+    wanted_number_ = best->number;
+    has_wanted_ = true;
   }
 
   void Draw(const KeptPicture& kept) {
@@ -421,7 +425,8 @@ class WebHost final : public Host {
   KeptPictures kept_;
   size_t next_kept_ = 0;
   int64_t posted_ = 0;  // frames sent to the worklet
-  uint64_t shown_number_ = 0;
+  uint64_t shown_number_ = 0, wanted_number_ = 0;
+  bool has_wanted_ = false;
   Nanos shown_time_ = 0;
   uint64_t unseen_ = 0;
   Nanos waited_ = 0;  // virtual time the dialogue spent waiting for the person's keys

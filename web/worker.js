@@ -137,7 +137,7 @@ function handAudio(view) {
 // played, so that a play leaves no garbage in either thread: sent as
 // copies, the worklet's heap grew by all the sound heard until its
 // collector ran, a 15 MB sawtooth over three short plays.
-const kLentSamples = 4096;  // a buffer's size: a batch of 20 ms (1764) fits twice
+const kLentSamples = 8192;  // a buffer's size: a batch (40 ms and a picture's: about 4800) fits
 const kSpares = 16;         // more than the worklet ever holds at once
 const spares = [];
 function lend(view) {

@@ -11,6 +11,7 @@
 namespace vk {
 
 void SongStartHost::OnStartupComplete() {
+  machine_.FlushAudio();  // what the card made so far is the upload's silence
   started_ = true;
   started_at_ = machine_.now();
   inner_.OnStartupComplete();

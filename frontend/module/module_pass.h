@@ -15,10 +15,11 @@ struct Options;
 
 // Passes everything on to the host it wraps, but no sound before the
 // program's start-up is done: the module player's sound begins with the
-// song, not with the silence of the card's upload.
+// song, at the first output sample after the start-up (the card's block in
+// progress is flushed there), not with the silence of the card's upload.
 class SongStartHost final : public Host {
  public:
-  SongStartHost(Host& inner, const Machine& machine) : inner_(inner), machine_(machine) {}
+  SongStartHost(Host& inner, Machine& machine) : inner_(inner), machine_(machine) {}
   void OnPicture(const Picture& p) override { inner_.OnPicture(p); }
   void OnAudio(const int16_t* samples, size_t frames, uint32_t rate_hz) override {
     if (started_) inner_.OnAudio(samples, frames, rate_hz);
@@ -36,7 +37,7 @@ class SongStartHost final : public Host {
 
  private:
   Host& inner_;
-  const Machine& machine_;
+  Machine& machine_;
   bool started_ = false;
   Nanos started_at_ = 0;
 };

@@ -52,6 +52,7 @@ class Chip {
   uint8_t data_low = 0;       // the byte last written to +104h, taken with the next +105h write
   MixControl mix_control;     // line in and line out off until the program turns them on
   uint32_t dram_address = 0;  // the DRAM I/O address of 43h/44h (24 bits)
+  bool dma_done = false;      // a DMA transfer reached its end: 41h reads bit 6 once
 
  private:
   void WriteVoiceRegister(Voice& v, uint8_t reg, uint16_t value);

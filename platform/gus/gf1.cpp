@@ -73,6 +73,21 @@ void Gf1Card::Restore(const Snapshot& s) {
   std::copy(s.block.begin(), s.block.end(), block_.get());
 }
 
+// Into DRAM from the PC's memory on the card's 8-bit DMA channel, at
+// 42h's address times 16, all of it at once: the transfer's end is there to
+// read at the next look at 41h. Out of DRAM and 16-bit transfers are not built.
+void Gf1Card::TakeDma(uint8_t control) {
+  if (control & (kDmaFromDram | kDmaWideChannel)) return;
+  dma_bytes_.clear();
+  machine_.dma().Read(gf1::kDmaChannel, machine_.memory(), dma_bytes_);
+  if (dma_bytes_.empty()) return;
+  Chip& chip = *chip_;
+  const uint8_t flip = control & kDmaInvertTopBit ? 0x80 : 0;
+  uint32_t address = uint32_t{chip.ReadRegister(kRegDmaAddress)} << 4;
+  for (const uint8_t b : dma_bytes_) chip.dram.Write(address++, static_cast<uint8_t>(b ^ flip));
+  chip.dma_done = true;
+}
+
 uint32_t Gf1Card::rate_hz() const {
   return static_cast<uint32_t>(kVoiceClockHz / chip_->active_voices());
 }
@@ -153,6 +168,7 @@ void Gf1Card::Out8(uint16_t port, uint8_t value) {
       chip.WriteRegister(
           reg, IsWideRegister(reg) ? static_cast<uint16_t>(chip.data_low | value << 8) : value);
       if (chip.active_voices() != voices) RestartClock();
+      if (reg == kRegDmaControl && (value & kDmaStart)) TakeDma(value);
       break;
     }
     case kDramDataPort:

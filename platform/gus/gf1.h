@@ -13,12 +13,14 @@
 // a 16-bit register takes the whole word when its high byte arrives, and an
 // 8-bit register takes the high byte (see Gf1Card::Out8). The card flags its
 // voice and ramp interrupts (IRQ status port, register 8Fh) but raises no
-// interrupt line on the machine; MIDI, timers, DMA and sampling are not built
-// and their registers are stored and ignored.
+// interrupt line on the machine; DMA goes into DRAM only, from an 8-bit
+// channel, at once; MIDI, timers and sampling are not built and their
+// registers are stored and ignored.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/gus/registers.h"
@@ -74,6 +76,7 @@ class Gf1Card final : public PortDevice, public AudioDevice {
   void CatchUp(Nanos now);
   void RestartClock();
   void Emit();
+  void TakeDma(uint8_t control);
 
   Machine& machine_;
   uint16_t base_;
@@ -86,6 +89,7 @@ class Gf1Card final : public PortDevice, public AudioDevice {
   uint32_t block_rate_hz_ = 0;  // the rate they were rendered at
   std::unique_ptr<int16_t[]> block_;
   std::unique_ptr<int64_t[]> mix_;
+  std::vector<uint8_t> dma_bytes_;  // a transfer's bytes, on their way to DRAM
 };
 
 }  // namespace vk

@@ -1,6 +1,7 @@
 // The GF1's register file: what a write through the data ports does, and
 // what a read returns.
 #include <algorithm>
+#include <utility>
 
 #include "platform/gus/chip.h"
 #include "platform/gus/volume.h"
@@ -156,8 +157,13 @@ uint16_t Chip::ReadRegister(uint8_t reg) {
     default:
       break;
   }
-  // DMA control (41h) and sampling control (49h) are "read to clear": their
-  // pending bits are never set here, so a read returns what was written.
+  // DMA control (41h) reads its transfer's end once (bit 6); sampling
+  // control (49h) is "read to clear" too, but its pending bit is never set
+  // here, so a read returns what was written.
+  if (reg == kRegDmaControl) {
+    const uint16_t done = std::exchange(dma_done, false) ? kDmaDone : 0;
+    return static_cast<uint16_t>((other_[reg] & ~kDmaDone) | done);
+  }
   if (reg >= kRegReadBase && reg < kRegReadBase + kRegActiveVoices)
     return ReadVoiceRegister(voices[voice_select & kVoiceSelectMask],
                              static_cast<uint8_t>(reg - kRegReadBase));

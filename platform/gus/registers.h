@@ -66,7 +66,17 @@ inline constexpr uint8_t kRegReadPositionLow = kRegReadBase + kRegPositionLow;  
 
 // ---- global registers
 inline constexpr uint8_t kRegDmaControl = 0x41;
-inline constexpr uint8_t kRegDmaAddress = 0x42;
+inline constexpr uint8_t kRegDmaAddress = 0x42;  // DRAM address >> 4 (8-bit channels)
+// DMA control (41h) bits: the transfer's start, its direction (set: out of
+// DRAM), a 16-bit channel, and the data's top bit inverted (unsigned samples
+// made signed); read, bit 6 says a transfer ended (then clears).
+inline constexpr uint8_t kDmaStart = 0x01;
+inline constexpr uint8_t kDmaFromDram = 0x02;
+inline constexpr uint8_t kDmaWideChannel = 0x04;
+inline constexpr uint8_t kDmaDone = 0x40;
+inline constexpr uint8_t kDmaInvertTopBit = 0x80;
+// The card's DMA channel: the machine's ULTRASND names 1 for playback.
+inline constexpr int kDmaChannel = 1;
 inline constexpr uint8_t kRegDramAddressLow = 0x43;     // bits 15..0
 inline constexpr uint8_t kRegDramAddressHigh = 0x44;    // bits 23..16 (bits 19..16 reach the DRAM)
 inline constexpr uint32_t kDramAddressMask = 0xFFFFFF;  // 43h/44h together: a 24-bit byte address

@@ -19,6 +19,46 @@ TEST_F(Ports, DramIsOneMegabyteAndItsAddressesWrap) {
   EXPECT_EQ(Read8(0x44), 0x00);
 }
 
+// A block of the PC's memory goes into DRAM by DMA: the 8237's channel 1
+// programmed for a read transfer, 42h the DRAM address / 16, 41h's start.
+// Its end reads once in 41h; the channel masks itself at its terminal count;
+// the inverted top bit makes unsigned bytes signed; a masked channel moves nothing.
+TEST_F(Ports, ABlockComesIntoDramByDmaOnChannelOne) {
+  constexpr uint32_t kFrom = 0x23450;  // page 2, offset 3450h
+  for (uint32_t i = 0; i < 300; ++i) machine_.memory()[kFrom + i] = static_cast<uint8_t>(i * 7);
+  const auto program = [&](uint16_t count_minus_one) {
+    machine_.Out8(0x0A, 4 | 1);  // mask channel 1
+    machine_.Out8(0x0B, 0x48 | 1);
+    machine_.Out8(0x0C, 0);
+    machine_.Out8(0x02, 0x50);
+    machine_.Out8(0x02, 0x34);
+    machine_.Out8(0x83, 0x02);
+    machine_.Out8(0x03, static_cast<uint8_t>(count_minus_one));
+    machine_.Out8(0x03, static_cast<uint8_t>(count_minus_one >> 8));
+    machine_.Out8(0x0A, 1);  // unmask
+  };
+  program(299);
+  Write16(0x42, 0x1230);  // DRAM 12300h
+  Write8(0x41, 0x01);
+  EXPECT_EQ(Read8(0x41) & 0x40, 0x40) << "the transfer's end";
+  EXPECT_EQ(Read8(0x41) & 0x40, 0) << "read once";
+  for (uint32_t i = 0; i < 300; ++i) ASSERT_EQ(Peek(0x12300 + i), static_cast<uint8_t>(i * 7)) << i;
+  EXPECT_EQ(Peek(0x12300 + 300), 0) << "no byte past the count";
+  EXPECT_EQ(machine_.In8(0x08) & 0x02, 0x02) << "channel 1's terminal count";
+
+  // The channel masked itself: a second start moves nothing.
+  Write16(0x42, 0x2000);
+  Write8(0x41, 0x01);
+  EXPECT_EQ(Read8(0x41) & 0x40, 0);
+  EXPECT_EQ(Peek(0x20000), 0);
+
+  program(3);
+  Write16(0x42, 0x2000);
+  Write8(0x41, 0x81);  // the top bit inverted
+  for (uint32_t i = 0; i < 4; ++i)
+    EXPECT_EQ(Peek(0x20000 + i), static_cast<uint8_t>(i * 7 ^ 0x80)) << i;
+}
+
 TEST_F(Ports, AVoiceAtTheTopOfMemoryInterpolatesWithTheBottomAndWrapsThere) {
   Poke(0x0FFFFF, 0);
   Poke(0x000000, 100);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -209,6 +210,16 @@ TEST(AmigaSound, ASampleWithoutANoteComesWhenTheLoopComesRound) {
   b.At(0, 0, 0) = {1, 428, 0, 0};
   b.At(0, 1, 0) = {2, 0, 0, 0};
   const double hz = kAmigaClockHz / 428 / 32;
+  // Whatever the song's phase against the card's output samples (a third
+  // sample, never played, makes the upload before the song longer), the new
+  // loop is taken up where the old one first comes round.
+  for (const uint16_t pad_words : std::initializer_list<uint16_t>{1, 23, 71, 150, 333, 1000}) {
+    ModuleBuilder padded = b;
+    padded.AddSample(pad_words, 64);
+    padded.samples.back().packed.assign(2u * pad_words, 0);
+    EXPECT_NEAR(MeasuredHz(Hear(padded, 0.5), 0.185, 0.45) / (2 * hz), 1.0, 0.01)
+        << "after " << 2 * pad_words << " bytes more of upload";
+  }
   auto rms = [](const std::vector<double>& s, double from, double to) {
     double sum = 0;
     const size_t begin = static_cast<size_t>(from * kRateHz),
@@ -221,7 +232,16 @@ TEST(AmigaSound, ASampleWithoutANoteComesWhenTheLoopComesRound) {
   EXPECT_NEAR(MeasuredHz(heard, 0.15, 0.178) / hz, 1.0, 0.01);
   EXPECT_NEAR(rms(heard, 0.15, 0.178) / rms(heard, 0.05, 0.13), 0.5, 0.01);
   EXPECT_NEAR(MeasuredHz(heard, 0.185, 0.45) / (2 * hz), 1.0, 0.01);
-  const std::vector<double> show = Hear(b, 0.5, /*show_rules=*/true);
+  // The show's rules write the new position before the new end, as the
+  // show's replay does: a new sample laid after the old one can find the
+  // voice past the old end on some phases. Here the octave lies before the
+  // old sample in card memory, where the order does not matter.
+  ModuleBuilder before = b;
+  std::swap(before.samples[0], before.samples[1]);
+  before.At(0, 0, 0) = {2, 428, 0, 0};
+  before.At(0, 1, 0) = {1, 0, 0, 0};
+  const std::vector<double> show = Hear(before, 0.5, /*show_rules=*/true);
+  EXPECT_NEAR(MeasuredHz(show, 0.05, 0.13) / hz, 1.0, 0.01);
   EXPECT_NEAR(MeasuredHz(show, 0.15, 0.178) / (2 * hz), 1.0, 0.01);
 }
 
