@@ -41,7 +41,6 @@ class Checkpoints {
   const Checkpoint* Before(const StartPoint& to) const;
   // A new module or new answers: nothing kept fits.
   void Clear() { kept_.clear(); }
-  bool empty() const { return kept_.empty(); }
 
  private:
   std::function<Nanos()> waited_;

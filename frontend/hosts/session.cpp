@@ -107,7 +107,7 @@ int Session::Run(Host& host, const Checkpoint* from) {
   if (options_.music_only) target = &song_start_.emplace(*target, *machine_);
   machine_->set_host(target);
   BindMachine(machine_.get());
-  machine_->TypeKeys(options_.type_keys);
+  if (!from) machine_->TypeKeys(options_.type_keys);  // a saved run holds its own
   int code = 0;
   try {
     if (from) {
