@@ -9,7 +9,7 @@
 // refuses a worker, so the show's worker is slowed by the page itself: each
 // of its turns drawn out to four times its length (worker.js, vkSlowdown).
 // The audio thread (the worklet) is not slowed.
-//   node bench/web_bench.mjs PAGE_DIR [what]   (what: all, or memory alone)
+//   node bench/web_bench.mjs PAGE_DIR [what]   (what: all, plain: one whole show alone, or memory alone)
 import fs from 'node:fs';
 import {launch, serve} from '../web/tests/browser.mjs';
 
@@ -32,20 +32,19 @@ async function play(query, {stall = false, throttle = 1} = {}) {
                              {timeout: 300000, polling: 500});
   const result = await page.evaluate(() => {
     const entries = {};
-    const {showMs, hostMs, trace} = vornalisk;
+    const {showMs, hostMs, costEntry} = vornalisk;
     // The first picture's cost is the start-up's (the show's tables).
     for (let i = 1; i < showMs.length; ++i) {
-      const entry = trace[i + 1].split('\t')[4];
+      const entry = costEntry[i];
       const e = entries[entry] ??= {ms: 0, hostMs: 0, pictures: 0};
       e.ms += showMs[i];
       e.hostMs += hostMs[i];
       ++e.pictures;
     }
-    const firstGraphics = trace.slice(1).find((row) => row.split('\t')[2].startsWith('13'));
     return {state: vornalisk.state, message: vornalisk.message, drawing: vornalisk.drawing,
             firstGraphicsMs: vornalisk.firstGraphicsMs,
-            firstGraphicsVirtualS: Number(firstGraphics?.split('\t')[1]), underruns: vornalisk.underruns,
-            pictures: vornalisk.trace.length - 1, entries};
+            firstGraphicsVirtualS: vornalisk.firstGraphicsSeconds, underruns: vornalisk.underruns,
+            pictures: showMs.length, entries};
   });
   await page.close();
   return result;
@@ -132,12 +131,13 @@ async function memoryOverPlays(plays) {
 
 try {
   let result = {};
-  if (process.argv[3] !== 'memory') {
-    result = await play('?type=y');
+  const what = process.argv[3] || 'all';
+  if (what !== 'memory') result = await play('?type=y');
+  if (what === 'all') {
     result.stalled = (await play('?type=y', {stall: true})).underruns;
     result.throttled = (await play('?type=y', {throttle: 4})).underruns;
   }
-  result.memory = await memoryOverPlays(10);
+  if (what !== 'plain') result.memory = await memoryOverPlays(10);
   console.log(JSON.stringify(result));
 } finally {
   await close();

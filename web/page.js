@@ -6,15 +6,19 @@
 'use strict';
 (function () {
   const kRateHz = 44100;
-  const kAheadFrames = kRateHz * 50 / 1000;  // what the show keeps queued (frontend/hosts/pacing.h)
+  // The worklet starts playing once it holds this much (50 ms; the show keeps
+  // 100 ms ahead of the listener, web/web_host.cpp).
+  const kStartFrames = kRateHz * 50 / 1000;
   const kEntries = 7;  // the running order's entries (startup/published.h)
   const $ = (id) => document.getElementById(id);
   const stage = $('stage'), canvas = $('screen');
 
-  // What scripts can read: the trace's lines (header first), the console's
-  // text, and the state of the run.
+  // What scripts can read: the running-order entry shown, the console's
+  // text, the state of the run, and the trace's lines (header first) when
+  // window.vornaliskTrace was set before the page loaded.
   const page = window.vornalisk = {
     state: 'card',  // card, starting, running, ended, error
+    entry: 0,       // the running-order entry of the pictures being made (0 before the show)
     trace: [],
     console: '',
     message: '',
@@ -26,6 +30,7 @@
     scale: [1, 1],        // the canvas is the picture enlarged this much across and down
     underruns: [],        // seconds of sound played when the worklet's queue ran dry
     firstGraphicsMs: null,  // from the start click to the first mode-13h picture on the canvas
+    firstGraphicsSeconds: null,  // and that picture's time in the show
     clickedAt: null,
     // Set window.vornaliskRecordSeconds before the page loads to keep the
     // first seconds of what is sent to the worklet in `audio` (interleaved).
@@ -33,9 +38,11 @@
     audioFrames: 0,
     options: argvFromQuery(location.search),
     // What each picture cost, in ms: showMs[i] is the show's work for the
-    // picture of trace[i + 1]; hostMs[i] the host's for the one before.
+    // i-th picture, costEntry[i] its running-order entry; hostMs[i] the
+    // host's for the one before.
     showMs: [],
     hostMs: [],
+    costEntry: [],
     // The canvas as it is now: {number, width, height, scale, data (RGBA)}, or null.
     grab: () => new Promise((resolve) => {
       grabs.push(resolve);
@@ -106,7 +113,7 @@
     audioContext.audioWorklet.addModule('worklet.js').then(() => {
       const output = new AudioWorkletNode(audioContext, 'vornalisk-output', {
         numberOfInputs: 0, outputChannelCount: [2],
-        processorOptions: {startFrames: kAheadFrames}});
+        processorOptions: {startFrames: kStartFrames}});
       output.port.onmessage = (e) => {
         if (e.data.underrun !== undefined) page.underruns.push(e.data.underrun / kRateHz);
       };
@@ -284,7 +291,7 @@
   }
 
   function sendKey(down, scan, character) {
-    if (down && character && shownEntry() === 0) typed += String.fromCharCode(character);
+    if (down && character && page.entry === 0) typed += String.fromCharCode(character);
     worker.postMessage({key: (down ? 1 << 16 : 0) | (scan << 8) | character});
   }
 
@@ -304,13 +311,18 @@
     if (m.play !== plays) return;  // news of a play the page has left
     for (const line of m.trace ?? []) page.trace.push(line);
     if (m.position) position = m.position[m.position.length - 1];
-    if (m.trace) followAddress();
+    if (m.entry) {
+      firstMs ??= m.entry[0][1];
+      page.entry = m.entry[m.entry.length - 1][0];
+      followAddress();
+    }
     if (m.position) showDisplay();
     if (m.console) page.console += m.console.join('');
-    const cost = m.cost ?? [];  // the show's and the host's, picture after picture
-    for (let i = 0; i < cost.length; i += 2) {
+    const cost = m.cost ?? [];  // the show's, the host's and the entry, picture after picture
+    for (let i = 0; i < cost.length; i += 3) {
       page.showMs.push(cost[i]);
       page.hostMs.push(cost[i + 1]);
+      page.costEntry.push(cost[i + 2]);
     }
     for (const samples of m.audio ?? []) {
       page.audio.set(samples, page.audioFrames * 2);
@@ -318,10 +330,12 @@
     }
     if (m.scale) page.scale = m.scale[m.scale.length - 1];
     if (m.drawn) {
-      const [number, width] = m.drawn[m.drawn.length - 1];
+      const [number, width, seconds] = m.drawn[m.drawn.length - 1];
       page.drawn = number;
-      if (page.firstGraphicsMs === null && width === 320 && page.clickedAt !== null)
+      if (page.firstGraphicsMs === null && width === 320 && page.clickedAt !== null) {
         page.firstGraphicsMs = performance.now() - page.clickedAt;
+        page.firstGraphicsSeconds = seconds;
+      }
     }
     if (m.notice) showNotice(m.notice[m.notice.length - 1]);
     if (m.state && page.state === 'starting') {
@@ -387,11 +401,6 @@
     run();
   }
 
-  // The running order's entry being shown (0 before the show begins).
-  function shownEntry() {
-    const row = page.trace[page.trace.length - 1]?.split('\t');
-    return row && row[0] !== 'frame' ? Number(row[4]) : 0;
-  }
 
   // What the visitor typed in the dialogue: a run started again elsewhere
   // answers it the same way.
@@ -400,7 +409,7 @@
   // Runs the show again from the running order's entry `by` parts on (or
   // back), as the window does; the address follows.
   function jump(by) {
-    const entry = shownEntry();
+    const entry = page.entry;
     if (entry < 1) return;
     const to = Math.max(1, entry + by);
     if (to > kEntries) return say('the last part');
@@ -419,7 +428,7 @@
   const kSeekSeconds = 5;
   let seekBy = 0;
   function seek(by) {
-    if (shownEntry() < 1) return;
+    if (page.entry < 1) return;
     if (!seekBy) worker.postMessage({shownTime: true});
     seekBy += by;  // keys pressed before the answer add up
   }
@@ -436,7 +445,7 @@
   // rows, as the window's bar); the address says the time of the first
   // picture shown there.
   function seekBar(e) {
-    if (shownEntry() < 1) return;
+    if (page.entry < 1) return;
     const box = e.currentTarget.getBoundingClientRect();
     const fraction = Math.min(1, Math.max(0, (e.clientX - box.left) / box.width));
     startFrom('', '');
@@ -466,8 +475,9 @@
   // the next part begins.
   let addressEntry = -1;
   let startedAt = null;  // this run's start in time, once its first picture says it
+  let firstMs = null;    // the time of this run's first picture, in whole ms
   function followAddress() {
-    const entry = shownEntry();
+    const entry = page.entry;
     if (entry < 1 || entry === addressEntry) return;
     const first = addressEntry === -1;
     addressEntry = entry;
@@ -475,7 +485,7 @@
     if (first && startedAt === 'bar') {
       // The time of the run's first picture opens at that picture (the
       // dialogue is answered at once in a run after a move: no wait to leave out).
-      startedAt = (Math.floor(Number(page.trace[1].split('\t')[1]) * 1000) / 1000).toFixed(3);
+      startedAt = (firstMs / 1000).toFixed(3);
       page.options = withOption(page.options, '--start-time', startedAt);
     }
     if (first && startedAt !== null && startedAt !== 'bar') {
@@ -555,14 +565,16 @@
     page.clickedAt = performance.now();
     ++plays;
     addressEntry = -1;
+    firstMs = null;
     position = ['', '', 0];
     startedAt = bar !== undefined ? 'bar' : optionValue('--start-time') ?? null;
     page.state = 'starting';
     $('start').hidden = true;
     $('ended').hidden = true;
     const recordSeconds = window.vornaliskRecordSeconds || 0;
-    Object.assign(page, {trace: [], console: '', exitCode: null, drawn: -1, showMs: [],
-                         hostMs: [], firstGraphicsMs: null, audioFrames: 0, paused: false,
+    Object.assign(page, {entry: 0, trace: [], console: '', exitCode: null, drawn: -1, showMs: [],
+                         hostMs: [], costEntry: [], firstGraphicsMs: null,
+                         firstGraphicsSeconds: null, audioFrames: 0, paused: false,
                          underruns: [],
                          audio: recordSeconds ? new Int16Array(recordSeconds * kRateHz * 2) : null});
     held.clear();
@@ -572,7 +584,8 @@
     worker.postMessage({paused: false});
     // Each run gets its own copy of the module (its bytes go to the worker).
     const given = module && {name: module.name, bytes: module.bytes.slice(0)};
-    worker.postMessage({start: true, play: plays, recordSeconds, argv: page.options, module: given, bar},
+    worker.postMessage({start: true, play: plays, recordSeconds, trace: window.vornaliskTrace === true,
+                        argv: page.options, module: given, bar},
                        given ? [given.bytes] : []);
   }
 

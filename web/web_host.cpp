@@ -38,30 +38,36 @@ EM_JS(double, vk_page_played, (), { return Module.vkHost.played(); });
 EM_JS(void, vk_page_audio, (const int16_t* samples, int frames),
       { Module.vkHost.audio(HEAP16.subarray(samples >> 1, (samples >> 1) + frames * 2)); });
 // The picture in colours: red, green, blue, alpha bytes, read where they are
-// in the program's memory.
-EM_JS(void, vk_page_show, (const uint8_t* rgba, int width, int height, double number),
-      { Module.vkHost.show(HEAPU8, rgba, width, height, number); });
+// in the program's memory; its number and its time in the show (seconds).
+EM_JS(void, vk_page_show,
+      (const uint8_t* rgba, int width, int height, double number, double seconds),
+      { Module.vkHost.show(HEAPU8, rgba, width, height, number, seconds); });
 // Whether the page draws DAC indices itself (with its GPU), for
 // vk_page_show_indexed: 0 no, 1 yes, 2 yes and it holds none of them yet.
 EM_JS(int, vk_page_indexed, (), { return Module.vkHost.indexed(); });
 // The picture as DAC indices, a byte a pixel, and the 256 colours they name
 // (red, green, blue, alpha): both read where they are in the program's memory,
-// each left out (0) when the page holds it already.
+// each left out (0) when the page holds it already; its number and time.
 EM_JS(void, vk_page_show_indexed,
-      (const uint8_t* indices, int width, int height, const uint8_t* colours, double number),
-      { Module.vkHost.showIndexed(HEAPU8, indices, width, height, colours, number); });
+      (const uint8_t* indices, int width, int height, const uint8_t* colours, double number,
+       double seconds),
+      { Module.vkHost.showIndexed(HEAPU8, indices, width, height, colours, number, seconds); });
 // A newer picture has been heard: the page calls vk_page_render at its next
 // display refresh, which draws the newest heard then (so a picture no
 // refresh shows is never drawn).
 EM_JS(void, vk_page_want, (), { Module.vkHost.want(); });
 // The next key the person pressed: (down << 16) | (scan code << 8) | character, or -1.
+// Asked only while the page has said that keys wait (vk_page_keys_arrived).
 EM_JS(int, vk_page_key, (), { return Module.vkHost.key(); });
-EM_JS(int, vk_page_paused, (), { return Module.vkHost.paused() ? 1 : 0; });
 // What the last picture cost: the show's own work since the picture before
-// (`show_ms`) and the host's (`host_ms`: handing over and drawing, not waiting).
-EM_JS(void, vk_page_cost, (double show_ms, double host_ms),
-      { Module.vkHost.cost(show_ms, host_ms); });
+// (`show_ms`) and the host's (`host_ms`: handing over and drawing, not
+// waiting), and the running-order entry of the picture just made.
+EM_JS(void, vk_page_cost, (double show_ms, double host_ms, int entry),
+      { Module.vkHost.cost(show_ms, host_ms, entry); });
 EM_JS(void, vk_page_console, (int character), { Module.vkHost.console(character); });
+// Whether the page keeps the trace's rows (a script asked for them): asked
+// once a run. Without them a picture costs the page no hash and no row.
+EM_JS(int, vk_page_tracing, (), { return Module.vkHost.tracing() ? 1 : 0; });
 // A line of the trace (the header, or a picture's row), without its newline:
 // ASCII, which a string takes faster byte by byte than through a decoder.
 EM_JS(void, vk_page_trace, (const char* line, int length), {
@@ -74,6 +80,10 @@ EM_JS(int, vk_page_display_shown, (), { return Module.vkHost.displayShown() ? 1 
 EM_JS(void, vk_page_position, (const char* part_line, const char* time_line, double bar),
       { Module.vkHost.position(UTF8ToString(part_line), UTF8ToString(time_line), bar); });
 EM_JS(void, vk_page_started, (), { Module.vkHost.started(); });
+// The running-order entry of the pictures made from now on, and the time of
+// the first of them in whole milliseconds (as the trace's time column has it):
+// said with the run's first picture and whenever the entry changes.
+EM_JS(void, vk_page_entry, (int entry, double ms), { Module.vkHost.entry(entry, ms); });
 // No more sound comes: the worklet's queue running dry now is the end, no underrun.
 EM_JS(void, vk_page_sound_ends, (), { Module.vkHost.soundEnds(); });
 EM_JS(void, vk_page_message, (const char* text), { Module.vkHost.message(UTF8ToString(text)); });
@@ -85,13 +95,19 @@ namespace {
 
 // While going silently to a later entry the browser still gets a turn now and then.
 constexpr uint64_t kPicturesPerTurnUnseen = 32;
-// Until its start-up is complete the program keeps this much sound queued
-// (200 ms), four times the usual: the start-up builds its tables in one go
-// between two pictures, and in a browser that takes longer than 50 ms.
-constexpr int64_t kStartupAheadFrames = kAheadFrames * 4;
-// The sound goes to the worklet in batches of at least this much (40 ms,
-// about every third picture): a message costs far more than its bytes.
-constexpr int64_t kSoundBatchFrames = kPlaybackRateHz * 40 / 1000;
+// The sound goes to the worklet in batches of this much (75 ms, about every
+// fifth picture), or at once when the worklet holds less than kShortFrames
+// (25 ms): a message costs this thread 30 to 50 us, whatever it holds.
+constexpr int64_t kSoundBatchFrames = kPlaybackRateHz * 75 / 1000;
+constexpr int64_t kShortFrames = kPlaybackRateHz * 25 / 1000;
+// The show runs until this much sound is made and not yet heard (100 ms):
+// the worklet's shortest queue and a batch being gathered. The window keeps
+// half as much; a key pressed in the page is heard and seen 50 ms later.
+constexpr int64_t kPageAheadFrames = kShortFrames + kSoundBatchFrames;
+// Until its start-up is complete the program keeps twice as much (200 ms):
+// the start-up builds its tables in one go between two pictures, and in a
+// browser that takes longer than 100 ms.
+constexpr int64_t kStartupAheadFrames = kPageAheadFrames * 2;
 
 // The page moved on to another run while this one waited: it unwinds to
 // main, so that the same instance can run the program again.
@@ -105,6 +121,12 @@ void YieldToPage(int ms) {
 class WebHost;
 // The host of the program's run, for vk_page_render.
 WebHost* page_host = nullptr;
+
+// What the page says between the program's turns, through the calls at the
+// end of this file, so that the show need not ask at every turn: whether
+// keys wait to be read, and whether the show is paused.
+bool keys_waiting = true;
+bool page_paused = false;
 
 class WebHost final : public Host {
  public:
@@ -154,9 +176,15 @@ class WebHost final : public Host {
       if (++unseen_ % kPicturesPerTurnUnseen == 0) Yield(0);
       return;  // on at full speed, unseen and unheard
     }
-    vk_page_cost(show_ms, host_ms_);
     if (!started_) Start(start_.from_power_on() ? 0 : picture.time);
-    Trace(picture, machine);
+    const int entry = Entry(machine);
+    vk_page_cost(show_ms, host_ms_, entry);
+    if (!entry_told_ || entry != told_entry_) {
+      vk_page_entry(entry, static_cast<double>(picture.time / 1'000'000));
+      told_entry_ = entry;
+      entry_told_ = true;
+    }
+    if (tracing_) Trace(picture, machine);
     kept_[next_kept_].Keep(picture);
     next_kept_ = (next_kept_ + 1) % kKeptPictures;
     if (const int64_t silence = stream_.SilenceToReach(picture.time)) {
@@ -165,16 +193,15 @@ class WebHost final : public Host {
     }
     // The sound made goes in batches, or at once when the worklet runs short.
     const int64_t played = Played();
-    if (Pending() >= kSoundBatchFrames || Posted(played) < kAheadFrames / 2) HandOverSound();
-    // The browser gets a turn for every picture; while the worklet's queue
-    // is full the show waits for the listener.
+    if (Pending() >= kSoundBatchFrames || Posted(played) < kShortFrames) HandOverSound();
+    // The browser gets a turn for every picture; while enough sound waits to
+    // be heard the show waits for the listener.
     bool yielded = false;
-    for (;;) {
-      const int64_t now_played = Played();
-      ShowHeard(stream_.Heard(QueuedAt(now_played)));
-      const int64_t queued = Posted(now_played);
-      const bool paused = vk_page_paused() != 0;
-      const int64_t ahead = startup_complete_ ? kAheadFrames : kStartupAheadFrames;
+    for (int64_t now_played = played;; now_played = Played()) {
+      const int64_t queued = QueuedAt(now_played);
+      ShowHeard(stream_.Heard(queued));
+      const bool paused = page_paused;
+      const int64_t ahead = startup_complete_ ? kPageAheadFrames : kStartupAheadFrames;
       if (!paused && queued < ahead) break;
       // Sleep about until the queue is short again, at most one refresh.
       const int64_t over_ms = (queued - ahead) * 1000 / kPlaybackRateHz;
@@ -231,8 +258,9 @@ class WebHost final : public Host {
   void Finish(const Machine& machine) {
     HandOverSound();
     vk_page_sound_ends();
-    for (int i = 0; i < 100 && Queued() > 0 && !vk_page_paused(); ++i) YieldToPage(10);
-    if (!trace_begun_) TraceHeader(machine);  // a run without pictures has its header too
+    for (int i = 0; i < 100 && Queued() > 0 && !page_paused; ++i) YieldToPage(10);
+    if (tracing_ && !trace_begun_)
+      TraceHeader(machine);  // a run without pictures has its header too
   }
 
  private:
@@ -268,6 +296,17 @@ class WebHost final : public Host {
     vk_page_started();
   }
 
+  // The running-order entry the show is in (its watch, found once).
+  int Entry(const Machine& machine) {
+    const std::vector<Machine::Watch>& watches = machine.watches();
+    if (entry_watch_ >= watches.size() || watches[entry_watch_].name != "entry") {
+      entry_watch_ = 0;
+      while (entry_watch_ < watches.size() && watches[entry_watch_].name != "entry") ++entry_watch_;
+      if (entry_watch_ == watches.size()) return 0;
+    }
+    return static_cast<int>(Machine::ReadWatch(watches[entry_watch_]));
+  }
+
   static int64_t Played() { return static_cast<int64_t>(vk_page_played()); }
   // The sound made and not yet heard, in the worklet's queue or not yet sent.
   int64_t QueuedAt(int64_t played) const {
@@ -288,7 +327,12 @@ class WebHost final : public Host {
 
   void Pump(Machine& machine) {
     presses_.ReleaseDue(machine);
-    for (int key; (key = vk_page_key()) >= 0;) {
+    while (keys_waiting) {
+      const int key = vk_page_key();
+      if (key < 0) {
+        keys_waiting = false;  // until the page says more have come
+        break;
+      }
       const bool down = (key >> 16) & 1;
       const uint8_t character = static_cast<uint8_t>(key & 0xFF);
       uint8_t code = static_cast<uint8_t>((key >> 8) & 0xFF);
@@ -329,7 +373,7 @@ class WebHost final : public Host {
   void DrawIndexed(const KeptPicture& kept, bool fresh) {
     const Picture picture = kept.View();
     const KeptPicture* before = fresh ? nullptr : Kept(shown_number_);
-    const bool same_dac = before && before->dac == kept.dac;
+    const bool same_dac = before && SameBytes(before->dac.data(), kept.dac.data(), kDacBytes);
     const bool same_screen = before && DrawnAlike(before->View(), picture);
     if (!same_dac) {
       for (int i = 0; i < 256; ++i) {
@@ -346,7 +390,8 @@ class WebHost final : public Host {
       indices = text_.pixels.data();
     }
     vk_page_show_indexed(indices, PictureWidth(picture), PictureHeight(picture),
-                         same_dac ? nullptr : colours_.data(), static_cast<double>(kept.number));
+                         same_dac ? nullptr : colours_.data(), static_cast<double>(kept.number),
+                         Seconds(kept.time));
   }
 
   // The kept picture of this number, if it is still kept.
@@ -373,7 +418,7 @@ class WebHost final : public Host {
     RenderArgb(picture, argb_.data(), w);
     DrawTextCursor(picture, argb_.data(), w);
     vk_page_show(reinterpret_cast<const uint8_t*>(argb_.data()), w, h,
-                 static_cast<double>(kept.number));
+                 static_cast<double>(kept.number), Seconds(kept.time));
   }
 
   // The on-screen display's lines for the picture drawn, made and sent only
@@ -400,11 +445,17 @@ class WebHost final : public Host {
                      BarFraction(now.entry, now.part_row));
   }
 
+  static double Seconds(Nanos time) { return static_cast<double>(time) / kNanosPerSecond; }
+
   // The dialogue's wait for the person goes on in steps of this much virtual time.
   static constexpr Nanos kWaitStep = kNanosPerSecond / 100;
 
   Options options_;
   StartPoint start_;
+  const bool tracing_ = vk_page_tracing() != 0;
+  size_t entry_watch_ = 0;
+  int told_entry_ = 0;
+  bool entry_told_ = false;
   AudioStream stream_;
   std::vector<int16_t> pending_, silence_;
   std::string trace_row_;  // kept, so that its room is made once
@@ -463,6 +514,16 @@ std::string RefusedInPage(const Options& o) {
 // The page's display refresh: the newest picture heard goes on the canvas.
 extern "C" EMSCRIPTEN_KEEPALIVE void vk_page_render() {
   if (vk::page_host) vk::page_host->Render();
+}
+
+// Keys have come: the show reads them at its next turn.
+extern "C" EMSCRIPTEN_KEEPALIVE void vk_page_keys_arrived() {
+  vk::keys_waiting = true;
+}
+
+// The show is paused (non-zero), or goes on.
+extern "C" EMSCRIPTEN_KEEPALIVE void vk_page_set_paused(int paused) {
+  vk::page_paused = paused != 0;
 }
 
 // The on-screen display has been shown: its lines at once (also while paused).

@@ -3,8 +3,9 @@
 // and feeds the AudioWorklet through a MessagePort of its own, so that
 // nothing the main thread does stands between the show and its sound.
 // page.js sends keys, the pause, the canvas's area and the start; this
-// thread sends back what window.vornalisk shows (the trace, the console,
-// the state), at most one message every 50 ms while the show runs.
+// thread sends back what window.vornalisk shows (the part, the console, the
+// state, the trace when a script asks for it), at most one message every
+// 50 ms while the on-screen display is shown, every 250 ms otherwise.
 'use strict';
 importScripts('vornalisk.js');
 
@@ -18,8 +19,11 @@ const kSoundDeadlineMs = 2000;
 // holds), at the next turn for what the page acts on (`soon`).
 
 // Each message carries the number the page gave the play it is about, so
-// that the page can leave out what an earlier play still had to say.
-const kNewsMs = 50;
+// that the page can leave out what an earlier play still had to say. A
+// message costs this thread 30 to 50 us, whatever it holds: what the page
+// acts on at once goes `soon`; the rest waits, a tenth of a second's steps
+// of the display's time less than the rest.
+const kNewsMs = 250, kDisplayNewsMs = 50;
 let outbox = {}, flushedAt = 0, hurry = false, playNumber = 0;
 function tell(name, value, soon = false) {
   (outbox[name] ??= []).push(value);
@@ -82,10 +86,7 @@ function goSilent(why, what = `no sound device could be opened (${why})`) {
 
 function onWorkletReport(e) {
   const m = e.data;
-  if (m.spare) {
-    if (spares.length < kSpares) spares.push(m.spare);
-    return;
-  }
+  for (const spare of m.spares) if (spares.length < kSpares) spares.push(spare);
   if (m.play !== play || sound.mode === 'silent') return;
   sound.mode = 'live';
   sound.reported = m.played;
@@ -100,7 +101,7 @@ function played() {
   let p = lastPlayed;
   if (sound.mode === 'live') {
     p = sound.reported;
-    if (!paused && sound.reported > 0) p += Math.min((now - sound.reportedAt) * kRateHz / 1000, 512);
+    if (!paused && sound.reported > 0) p += Math.min((now - sound.reportedAt) * kRateHz / 1000, 1024);
     // A device that stops playing mid-show (taken away, or a context the
     // browser suspends) leaves the show to the clock, as one that never started.
     if (!paused) sound.waitedMs += now - sound.waitFrom;
@@ -137,7 +138,7 @@ function handAudio(view) {
 // played, so that a play leaves no garbage in either thread: sent as
 // copies, the worklet's heap grew by all the sound heard until its
 // collector ran, a 15 MB sawtooth over three short plays.
-const kLentSamples = 8192;  // a buffer's size: a batch (40 ms and a picture's: about 4800) fits
+const kLentSamples = 8192;  // a buffer's size in samples, two a frame: a batch (75 ms and a picture's, 3940 frames) fits
 const kSpares = 16;         // more than the worklet ever holds at once
 const spares = [];
 function lend(view) {
@@ -166,6 +167,7 @@ let shown = -1;          // the number of the picture on the canvas
 let shownScale = [1, 1];  // how much the canvas enlarges it (a newer picture may wait)
 let size = null;         // the picture's width and height as it came: 320 x 200 or 640 x 400
 let latest = -1;         // the number of the picture waiting to be drawn (or drawn)
+let latestSeconds = 0;   // and its time in the show
 let painting = 0;        // an animation frame is asked for
 let toldWidth = 0;       // the width of the picture the page was last told was drawn
 // Without a gpu: the picture as it came, in colours, and the view of the
@@ -228,6 +230,7 @@ function makeGpu(canvas, tried = false) {
     made.scale = gl.getUniformLocation(program, 'scale');
     made.rows = gl.getUniformLocation(program, 'rows');
     made.width = made.height = 0;
+    made.shape = null;
     made.fresh = true;
     made.drawn = false;
     return true;
@@ -255,12 +258,17 @@ function makeGpu(canvas, tried = false) {
   // A canvas left undrawn at a display refresh keeps what it showed: the
   // picture held is drawn only when it is new there (or the canvas was
   // resized, or `again`: read back at once).
+  // The viewport and the uniforms are set only when they change (each call costs).
   made.draw = (fx, fy, again = false) => {
     if (made.drawn && !again) return;
     made.drawn = true;
-    gl.viewport(0, 0, canvas.width, canvas.height);
-    gl.uniform2i(made.scale, fx, fy);
-    gl.uniform1i(made.rows, canvas.height);
+    const shape = [canvas.width, canvas.height, fx, fy];
+    if (!made.shape || shape.some((v, i) => v !== made.shape[i])) {
+      gl.viewport(0, 0, canvas.width, canvas.height);
+      gl.uniform2i(made.scale, fx, fy);
+      gl.uniform1i(made.rows, canvas.height);
+      made.shape = shape;
+    }
     gl.drawArrays(gl.TRIANGLES, 0, 3);
   };
   // The canvas as drawn, RGBA rows top to bottom.
@@ -308,10 +316,12 @@ let render = null;  // the live program's vk_page_render
 // Whether the page shows the on-screen display (which alone takes its lines),
 // and the live program's vk_page_show_position (its lines at once).
 let displayShown = false, showPosition = null;
+// While the show plays, every refresh asks for the next: asked for anew
+// from outside an animation frame, one costs several times as much.
 function paint() {
   const from = performance.now();
   if (render) render();
-  painting = 0;
+  painting = playing && !paused ? requestAnimationFrame(paint) : 0;
   draw();
   ownMs += performance.now() - from;
   stretch(from);
@@ -338,7 +348,7 @@ function draw(again = false) {
   }
   // The first picture of a mode goes to the page at once (its time to the
   // first picture is one of the page's figures).
-  if (shown !== latest) tellNewest('drawn', [latest, width], width !== toldWidth);
+  if (shown !== latest) tellNewest('drawn', [latest, width, latestSeconds], width !== toldWidth);
   toldWidth = width;
   shown = latest;
   shownScale = [fx, fy];
@@ -361,7 +371,7 @@ function want() {
 
 // The picture in colours (RGBA) at `rgba` in the program's memory `heap`,
 // put at once, before the memory can move.
-function show(heap, rgba, width, height, number) {
+function show(heap, rgba, width, height, number, seconds) {
   if (!picture || picture.width !== width || picture.height !== height) {
     picture = new OffscreenCanvas(width, height);
     pictureCtx = picture.getContext('2d');
@@ -373,15 +383,17 @@ function show(heap, rgba, width, height, number) {
   pictureCtx.putImageData(pictureData, 0, 0);
   size = [width, height];
   latest = number;
+  latestSeconds = seconds;
   paintSoon();
 }
 
 // The picture as DAC indices and their colours, in the program's memory:
 // uploaded to the GPU at once, drawn at the next refresh.
-function showIndexed(heap, indices, width, height, colours, number) {
+function showIndexed(heap, indices, width, height, colours, number, seconds) {
   gpu.upload(heap, indices, width, height, colours);
   size = [width, height];
   latest = number;
+  latestSeconds = seconds;
   paintSoon();
 }
 
@@ -414,6 +426,19 @@ async function screenshot() {
 
 let keys = [];
 let options = [];
+let tracing = false;  // this play's trace rows go to the page (a script asked for them)
+
+// The page's instance of the program, once it is made: told at once when
+// keys come and when the show pauses, so that it need not ask at every turn.
+let instance = null;
+function keysCame() {
+  instance?._vk_page_keys_arrived();
+}
+function setPaused(value) {
+  paused = value;
+  instance?._vk_page_set_paused(paused ? 1 : 0);
+  if (!paused) paintSoon();
+}
 const wasm = WebAssembly.compileStreaming
   ? WebAssembly.compileStreaming(fetch('vornalisk.wasm'))
       .catch(() => fetch('vornalisk.wasm').then((r) => r.arrayBuffer()).then(WebAssembly.compile))
@@ -428,7 +453,7 @@ const wakers = [];
 wakeChannel.port1.onmessage = () => wakers.shift()();
 // What the page shows goes with the turn when it is due.
 function later(ms) {
-  if (hurry || performance.now() - flushedAt >= kNewsMs) flush();
+  if (hurry || performance.now() - flushedAt >= (displayShown ? kDisplayNewsMs : kNewsMs)) flush();
   stretch(wokeAt);
   return new Promise((wake) => {
     const woke = () => {
@@ -472,21 +497,23 @@ function hostFor(id) {
     yield: (ms) => mine() ? later(ms).then(() => !mine()) : Promise.resolve(true),
     played: () => mine() ? played() : 0,
     audio: (view) => mine() && handAudio(view),
-    show: (heap, rgba, width, height, number) => mine() && show(heap, rgba, width, height, number),
+    show: (heap, rgba, width, height, number, seconds) =>
+      mine() && show(heap, rgba, width, height, number, seconds),
     indexed: () => !gpu ? 0 : gpu.fresh ? 2 : 1,
-    showIndexed: (heap, indices, width, height, colours, number) =>
-      mine() && showIndexed(heap, indices, width, height, colours, number),
+    showIndexed: (heap, indices, width, height, colours, number, seconds) =>
+      mine() && showIndexed(heap, indices, width, height, colours, number, seconds),
     want: () => mine() && want(),
     key: () => mine() && keys.length ? keys.shift() : -1,
-    paused: () => !mine() || paused,
     console: (c) => mine() && tell('console', String.fromCharCode(c)),
+    tracing: () => mine() && tracing,
     trace: (line) => mine() && tell('trace', line),
+    entry: (entry, ms) => mine() && tell('entry', [entry, ms]),
     started: () => mine() && tell('state', 'running', true),
     soundEnds() { if (mine() && sound.mode !== 'silent' && soundPort) soundPort.postMessage({end: true}); },
     message: (text) => mine() && tell('message', text, true),
-    cost(showMs, hostMs) {
+    cost(showMs, hostMs, entry) {
       if (!mine()) return;
-      (outbox.cost ??= []).push(showMs, hostMs + ownMs);  // pairs, flat
+      (outbox.cost ??= []).push(showMs, hostMs + ownMs, entry);  // threes, flat
       ownMs = 0;
     },
     displayShown: () => displayShown,
@@ -539,6 +566,9 @@ function beginWaiting(m) {
   busy = true;
   Object.assign(current, run);
   m.vkHost = run.host;
+  // What the run would have missed: the keys waiting, the pause.
+  m._vk_page_keys_arrived();
+  m._vk_page_set_paused(paused ? 1 : 0);
   // The visitor's module, a file of the program's own (its name as the visitor's file has it).
   if (run.module) m.FS.writeFile(run.module.name, new Uint8Array(run.module.bytes));
   // A click on the display's bar: the run begins at the point under it.
@@ -586,8 +616,8 @@ function runUnseen(argv, done) {
     yield: () => { turned = true; return Promise.resolve(true); },
     played: () => 0, audio: nothing, show: nothing, indexed: () => 0, showIndexed: nothing,
     want: nothing, key: () => -1,
-    paused: () => false,
-    cost: nothing, console: nothing, trace: nothing, displayShown: () => false, started: nothing,
+    cost: nothing, console: nothing, tracing: () => false, trace: nothing, entry: nothing,
+    displayShown: () => false, started: nothing,
     soundEnds: nothing, position: nothing,
     message: (text) => { said = text; },
     ended: nothing,
@@ -622,7 +652,8 @@ function start(message) {
   const id = live = nextId++;
   if (message.argv) options = message.argv;
   keys = [];
-  paused = false;
+  setPaused(false);
+  tracing = message.trace === true;
   recordSeconds = message.recordSeconds || 0;
   toldWidth = 0;
   playing = true;
@@ -649,8 +680,11 @@ function shownTime() {
 
 onmessage = (e) => {
   const m = e.data;
-  if (m.key !== undefined) keys.push(m.key);
-  if (m.paused !== undefined) paused = m.paused;
+  if (m.key !== undefined) {
+    keys.push(m.key);
+    keysCame();
+  }
+  if (m.paused !== undefined) setPaused(m.paused);
   if (m.display !== undefined) {
     displayShown = m.display;
     if (displayShown && showPosition) {
@@ -680,7 +714,10 @@ onmessage = (e) => {
   if (m.options) {
     options = m.options;
     program = makeProgram(current);
-    program.then(check, (e) => postMessage({failed: unloaded(e)}));
+    program.then((m) => {
+      instance = m;
+      check();
+    }, (e) => postMessage({failed: unloaded(e)}));
   }
   if (m.start) start(m);
   if (m.shownTime) shownTime().then((seconds) => postMessage({shownTime: {play: playNumber, seconds}}));

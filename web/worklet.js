@@ -10,6 +10,7 @@ class VornaliskOutput extends AudioWorkletProcessor {
     this.show = null;  // the show's port
     this.play = 0;     // the play the queue belongs to (reports carry it)
     this.chunks = [];  // {samples: Int16Array, interleaved stereo, frames}, lent by the show
+    this.spares = [];  // played ones, to go back with the next report
     this.offset = 0;   // frames of chunks[0] already played
     this.queued = 0;
     this.played = 0;
@@ -46,7 +47,7 @@ class VornaliskOutput extends AudioWorkletProcessor {
 
   // A played buffer goes back to the show, which fills it again.
   giveBack(chunk) {
-    this.show.postMessage({spare: chunk.samples}, [chunk.samples.buffer]);
+    this.spares.push(chunk.samples);
   }
 
   process(inputs, outputs) {
@@ -76,8 +77,14 @@ class VornaliskOutput extends AudioWorkletProcessor {
       this.dry = i < n;
     }
     for (; i < n; ++i) left[i] = right[i] = 0;
-    if (this.show && ((++this.blocks & 1) === 0 || this.dry))
-      this.show.postMessage({play: this.play, played: this.played});
+    // A report every fourth block (11.6 ms; the show reads the time between
+    // them from its clock): a message costs both threads.
+    if (this.show && ((++this.blocks & 3) === 0 || this.dry)) {
+      const spares = this.spares;
+      this.spares = [];
+      this.show.postMessage({play: this.play, played: this.played, spares},
+                            spares.map((b) => b.buffer));
+    }
     return true;
   }
 }

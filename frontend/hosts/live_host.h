@@ -13,8 +13,9 @@
 
 namespace vk {
 
-// Finished pictures kept for the moment their sound is heard (about 110 ms).
-inline constexpr size_t kKeptPictures = 8;
+// Finished pictures kept for the moment their sound is heard (about 170 ms:
+// the page keeps 100 ms of sound ahead, the window 50).
+inline constexpr size_t kKeptPictures = 12;
 
 // A finished picture, copied out of the machine.
 struct KeptPicture {

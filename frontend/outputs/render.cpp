@@ -166,11 +166,23 @@ bool TextCursorShown(const Picture& p) {
          p.cursor_column < kTextColumns;
 }
 
+bool SameBytes(const uint8_t* a, const uint8_t* b, size_t n) {
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    uint64_t x[4], y[4];
+    std::memcpy(x, a + i, sizeof x);
+    std::memcpy(y, b + i, sizeof y);
+    if (((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) != 0) return false;
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 bool DrawnAlike(const Picture& a, const Picture& b) {
   if (a.mode != b.mode) return false;
   const size_t bytes = a.mode == VideoMode::kGraphics320x200 ? kScreenBytes : kTextBytes;
-  if (std::memcmp(a.pixels, b.pixels, bytes) != 0 || std::memcmp(a.dac, b.dac, kDacBytes) != 0)
-    return false;
+  if (!SameBytes(a.pixels, b.pixels, bytes) || !SameBytes(a.dac, b.dac, kDacBytes)) return false;
   const bool cursor = TextCursorShown(a);
   return cursor == TextCursorShown(b) &&
          (!cursor || (a.cursor_row == b.cursor_row && a.cursor_column == b.cursor_column));

@@ -30,6 +30,10 @@ void DrawTextCursor(const Picture& p, uint32_t* out, int pitch);
 void DrawTextCursor(const Picture& p, uint8_t* out, int pitch);
 // Whether DrawTextCursor draws anything on this picture.
 bool TextCursorShown(const Picture& p);
+// Whether `n` bytes at `a` and `b` are the same, compared 32 at a time
+// (WebAssembly's C library has memcmp go byte by byte, and a host compares
+// whole screens at every display refresh).
+bool SameBytes(const uint8_t* a, const uint8_t* b, size_t n);
 // Whether RenderArgb and DrawTextCursor draw `a` and `b` alike: the same
 // mode, screen and colours, and in text mode the same cursor.
 bool DrawnAlike(const Picture& a, const Picture& b);

@@ -91,9 +91,16 @@ function decodePng(file) {
   return {width, height, rgb};
 }
 
+// A new tab whose page keeps the trace's rows (window.vornalisk.trace).
+async function newPage() {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => { window.vornaliskTrace = true; });
+  return page;
+}
+
 // `prepare` runs in the page before its own scripts.
 async function openPage(query, {recordSeconds = 0, prepare = null} = {}) {
-  const page = await browser.newPage();
+  const page = await newPage();
   await page.setViewport({width: 1024, height: 768});
   if (prepare) await page.evaluateOnNewDocument(prepare);
   if (recordSeconds)
@@ -329,7 +336,7 @@ test('without sound the show runs silent and says so in one line', async () => {
 // the controls shown by a touch, the picture across the width held upright
 // and down the height turned.
 test('on a phone the dialogue is tapped and the picture fills the screen', async () => {
-  const page = await browser.newPage();
+  const page = await newPage();
   await page.setViewport({width: 390, height: 844, isMobile: true, hasTouch: true});
   await page.goto(server.url);
   await page.tap('#start');
