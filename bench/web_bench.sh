@@ -50,8 +50,9 @@ echo
 echo "a picture's cost, by running-order entry: the show's own work in the browser and"
 echo "natively (headless, no outputs) flat out and paced (sleeping at each picture until it is"
 echo "due, as the page and the window do); the same wasm flat out under node, against native"
-echo "flat out; and the web host's own work in the page (the trace, handing over the sound,"
-echo "drawing at the display refresh, sending the page's news)"
+echo "flat out; and the web host's own work in the page, as a visitor's page does it (no trace:"
+echo "keeping the picture, handing over the sound, drawing at every display refresh, sending"
+echo "the page's news)"
 printf '%-6s %9s %11s %10s %6s %10s %6s %8s %6s %9s\n' entry pictures "browser us" "native us" \
   ratio "paced us" ratio "node us" ratio "host us"
 ratio() { echo "scale=2; $1 / $2" | bc 2>/dev/null || echo -; }

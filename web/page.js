@@ -401,7 +401,6 @@
     run();
   }
 
-
   // What the visitor typed in the dialogue: a run started again elsewhere
   // answers it the same way.
   let typed = '';

@@ -102,7 +102,7 @@ constexpr int64_t kSoundBatchFrames = kPlaybackRateHz * 75 / 1000;
 constexpr int64_t kShortFrames = kPlaybackRateHz * 25 / 1000;
 // The show runs until this much sound is made and not yet heard (100 ms):
 // the worklet's shortest queue and a batch being gathered. The window keeps
-// half as much; a key pressed in the page is heard and seen 50 ms later.
+// half as much: a key pressed in the page is heard and seen 50 ms later than there.
 constexpr int64_t kPageAheadFrames = kShortFrames + kSoundBatchFrames;
 // Until its start-up is complete the program keeps twice as much (200 ms):
 // the start-up builds its tables in one go between two pictures, and in a
@@ -462,7 +462,7 @@ class WebHost final : public Host {
   bool trace_begun_ = false;
   std::vector<uint32_t> argb_;
   std::array<uint8_t, kDacBytes> swapped_dac_{};
-  std::array<uint8_t, 256 * 4> colours_{};
+  alignas(4) std::array<uint8_t, 256 * 4> colours_{};  // the page reads it as 256 words
   IndexedImage text_;  // a text screen drawn with its font, as DAC indices
   // What the display's lines were last made from.
   struct Position {

@@ -21,8 +21,8 @@ const kSoundDeadlineMs = 2000;
 // Each message carries the number the page gave the play it is about, so
 // that the page can leave out what an earlier play still had to say. A
 // message costs this thread 30 to 50 us, whatever it holds: what the page
-// acts on at once goes `soon`; the rest waits, a tenth of a second's steps
-// of the display's time less than the rest.
+// acts on at once goes `soon`; the rest waits a quarter of a second, or
+// 50 ms while the on-screen display shows the time in tenths.
 const kNewsMs = 250, kDisplayNewsMs = 50;
 let outbox = {}, flushedAt = 0, hurry = false, playNumber = 0;
 function tell(name, value, soon = false) {
@@ -174,10 +174,12 @@ let toldWidth = 0;       // the width of the picture the page was last told was 
 // program's memory it is put from (made again only when that memory moves).
 let picture = null, pictureCtx = null, pictureData = null;
 
-// With WebGL 2 the GPU looks the colours up: the screen's DAC indices and
-// the DAC's 256 colours go up as they are in the program's memory, and one
-// triangle over the canvas fetches each canvas pixel's index (its picture
-// pixel: whole multiples, no filtering) and then its colour, byte for byte.
+// With WebGL 2 the GPU looks the colours up: the screen's DAC indices go up
+// as they are in the program's memory (a texture), the DAC's 256 colours as
+// 256 words of red, green, blue and alpha bytes (uniforms: setting them
+// costs a fraction of a texture's upload), and one triangle over the canvas
+// fetches each canvas pixel's index (its picture pixel: whole multiples, no
+// filtering) and then its colour, byte for byte.
 const kVertexShader = `#version 300 es
 void main() {
   gl_Position = vec4(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0,
@@ -187,14 +189,16 @@ const kFragmentShader = `#version 300 es
 precision highp float;
 precision highp int;
 uniform highp usampler2D indices;
-uniform sampler2D colours;
+uniform highp uvec4 colours[64];  // four colours a vector, each 0xAABBGGRR
 uniform ivec2 scale;  // canvas pixels a picture pixel, across and down
 uniform int rows;     // the canvas's height
 out vec4 colour;
 void main() {
   ivec2 at = ivec2(gl_FragCoord.xy);
   at.y = rows - 1 - at.y;  // the picture's rows go down the canvas
-  colour = texelFetch(colours, ivec2(int(texelFetch(indices, at / scale, 0).r), 0), 0);
+  int index = int(texelFetch(indices, at / scale, 0).r);
+  uint c = colours[index >> 2][index & 3];
+  colour = vec4((uvec4(c, c >> 8, c >> 16, c >> 24) & 0xFFu)) / 255.0;
 }`;
 
 // The drawing of DAC indices on `canvas`, or null where it has no WebGL 2
@@ -218,15 +222,13 @@ function makeGpu(canvas, tried = false) {
     gl.linkProgram(program);
     if (!gl.getProgramParameter(program, gl.LINK_STATUS)) return false;
     gl.useProgram(program);
-    for (const [unit, name] of [[0, 'indices'], [1, 'colours']]) {
-      gl.activeTexture(gl.TEXTURE0 + unit);
-      gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
-      for (const what of [gl.TEXTURE_MIN_FILTER, gl.TEXTURE_MAG_FILTER])
-        gl.texParameteri(gl.TEXTURE_2D, what, gl.NEAREST);
-      gl.uniform1i(gl.getUniformLocation(program, name), unit);
-    }
-    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, 256, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
+    gl.activeTexture(gl.TEXTURE0);
+    gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
+    for (const what of [gl.TEXTURE_MIN_FILTER, gl.TEXTURE_MAG_FILTER])
+      gl.texParameteri(gl.TEXTURE_2D, what, gl.NEAREST);
+    gl.uniform1i(gl.getUniformLocation(program, 'indices'), 0);
     gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
+    made.colours = gl.getUniformLocation(program, 'colours');
     made.scale = gl.getUniformLocation(program, 'scale');
     made.rows = gl.getUniformLocation(program, 'rows');
     made.width = made.height = 0;
@@ -236,10 +238,9 @@ function makeGpu(canvas, tried = false) {
     return true;
   };
   // The picture's indices and colours, from `heap` at `indices` and
-  // `colours`; either 0: the one held already.
+  // `colours` (a multiple of 4); either 0: the one held already.
   made.upload = (heap, indices, width, height, colours) => {
     if (indices) {
-      gl.activeTexture(gl.TEXTURE0);
       if (width !== made.width || height !== made.height) {
         gl.texImage2D(gl.TEXTURE_2D, 0, gl.R8UI, width, height, 0, gl.RED_INTEGER, gl.UNSIGNED_BYTE, null);
         made.width = width;
@@ -249,16 +250,15 @@ function makeGpu(canvas, tried = false) {
       made.drawn = false;
     }
     if (colours) {
-      gl.activeTexture(gl.TEXTURE1);
-      gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, 256, 1, gl.RGBA, gl.UNSIGNED_BYTE, heap, colours);
+      gl.uniform4uiv(made.colours, new Uint32Array(heap.buffer, heap.byteOffset + colours, 256));
       made.drawn = false;
     }
     if (indices && colours) made.fresh = false;
   };
   // A canvas left undrawn at a display refresh keeps what it showed: the
   // picture held is drawn only when it is new there (or the canvas was
-  // resized, or `again`: read back at once).
-  // The viewport and the uniforms are set only when they change (each call costs).
+  // resized, or `again`: read back at once). The viewport and the uniforms
+  // are set only when they change (each call costs).
   made.draw = (fx, fy, again = false) => {
     if (made.drawn && !again) return;
     made.drawn = true;

@@ -334,9 +334,10 @@ test('without sound the show runs silent and says so in one line', async () => {
 
 // A phone: the plain address's dialogue answered by tapping its buttons,
 // the controls shown by a touch, the picture across the width held upright
-// and down the height turned.
+// and down the height turned. A visitor's page, without the trace: the
+// address still follows the part.
 test('on a phone the dialogue is tapped and the picture fills the screen', async () => {
-  const page = await newPage();
+  const page = await browser.newPage();
   await page.setViewport({width: 390, height: 844, isMobile: true, hasTouch: true});
   await page.goto(server.url);
   await page.tap('#start');
@@ -344,7 +345,8 @@ test('on a phone the dialogue is tapped and the picture fills the screen', async
   const labels = await page.$$eval('#answers button', (b) => b.map((e) => e.textContent));
   assert.deepEqual(labels, ['Yes', 'No', 'Change']);
   await page.tap('#answers button:first-child');
-  await until(page, () => vornalisk.trace.some((l) => l.split('\t')[2] === '13h'));
+  await until(page, () => vornalisk.entry === 1 && location.search.includes('start-entry=1'));
+  assert.equal(await page.evaluate(() => vornalisk.trace.length), 0, 'a visitor\'s page keeps the trace');
   assert.equal(await page.$eval('#answers', (e) => e.hidden), true, 'the answers stay after the dialogue');
   assert.match(await page.evaluate(() => vornalisk.console), /\(Yes\/No\/Change\) y/);
   await page.touchscreen.tap(200, 700);
