@@ -1,7 +1,8 @@
 // The page's figures over a whole show in headless Chromium, in real time:
 // the time from the start click to the first mode-13h picture on the
 // canvas, the sound's underruns, and what a picture of each running-order
-// entry costs the show's own work and the host's, as JSON; then the
+// entry costs the show's own work and the host's, as JSON; then that first
+// picture's time in new pages clicked at once and once settled; then the
 // underruns of a whole show with a 150 ms task on the page's main thread
 // every second, and with the CPU slowed 4 times; and the page's renderer's
 // memory after each of ten plays of a short show (Esc held), in one page.
@@ -48,6 +49,24 @@ async function play(query, {stall = false, throttle = 1} = {}) {
   });
   await page.close();
   return result;
+}
+
+// The time from the click to the first mode-13h picture on the canvas, in ms,
+// in `plays` new pages: clicked as soon as the card shows, while the page
+// still fetches, compiles and warms up its program, or `settleMs` after.
+async function firstPictures(plays, settleMs) {
+  const times = [];
+  for (let i = 0; i < plays; ++i) {
+    const page = await browser.newPage();
+    await page.setViewport({width: 1024, height: 768});
+    await page.goto(server.url + '?type=y');
+    await new Promise((r) => setTimeout(r, settleMs));
+    await page.click('#start');
+    await page.waitForFunction(() => vornalisk.firstGraphicsMs !== null, {timeout: 60000, polling: 20});
+    times.push(Math.round(await page.evaluate(() => vornalisk.firstGraphicsMs)));
+    await page.close();
+  }
+  return times;
 }
 
 // The page's worker (the show's thread), once it runs.
@@ -134,6 +153,8 @@ try {
   const what = process.argv[3] || 'all';
   if (what !== 'memory') result = await play('?type=y');
   if (what === 'all') {
+    result.firstAtOnce = await firstPictures(5, 0);
+    result.firstSettled = await firstPictures(5, 2000);
     result.stalled = (await play('?type=y', {stall: true})).underruns;
     result.throttled = (await play('?type=y', {throttle: 4})).underruns;
   }

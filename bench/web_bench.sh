@@ -8,7 +8,8 @@
 #                                          bench/; the page from scripts/web.sh)
 # Needs jq; the whole show plays three times in real time (about 70 s each:
 # plain, with the main thread stalled, with the page slowed), the native
-# program's paced run beside the first, then five short plays.
+# program's paced run beside the first, then ten new pages as far as their
+# first mode-13h picture, then ten short plays.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -39,6 +40,7 @@ native=$(env -u ULTRASND "$build/bench/show_parts_bench" --benchmark_filter=Whol
 wasm=$(env -u ULTRASND node --no-experimental-fetch build-emscripten/node/show_parts_node.js 2>/dev/null || echo '{}')
 echo "$web" | jq -r '"pictures \(.pictures), ended: \(.state) \(.message), drawn with \(.drawing)",
   "first mode-13h picture \(.firstGraphicsMs | floor) ms after the click (its virtual time: \(.firstGraphicsVirtualS) s)",
+  "  in five new pages clicked as soon as the card shows: \(.firstAtOnce | map(tostring) | join(", ")) ms; clicked 2 s after: \(.firstSettled | map(tostring) | join(", ")) ms",
   "underruns \(.underruns | length) in all, \([.underruns[] | select(. > 1)] | length) after the first second: \(.underruns | map(. * 1000 | floor / 1000))",
   "underruns with a 150 ms task on the main thread every second: \(.stalled | length) \(.stalled | map(. * 1000 | floor / 1000))",
   "underruns with the CPU slowed 4x (the main thread by Chromium; the show'"'"'s worker by the page itself, each of its turns drawn out fourfold, as Chromium refuses to slow a worker; not the audio thread): \(.throttled | length) \(.throttled | map(. * 1000 | floor / 1000))",
