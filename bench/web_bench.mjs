@@ -28,9 +28,12 @@ async function play(query, {stall = false, throttle = 1} = {}) {
     await (await page.createCDPSession()).send('Emulation.setCPUThrottlingRate', {rate: throttle});
   await page.goto(server.url + query);
   if (throttle > 1) await (await showWorker(page)).evaluate((r) => { self.vkSlowdown = r; }, throttle);
+  await showWorker(page);
+  const ticksBefore = workerTicks();
   await page.click('#start');
   await page.waitForFunction(() => vornalisk.state === 'ended' || vornalisk.state === 'error',
                              {timeout: 300000, polling: 500});
+  const workerMs = (workerTicks() - ticksBefore) * 1000 / kTicksPerSecond;
   const result = await page.evaluate(() => {
     const entries = {};
     const {showMs, hostMs, costEntry} = vornalisk;
@@ -47,6 +50,7 @@ async function play(query, {stall = false, throttle = 1} = {}) {
             firstGraphicsVirtualS: vornalisk.firstGraphicsSeconds, underruns: vornalisk.underruns,
             pictures: showMs.length, entries};
   });
+  result.workerMs = workerMs;
   await page.close();
   return result;
 }
@@ -90,6 +94,29 @@ function renderers() {
       return false;
     }
   });
+}
+
+// The CPU time the show's thread (the renderers' dedicated workers: only the
+// page's has one) has used so far, in clock ticks (USER_HZ, 100 on Linux).
+const kTicksPerSecond = 100;
+function workerTicks() {
+  let ticks = 0;
+  for (const pid of renderers()) {
+    let tasks = [];
+    try {
+      tasks = fs.readdirSync(`/proc/${pid}/task`);
+    } catch {
+      continue;
+    }
+    for (const tid of tasks) {
+      try {
+        if (!fs.readFileSync(`/proc/${pid}/task/${tid}/comm`, 'utf8').startsWith('DedicatedWorker')) continue;
+        const fields = fs.readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8').split(') ')[1].split(' ');
+        ticks += Number(fields[11]) + Number(fields[12]);  // utime, stime
+      } catch {}
+    }
+  }
+  return ticks;
 }
 
 function threadNames(pid) {

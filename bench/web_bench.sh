@@ -41,6 +41,7 @@ wasm=$(env -u ULTRASND node --no-experimental-fetch build-emscripten/node/show_p
 echo "$web" | jq -r '"pictures \(.pictures), ended: \(.state) \(.message), drawn with \(.drawing)",
   "first mode-13h picture \(.firstGraphicsMs | floor) ms after the click (its virtual time: \(.firstGraphicsVirtualS) s)",
   "  in five new pages clicked as soon as the card shows: \(.firstAtOnce | map(tostring) | join(", ")) ms; clicked 2 s after: \(.firstSettled | map(tostring) | join(", ")) ms",
+  "the show's thread's CPU time over the whole show: \(.workerMs / 1000) s, \(.workerMs * 1000 / .pictures | floor) us a picture; of that the show's own work \(([.entries[] | .ms] | add) * 1000 / ([.entries[] | .pictures] | add) | floor) us and what the host hands over, as its turns measure it, \(([.entries[] | .hostMs] | add) * 1000 / ([.entries[] | .pictures] | add) | floor) us: the rest is the browser's, on the page's behalf (a canvas frame's composition, the turns, the messages)",
   "underruns \(.underruns | length) in all, \([.underruns[] | select(. > 1)] | length) after the first second: \(.underruns | map(. * 1000 | floor / 1000))",
   "underruns with a 150 ms task on the main thread every second: \(.stalled | length) \(.stalled | map(. * 1000 | floor / 1000))",
   "underruns with the CPU slowed 4x (the main thread by Chromium; the show'"'"'s worker by the page itself, each of its turns drawn out fourfold, as Chromium refuses to slow a worker; not the audio thread): \(.throttled | length) \(.throttled | map(. * 1000 | floor / 1000))",

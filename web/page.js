@@ -26,6 +26,7 @@
     exitCode: null,
     paused: false,
     drawing: null,        // how the show's thread draws: 'webgl2' (its GPU looks the colours up) or '2d'
+                          // (a 2D canvas: without WebGL 2, or with one that draws in software)
     drawn: -1,            // number of the picture on the canvas
     scale: [1, 1],        // the canvas is the picture enlarged this much across and down
     underruns: [],        // seconds of sound played when the worklet's queue ran dry
@@ -628,7 +629,9 @@
   worker.onmessage = (e) => fromShow(e.data);
   worker.onerror = (e) => fail('The program could not be loaded: ' + (e.message || 'worker.js failed'));
   const offscreen = canvas.transferControlToOffscreen();
-  worker.postMessage({screen: offscreen}, [offscreen]);
+  // A script may ask for a way of drawing (window.vornaliskDrawing: 'webgl2'
+  // or '2d'); the show's thread takes WebGL 2 where a GPU draws it exactly.
+  worker.postMessage({screen: offscreen, drawing: window.vornaliskDrawing}, [offscreen]);
   worker.postMessage({options: page.options});
   const noSound = makeSound();
   if (noSound) worker.postMessage({noSound});

@@ -201,11 +201,19 @@ void main() {
   colour = vec4((uvec4(c, c >> 8, c >> 16, c >> 24) & 0xFFu)) / 255.0;
 }`;
 
+// Whether `gl` draws without a GPU, as far as its renderer's name tells.
+function softwareGl(gl) {
+  const info = gl.getExtension('WEBGL_debug_renderer_info');
+  const renderer = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+  return /swiftshader|llvmpipe|softpipe|software/i.test(renderer);
+}
+
 // The drawing of DAC indices on `canvas`, or null where it has no WebGL 2
-// (or one that does not draw the colours exactly: then the canvas is left
-// for a 2D context, so it is tried on a canvas of its own first).
-function makeGpu(canvas, tried = false) {
-  if (!tried && !exactGpu()) return null;
+// (or one that does not draw the colours exactly, or draws in software: then
+// the canvas is left for a 2D context, so it is tried on a canvas of its own
+// first). `drawing`: what the page asked for ('webgl2', '2d', or nothing).
+function makeGpu(canvas, tried = false, drawing = undefined) {
+  if (!tried && (drawing === '2d' || !exactGpu(drawing))) return null;
   const gl = canvas.getContext('webgl2', {alpha: false, antialias: false, depth: false,
                                           stencil: false, premultipliedAlpha: false});
   if (!gl) return null;
@@ -289,12 +297,20 @@ function makeGpu(canvas, tried = false) {
 
 // Whether this browser's WebGL 2 draws a picture's colours exactly: two
 // pixels (indices 0 and 255) enlarged 2 x 1, through two colours, on a canvas
-// of its own.
-function exactGpu() {
+// of its own; and, unless the page asked for it (`drawing` 'webgl2'), by a
+// GPU: a WebGL that draws in software (SwiftShader, llvmpipe) has every
+// frame of the canvas read back for the page's compositor, which costs this
+// thread three times what a 2D canvas does (a whole show in headless
+// Chromium at 960 x 600: 15.7 s against 5.1 s).
+function exactGpu(drawing) {
   try {
     const canvas = new OffscreenCanvas(4, 1);
     const made = makeGpu(canvas, true);
     if (!made) return false;
+    if (drawing !== 'webgl2' && softwareGl(made.gl)) {
+      made.gl.getExtension('WEBGL_lose_context')?.loseContext();
+      return false;
+    }
     const heap = new Uint8Array(8 + 1024);  // indices at 4, colours at 8 (0 would be none)
     heap.set([0, 255], 4);
     heap.set([1, 127, 254, 255], 8);
@@ -698,7 +714,7 @@ onmessage = (e) => {
   }
   if (m.screen) {
     screen = m.screen;
-    gpu = makeGpu(screen);
+    gpu = makeGpu(screen, false, m.drawing);
     if (!gpu) screenCtx = screen.getContext('2d');
     postMessage({drawing: gpu ? 'webgl2' : '2d'});
   }

@@ -99,10 +99,11 @@ async function newPage() {
 }
 
 // `prepare` runs in the page before its own scripts.
-async function openPage(query, {recordSeconds = 0, prepare = null} = {}) {
+async function openPage(query, {recordSeconds = 0, prepare = null, drawing = null} = {}) {
   const page = await newPage();
   await page.setViewport({width: 1024, height: 768});
   if (prepare) await page.evaluateOnNewDocument(prepare);
+  if (drawing) await page.evaluateOnNewDocument((d) => { window.vornaliskDrawing = d; }, drawing);
   if (recordSeconds)
     await page.evaluateOnNewDocument((s) => { window.vornaliskRecordSeconds = s; }, recordSeconds);
   await page.goto(server.url + query);
@@ -153,8 +154,9 @@ after(async () => {
 
 // Plays the page until its trace has `pictures` rows, taking the canvas back
 // now and then; returns the trace, the grabs and the sound sent to the worklet.
-async function playPage(query, pictures, recordSeconds = 0) {
-  const page = await openPage(query, {recordSeconds});
+// `asked`: the way of drawing the page is asked for ('webgl2', '2d').
+async function playPage(query, pictures, recordSeconds = 0, asked = undefined) {
+  const page = await openPage(query, {recordSeconds, drawing: asked});
   await page.click('#start');
   const grabs = [];
   while (await page.evaluate(() => vornalisk.trace.length) <= pictures) {
@@ -204,16 +206,21 @@ test('the page shows and plays what the native program does', async (t) => {
 });
 
 // The fourth entry is the show's brightest (most of its pixels lit): a wrong
-// channel order or colour rule shows there first.
-test('a later entry from the address: bright pictures equal the native frames', async () => {
+// channel order or colour rule shows there first. Both ways of drawing
+// (Chromium has WebGL 2, in software here, which the page takes only when asked).
+test('a later entry from the address: bright pictures equal the native frames', async (t) => {
   const kShown = 300;
   const reference = await nativeReference('entry4', ['--type', 'y', '--start-entry', '4'],
                                           kShown + 70);
-  const {trace, grabs} = await playPage('?type=y&start-entry=4', kShown);
-  assert.equal(trace[1].split('\t')[4], '4', 'the first row shown is the fourth entry\'s');
-  assert.deepEqual(trace.slice(0, kShown + 1), reference.trace.slice(0, kShown + 1));
-  const bright = compareGrabs(grabs, reference);
-  assert.ok(bright >= 3, `only ${bright} of ${grabs.length} pictures compared were bright`);
+  for (const asked of ['webgl2', '2d']) {
+    const {trace, grabs, drawing} = await playPage('?type=y&start-entry=4', kShown, 0, asked);
+    t.diagnostic(`asked for ${asked}, the page drew with ${drawing}`);
+    if (browserName === 'chromium') assert.equal(drawing, asked);
+    assert.equal(trace[1].split('\t')[4], '4', 'the first row shown is the fourth entry\'s');
+    assert.deepEqual(trace.slice(0, kShown + 1), reference.trace.slice(0, kShown + 1));
+    const bright = compareGrabs(grabs, reference);
+    assert.ok(bright >= 3, `only ${bright} of ${grabs.length} pictures compared were bright`);
+  }
 });
 
 test('Esc held from the start ends the first entry early', async () => {
