@@ -27,8 +27,8 @@ async function play(query, {stall = false, throttle = 1} = {}) {
   if (throttle > 1)
     await (await page.createCDPSession()).send('Emulation.setCPUThrottlingRate', {rate: throttle});
   await page.goto(server.url + query);
-  if (throttle > 1) await (await showWorker(page)).evaluate((r) => { self.vkSlowdown = r; }, throttle);
-  await showWorker(page);
+  const worker = await showWorker(page);
+  if (throttle > 1) await worker.evaluate((r) => { self.vkSlowdown = r; }, throttle);
   const ticksBefore = workerTicks();
   await page.click('#start');
   await page.waitForFunction(() => vornalisk.state === 'ended' || vornalisk.state === 'error',

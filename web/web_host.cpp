@@ -179,10 +179,9 @@ class WebHost final : public Host {
     if (!started_) Start(start_.from_power_on() ? 0 : picture.time);
     const int entry = Entry(machine);
     vk_page_cost(show_ms, host_ms_, entry);
-    if (!entry_told_ || entry != told_entry_) {
+    if (entry != told_entry_) {
       vk_page_entry(entry, static_cast<double>(picture.time / 1'000'000));
       told_entry_ = entry;
-      entry_told_ = true;
     }
     if (tracing_) Trace(picture, machine);
     kept_[next_kept_].Keep(picture);
@@ -296,15 +295,11 @@ class WebHost final : public Host {
     vk_page_started();
   }
 
-  // The running-order entry the show is in (its watch, found once).
-  int Entry(const Machine& machine) {
-    const std::vector<Machine::Watch>& watches = machine.watches();
-    if (entry_watch_ >= watches.size() || watches[entry_watch_].name != "entry") {
-      entry_watch_ = 0;
-      while (entry_watch_ < watches.size() && watches[entry_watch_].name != "entry") ++entry_watch_;
-      if (entry_watch_ == watches.size()) return 0;
-    }
-    return static_cast<int>(Machine::ReadWatch(watches[entry_watch_]));
+  // The running-order entry the show is in (0 without its watch).
+  static int Entry(const Machine& machine) {
+    for (const Machine::Watch& w : machine.watches())
+      if (w.name == "entry") return static_cast<int>(Machine::ReadWatch(w));
+    return 0;
   }
 
   static int64_t Played() { return static_cast<int64_t>(vk_page_played()); }
@@ -453,9 +448,7 @@ class WebHost final : public Host {
   Options options_;
   StartPoint start_;
   const bool tracing_ = vk_page_tracing() != 0;
-  size_t entry_watch_ = 0;
-  int told_entry_ = 0;
-  bool entry_told_ = false;
+  int told_entry_ = -1;  // the entry the page was last told of (none yet)
   AudioStream stream_;
   std::vector<int16_t> pending_, silence_;
   std::string trace_row_;  // kept, so that its room is made once

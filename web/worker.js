@@ -426,7 +426,11 @@ function canvasNow() {
 // The exact picture (320 x 200, or the text screen's 640 x 400) as a PNG,
 // and its number.
 async function screenshot() {
-  if (!gpu) return {png: await picture.convertToBlob({type: 'image/png'}), number: latest};
+  if (!gpu) {
+    // The number first: a newer picture may come while the PNG is made.
+    const number = latest;
+    return {png: await picture.convertToBlob({type: 'image/png'}), number};
+  }
   const now = canvasNow();
   const [width, height] = size, [fx, fy] = now.scale;
   const image = new ImageData(width, height);

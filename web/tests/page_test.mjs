@@ -197,6 +197,8 @@ test('the page shows and plays what the native program does', async (t) => {
   const reference = await nativeReference('start', ['--type', 'y'], kPictures + 70);
   const {trace, grabs, audio, drawing} = await playPage('?type=y', kPictures, kSoundSeconds);
   t.diagnostic(`the page drew with ${drawing}`);
+  // The browser here is launched without a GPU: its WebGL draws in software.
+  if (browserName === 'chromium') assert.equal(drawing, '2d', 'a software WebGL was kept');
   assert.deepEqual(trace.slice(0, kPictures + 1), reference.trace.slice(0, kPictures + 1));
   assert.equal(audio.length, kSoundSeconds * 44100 * 4);
   assert.ok(audio.equals(reference.wav.subarray(44, 44 + audio.length)),
